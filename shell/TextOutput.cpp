@@ -1,0 +1,44 @@
+#include "TextOutput.h"
+
+#include <cerrno>
+#include <cstring>
+
+bool TFileSink::Write(const char* data, std::size_t size) noexcept {
+  errno = 0;
+  if (std::fwrite(data, 1, size, File) == size) return true;
+  LastError = errno != 0 ? errno : EIO;
+  return false;
+}
+
+bool TStringSink::Write(const char* data, std::size_t size) noexcept {
+  try {
+    Text.append(data, size);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+TOutputFile::TOutputFile(TOutputSink& sink) : Sink(sink), Buffer(new char[BufferSize]) {}
+
+TOutputFile::~TOutputFile() { Flush(); }
+
+void TOutputFile::Write(std::string_view text) noexcept {
+  while (!text.empty()) {
+    if (Used == BufferSize) Drain();
+    std::size_t count = std::min(text.size(), BufferSize - Used);
+    std::memcpy(Buffer.get() + Used, text.data(), count);
+    Used += count;
+    text.remove_prefix(count);
+  }
+}
+
+void TOutputFile::Drain() noexcept {
+  if (!HasFailed && Used != 0 && !Sink.Write(Buffer.get(), Used)) HasFailed = true;
+  Used = 0;
+}
+
+bool TOutputFile::Flush() noexcept {
+  Drain();
+  return !HasFailed;
+}

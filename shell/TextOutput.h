@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Where the output file's bytes go: an open file, or memory in the tests and
+// fuzzers.
+class TOutputSink {
+public:
+  virtual ~TOutputSink() = default;
+  // Writes all of data; false when that failed.
+  virtual bool Write(const char* data, std::size_t size) noexcept = 0;
+  // The system's error number of the last failed write, 0 if none.
+  virtual int Error() const noexcept { return 0; }
+};
+
+// Writes to an open file; does not close it.
+class TFileSink final : public TOutputSink {
+public:
+  explicit TFileSink(std::FILE* file) noexcept : File(file) {}
+  bool Write(const char* data, std::size_t size) noexcept override;
+  int Error() const noexcept override { return LastError; }
+
+private:
+  std::FILE* File;
+  int LastError = 0;
+};
+
+class TStringSink final : public TOutputSink {
+public:
+  bool Write(const char* data, std::size_t size) noexcept override;
+  std::string Text;
+};
+
+// The output file as the reversal routines see it: a buffered text writer whose
+// lines end in CR LF on every platform. After a failed write it drops
+// everything and remembers the failure for the run to report.
+class TOutputFile {
+public:
+  static constexpr std::size_t BufferSize = 1 << 16;
+
+  explicit TOutputFile(TOutputSink& sink);
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+  ~TOutputFile();
+
+  void Write(std::string_view text) noexcept;
+  void Put(char c) noexcept {
+    if (Used == BufferSize) Drain();
+    Buffer[Used++] = c;
+  }
+  void EndLine() noexcept { Write("\r\n"); }
+
+  // Room for at least size bytes (size <= BufferSize), to format into; then
+  // Commit the bytes actually used.
+  char* Reserve(std::size_t size) noexcept {
+    if (BufferSize - Used < size) Drain();
+    return Buffer.get() + Used;
+  }
+  void Commit(std::size_t size) noexcept { Used += size; }
+
+  // Hands everything buffered to the sink. False once any write has failed.
+  bool Flush() noexcept;
+  bool Failed() const noexcept { return HasFailed; }
+  int Error() const noexcept { return Sink.Error(); }
+
+private:
+  void Drain() noexcept;
+
+  TOutputSink& Sink;
+  std::unique_ptr<char[]> Buffer;
+  std::size_t Used = 0;
+  bool HasFailed = false;
+};

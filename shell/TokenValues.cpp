@@ -1,0 +1,106 @@
+#include "TokenValues.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+inline bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The power of ten of the first significant digit of a decimal number that
+// std::from_chars found out of range: positive means it overflowed, negative
+// that it underflowed.
+long long DecimalMagnitude(const char* digits, const char* end) noexcept {
+  long long magnitude = 0;
+  bool seenPoint = false;
+  bool seenSignificant = false;
+  const char* p = digits;
+  for (; p != end && (IsDigit(*p) || *p == '.'); ++p) {
+    if (*p == '.') {
+      seenPoint = true;
+    } else if (!seenSignificant) {
+      if (*p != '0') {
+        seenSignificant = true;
+        if (seenPoint) --magnitude;
+      } else if (seenPoint) {
+        --magnitude;
+      }
+    } else if (!seenPoint) {
+      ++magnitude;
+    }
+  }
+  if (p != end) {  // the exponent
+    ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    long long exponent = 0;
+    for (; p != end; ++p) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
+    }
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude;
+}
+
+}  // namespace
+
+std::int32_t IntValue(std::string_view token) noexcept {
+  const char* p = token.data();
+  const char* end = p + token.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  std::uint32_t value = 0;
+  for (; p != end && IsDigit(*p); ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+  if (negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
+}
+
+double RealValue(std::string_view token) noexcept {
+  const char* p = token.data();
+  const char* end = p + token.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p++ == '-';
+    std::string_view rest(p, static_cast<std::size_t>(end - p));
+    if (rest.starts_with("INF")) {
+      double infinity = std::numeric_limits<double>::infinity();
+      return negative ? -infinity : infinity;
+    }
+    if (rest.starts_with("NAN")) {
+      return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+    }
+  }
+
+  // Only the decimal form is accepted: std::from_chars alone would also take
+  // "inf", "nan" and "infinity" in any case.
+  const char* digits = p;
+  const char* q = p;
+  while (q != end && IsDigit(*q)) ++q;
+  bool anyDigit = q != digits;
+  if (q != end && *q == '.') {
+    ++q;
+    const char* fraction = q;
+    while (q != end && IsDigit(*q)) ++q;
+    anyDigit = anyDigit || q != fraction;
+  }
+  if (!anyDigit) return 0.0;
+  if (q != end && (*q == 'e' || *q == 'E')) {
+    const char* r = q + 1;
+    if (r != end && (*r == '+' || *r == '-')) ++r;
+    if (r != end && IsDigit(*r)) {
+      while (r != end && IsDigit(*r)) ++r;
+      q = r;
+    }
+  }
+
+  double value = 0.0;
+  auto [stop, error] = std::from_chars(digits, q, value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    value = DecimalMagnitude(digits, q) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc() || stop != q) {
+    value = 0.0;  // cannot happen for the text scanned above
+  }
+  return negative ? -value : value;
+}

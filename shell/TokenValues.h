@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The integer value of a token: its leading optional sign and decimal digits,
+// taken modulo 2^32 as a signed 32-bit integer. A token that does not start
+// with digits (after the sign) is 0.
+std::int32_t IntValue(std::string_view token) noexcept;
+
+// The real value of a token: its leading decimal floating-point number
+// (optional sign, digits with a point, optional exponent), correctly rounded
+// and independent of the locale. "+INF", "-INF", "+NAN" and "-NAN" read as
+// infinities and not-a-numbers of their sign; a value beyond the range of a
+// double reads as an infinity of its sign, one below it as the nearest double.
+// A token that does not start with a number is 0.0.
+double RealValue(std::string_view token) noexcept;
