@@ -1,1 +1,107 @@
+#include "ReverseChainFile.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "ConvertText.h"
+
+namespace {
+
+TConverted Chain(std::string_view input) { return ConvertText(ReverseChainFile, input); }
+
+TEST(TurnCode, EveryDirectionAndValuesOutsideTheRange) {
+  const std::int16_t cases[][2] = {
+      {0, 4}, {1, 5}, {2, 6}, {3, 7}, {4, 0}, {5, 1}, {6, 2}, {7, 3},
+      {8, 4}, {9, 5}, {100, 96}, {-3, 1}, {-4, 0}, {-5, -1}, {-100, -96},
+      {32763, 32759}, {-32768, -32764},
+      // The sum is a 16-bit one: it wraps for the four largest codes.
+      {32764, -32768}, {32767, -32765},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TurnCode(c[0]), c[1]) << c[0];
+}
+
+TEST(ReverseChainFile, ReversesAndTurnsEachChain) {
+  struct TCase {
+    const char* Name;
+    std::string Input;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"codes written last to first, turned", "c1 10 20 5 5 0 1 2 -1\n", "c1 10 20 5 5 6 5 4 -1\r\n"},
+      {"every direction", "all 1 2 3 4 0 1 2 3 4 5 6 7 -1", "all 1 2 3 4 3 2 1 0 7 6 5 4 -1\r\n"},
+      {"empty chain", "e 0 0 0 0 -1", "e 0 0 0 0 -1\r\n"},
+      {"name and start data copied as read", "leaf_3 +07 1.5e2 abc -0 2 -1", "leaf_3 +07 1.5e2 abc -0 6 -1\r\n"},
+      {"spread over lines, one line out", "r\n1\r\n2\n3 4\n\n0\n0\n-1\n", "r 1 2 3 4 4 4 -1\r\n"},
+      {"two records on one line", "a 0 0 0 0 1 -1 b 0 0 0 0 7 -1", "a 0 0 0 0 5 -1\r\nb 0 0 0 0 3 -1\r\n"},
+      {"no line end after the terminal", "a 1 1 1 1 3 -1", "a 1 1 1 1 7 -1\r\n"},
+      {"a code that is no number reads as 0", "a 1 1 1 1 x 2.9 -1", "a 1 1 1 1 6 4 -1\r\n"},
+      // Codes are 16-bit: 65535 and -65537 are -1, 65536 is 0.
+      {"16-bit terminal", "a 1 1 1 1 2 65535 b 1 1 1 1 -65537", "a 1 1 1 1 6 -1\r\nb 1 1 1 1 -1\r\n"},
+      {"16-bit codes", "a 1 1 1 1 65536 65543 -32768 -1", "a 1 1 1 1 -32764 3 4 -1\r\n"},
+      {"empty file", "", ""},
+      {"white space only", "\r\n \t\r\n", ""},
+  };
+  for (const TCase& c : cases) {
+    TConverted converted = Chain(c.Input);
+    EXPECT_EQ(converted.Result, crDone) << c.Name;
+    EXPECT_EQ(converted.Output, c.Expected) << c.Name;
+  }
+}
+
+std::string CodesOf(std::size_t count) {
+  std::string codes;
+  for (std::size_t i = 0; i < count; ++i) codes += static_cast<char>('0' + i % 8), codes += ' ';
+  return codes;
+}
+
+TEST(ReverseChainFile, ChainLengthLimit) {
+  TConverted longest = Chain("a 0 0 0 0 " + CodesOf(MaxChainCodes) + "-1");
+  EXPECT_EQ(longest.Result, crDone);
+  EXPECT_EQ(std::count(longest.Output.begin(), longest.Output.end(), ' '), 4 + 9999 + 1);
+
+  TConverted tooLong = Chain("ok 0 0 0 0 1 -1\nb 1 2 3 4 " + CodesOf(MaxChainCodes + 1) + "-1");
+  EXPECT_EQ(tooLong.Result, crChainTooLong);
+  EXPECT_EQ(tooLong.Output, "ok 0 0 0 0 5 -1\r\nb 1 2 3 4");
+}
+
+TEST(ReverseChainFile, FormatErrorsKeepWhatWasWritten) {
+  struct TCase {
+    const char* Name;
+    std::string Input;
+    TConvertResult Result;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"ends after the name", "a 0 0 0 0 -1 b", crStartDataMissing, "a 0 0 0 0 -1\r\nb"},
+      {"ends inside the start data", "a 1 2", crStartDataMissing, "a 1 2"},
+      {"ends before the terminal", "a 1 2 3 4 0 1 2", crTerminalMissing, "a 1 2 3 4"},
+      {"ends right after the start data", "a 1 2 3 4", crTerminalMissing, "a 1 2 3 4"},
+      // A token too long for the reader is a format error where it stands.
+      {"long name", "a 0 0 0 0 -1 " + std::string(256, 'n') + " 1 2 3 4 -1", crStartDataMissing, "a 0 0 0 0 -1\r\n"},
+      {"long start value", "a 1 " + std::string(256, '2') + " 3 4 -1", crStartDataMissing, "a 1"},
+      {"long code", "a 1 2 3 4 0 " + std::string(256, '0') + " -1", crTerminalMissing, "a 1 2 3 4"},
+  };
+  for (const TCase& c : cases) {
+    TConverted converted = Chain(c.Input);
+    EXPECT_EQ(converted.Result, c.Result) << c.Name;
+    EXPECT_EQ(converted.Output, c.Expected) << c.Name;
+  }
+}
+
+TEST(ReverseChainFile, ConvertingTwiceGivesBackTheChains) {
+  const std::string input =
+      "leaf1 64 48 10 12 0 0 1 2 2 3 4 4 5 6 6 7 -1\r\n"
+      "leaf2 8 8 0 0 -1\r\n"
+      "leaf3 3 3 1 1 7 6 5 4 3 2 1 0 -1\r\n";
+  TConverted once = Chain(input);
+  TConverted twice = Chain(once.Output);
+  ASSERT_EQ(once.Result, crDone);
+  ASSERT_EQ(twice.Result, crDone);
+  EXPECT_EQ(once.Output, "leaf1 64 48 10 12 3 2 2 1 0 0 7 6 6 5 4 4 -1\r\n"
+                         "leaf2 8 8 0 0 -1\r\n"
+                         "leaf3 3 3 1 1 4 5 6 7 0 1 2 3 -1\r\n");
+  EXPECT_EQ(twice.Output, input);
+}
+
+}  // namespace

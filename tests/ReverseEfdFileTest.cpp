@@ -1,1 +1,181 @@
+#include "ReverseEfdFile.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "CoefficientRow.h"
+#include "ConvertText.h"
+
+namespace {
+
+TConverted Efd(std::string_view input) { return ConvertText(ReverseEfdFile, input); }
+
+// A row as written: four values with b and d already negated.
+std::string Row(const char* a, const char* b, const char* c, const char* d) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%15s%15s%15s%15s\r\n", a, b, c, d);
+  return text;
+}
+
+TEST(ReverseEfdFile, NegatesBAndDOfEveryRow) {
+  TConverted converted = Efd("#HARMO 2\nleaf1\n1 0.5 0 -0.25\n-2.5 1e-3 3e10 -7\n");
+  EXPECT_EQ(converted.Result, crDone);
+  EXPECT_EQ(converted.Output, "#HARMO 2\r\nleaf1\r\n" +
+                                  Row("1.0000000e+00", "-5.0000000e-01", "0.0000000e+00", "2.5000000e-01") +
+                                  Row("-2.5000000e+00", "-1.0000000e-03", "3.0000000e+10", "7.0000000e+00"));
+}
+
+TEST(ReverseEfdFile, HeaderBlocks) {
+  struct TCase {
+    const char* Name;
+    const char* Input;
+    std::string Expected;
+  };
+  const std::string zeroRow = Row("0.0000000e+00", "-0.0000000e+00", "0.0000000e+00", "-0.0000000e+00");
+  std::string twentyZeroRows;
+  for (int i = 0; i < 20; ++i) twentyZeroRows += zeroRow;
+  std::string twentyZeros;
+  for (int i = 0; i < 80; ++i) twentyZeros += "0 ";
+
+  const TCase cases[] = {
+      {"no header: 20 harmonics", nullptr, "r\r\n" + twentyZeroRows},
+      {"harmonics only", "#HARMO 1 r 0 0 0 0", "#HARMO 1\r\nr\r\n" + zeroRow},
+      {"both", "#CONST 1 2.50 x -4 #HARMO 1 r 0 0 0 0", "#CONST 1 2.50 x -4\r\n#HARMO 1\r\nr\r\n" + zeroRow},
+      {"count token copied as read", "#HARMO +01 r 0 0 0 0", "#HARMO +01\r\nr\r\n" + zeroRow},
+      {"count 0: every token a name", "#HARMO 0 a 1.5 b", "#HARMO 0\r\na\r\n1.5\r\nb\r\n"},
+      {"negative count: names alone", "#HARMO -3 a b", "#HARMO -3\r\na\r\nb\r\n"},
+      {"count not a number is 0", "#HARMO many a b", "#HARMO many\r\na\r\nb\r\n"},
+      // Once past the header, "#CONST" is an ordinary name.
+      {"harmonics before constants", "#HARMO 0 #CONST", "#HARMO 0\r\n#CONST\r\n"},
+      {"empty file", "", ""},
+      {"only white space", " \r\n\t\r\n", ""},
+  };
+  for (const TCase& c : cases) {
+    TConverted converted = Efd(c.Input != nullptr ? c.Input : "r " + twentyZeros);
+    EXPECT_EQ(converted.Result, crDone) << c.Name;
+    EXPECT_EQ(converted.Output, c.Expected) << c.Name;
+  }
+}
+
+TEST(ReverseEfdFile, ConstantsWithoutHarmonicsMeansTwentyRows) {
+  std::string input = "#CONST a b c d first";
+  for (int i = 0; i < 80; ++i) input += " 1";
+  TConverted converted = Efd(input);
+  EXPECT_EQ(converted.Result, crDone);
+  std::string rows;
+  for (int i = 0; i < 20; ++i) rows += Row("1.0000000e+00", "-1.0000000e+00", "1.0000000e+00", "-1.0000000e+00");
+  EXPECT_EQ(converted.Output, "#CONST a b c d\r\nfirst\r\n" + rows);
+}
+
+TEST(ReverseEfdFile, SpecialValues) {
+  TConverted converted = Efd("#HARMO 3 r  0 -0 x y  +INF -INF +NAN -NAN  1.234567851 9.999999951 -1e-5 123456789");
+  EXPECT_EQ(converted.Result, crDone);
+  EXPECT_EQ(converted.Output,
+            "#HARMO 3\r\nr\r\n" +
+                // Zero negates to negative zero; text that is no number reads as zero.
+                Row("0.0000000e+00", "0.0000000e+00", "0.0000000e+00", "-0.0000000e+00") +
+                Row("+INF", "+INF", "+NAN", "+NAN") +
+                // Eight significant digits, rounded as printf rounds the binary value.
+                Row("1.2345679e+00", "-1.0000000e+01", "-1.0000000e-05", "-1.2345679e+08"));
+}
+
+TEST(ReverseEfdFile, FieldsThatWouldTouchGetOneSpace) {
+  // A negative value with a three-digit exponent fills all 15 characters.
+  TConverted converted = Efd("#HARMO 2 r  -1e-100 1e-100 -2.5e200 1e300   1e-100 -1e-100 1e100 -1e100");
+  EXPECT_EQ(converted.Result, crDone);
+  EXPECT_EQ(converted.Output, "#HARMO 2\r\nr\r\n"
+                              "-1.0000000e-100 -1.0000000e-100 -2.5000000e+200 -1.0000000e+300\r\n"
+                              " 1.0000000e-100 1.0000000e-100 1.0000000e+100 1.0000000e+100\r\n");
+  // ...and so the output reads back as four numbers a row.
+  TConverted back = Efd(converted.Output);
+  EXPECT_EQ(back.Result, crDone);
+  EXPECT_EQ(back.Output, "#HARMO 2\r\nr\r\n"
+                         "-1.0000000e-100 1.0000000e-100 -2.5000000e+200 1.0000000e+300\r\n"
+                         " 1.0000000e-100 -1.0000000e-100 1.0000000e+100 -1.0000000e+100\r\n");
+}
+
+TEST(ReverseEfdFile, LayoutOfTheInputDoesNotMatter) {
+  const char* lineByLine = "#CONST 1 2 3 4\n#HARMO 2\nshell_01\n1 2 3 4\n5 6 7 8\nshell_02\n-1 -2 -3 -4\n0.5 0.25 0.125 1\n";
+  const char* spread = "#CONST\r\n1 2\r\n3 4 #HARMO\n\n2 shell_01 1\n2\n3\n4 5 6\t7 8 shell_02 -1 -2 -3\n-4 0.5 0.25 0.125\f1";
+  TConverted expected = Efd(lineByLine);
+  TConverted actual = Efd(spread);
+  EXPECT_EQ(expected.Result, crDone);
+  EXPECT_EQ(actual.Result, crDone);
+  EXPECT_EQ(actual.Output, expected.Output);
+  EXPECT_NE(expected.Output.find("shell_02\r\n"), std::string::npos);
+}
+
+TEST(ReverseEfdFile, FormatErrorsKeepWhatWasWritten) {
+  struct TCase {
+    const char* Name;
+    std::string Input;
+    std::string Expected;
+  };
+  const std::string row = Row("1.0000000e+00", "-1.0000000e+00", "1.0000000e+00", "-1.0000000e+00");
+  const TCase cases[] = {
+      {"ends inside a row", "#HARMO 2 r 1 1 1 1 1 1 1", "#HARMO 2\r\nr\r\n" + row},
+      {"ends after the name", "#HARMO 2 r", "#HARMO 2\r\nr\r\n"},
+      {"second record", "#HARMO 1 r 1 1 1 1 s 1", "#HARMO 1\r\nr\r\n" + row + "s\r\n"},
+      // The keywords are whole tokens, with case: "#harmo" is a record of 20 rows.
+      {"keyword in other case", "#harmo 1 1 1 1", "#harmo\r\n" + row},
+      // Header blocks cut short: nothing that was not read is written.
+      {"ends inside the constants", "#CONST a b", "#CONST a b"},
+      {"ends after #CONST", "#CONST", "#CONST"},
+      {"ends after #HARMO", "#HARMO", "#HARMO"},
+      {"ends after #HARMO with constants", "#CONST 1 2 3 4 #HARMO", "#CONST 1 2 3 4\r\n#HARMO"},
+      // A token too long for the reader is a format error where it stands.
+      {"long name", "#HARMO 1 r 1 1 1 1 " + std::string(256, 'n'), "#HARMO 1\r\nr\r\n" + row},
+      {"long coefficient", "#HARMO 1 r 1 1 1 " + std::string(300, '1'), "#HARMO 1\r\nr\r\n"},
+      {"long first token", std::string(256, '#') + " r", ""},
+      {"long constant", "#CONST 1 " + std::string(256, 'c') + " 3 4", "#CONST 1"},
+      {"long count", "#HARMO " + std::string(256, '9'), "#HARMO"},
+  };
+  for (const TCase& c : cases) {
+    TConverted converted = Efd(c.Input);
+    EXPECT_EQ(converted.Result, crCoefficientsMissing) << c.Name;
+    EXPECT_EQ(converted.Output, c.Expected) << c.Name;
+  }
+}
+
+TEST(ReverseEfdFile, ConvertingTwiceGivesBackTheValues) {
+  const char* input =
+      "#CONST 512 512 0 1\n#HARMO 3\n"
+      "a 1.0 0.0 0.0 0.5\n-0.0123456789 0.3 7e-5 -8.5e-3\n1e-200 -1e-200 3.25e150 -4.5e-150\n"
+      "b -0.999999999 1.00000006 2 3\n0 0 0 0\n+INF -INF +NAN -NAN\n";
+  TConverted once = Efd(input);
+  TConverted twice = Efd(once.Output);
+  TConverted thrice = Efd(twice.Output);
+  ASSERT_EQ(once.Result, crDone);
+  ASSERT_EQ(twice.Result, crDone);
+  // Twice: the input's values rounded to eight digits; a third time is the first again.
+  EXPECT_EQ(thrice.Output, once.Output);
+  EXPECT_NE(twice.Output, once.Output);
+  EXPECT_NE(twice.Output.find(" -1.2345679e-02  3.0000000e-01"), std::string::npos) << twice.Output;
+  EXPECT_NE(twice.Output.find(Row("-1.0000000e+00", "1.0000001e+00", "2.0000000e+00", "3.0000000e+00")),
+            std::string::npos);
+}
+
+TEST(FormatCoefficientRow, MatchesPrintfOnOrdinaryValues) {
+  const double rows[][4] = {
+      {0.5, -0.25, 1.0 / 3.0, -2.0 / 3.0},
+      {1e-5, 9.99999995e-1, 123456789.0, -0.000123456785},
+      {5e-324, -2.2250738585072014e-308, 1.7976931348623157e308, -1e99},
+  };
+  for (const auto& row : rows) {
+    char expected[80];
+    int length = std::snprintf(expected, sizeof expected, "%15.7e%15.7e%15.7e%15.7e", row[0], row[1], row[2], row[3]);
+    char actual[CoefficientRowCapacity];
+    std::size_t written = FormatCoefficientRow(row, actual);
+    // Only a field of 15 characters after the first gets a space more.
+    int touching = 0;
+    for (int i = 1; i < 4; ++i) {
+      char field[32];
+      touching += std::snprintf(field, sizeof field, "%.7e", row[i]) >= 15;
+    }
+    EXPECT_EQ(written, static_cast<std::size_t>(length + touching));
+    if (touching == 0) EXPECT_EQ(std::string(actual, written), std::string(expected, length));
+  }
+}
+
+}  // namespace
