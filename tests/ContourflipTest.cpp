@@ -1,1 +1,179 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "RunCommand.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Tool = CONTOURFLIP_PATH;
+const std::string Examples = EXAMPLES_DIR;
+
+class Contourflip : public testing::Test {
+protected:
+  TCommandResult Run(const std::string& arguments) { return RunCommand(Folder, Quoted(Tool) + " " + arguments); }
+  std::string In(const std::string& name) { return Quoted(Folder / name); }
+
+  TTempFolder Folder;
+};
+
+TEST_F(Contourflip, ConvertsTheExamplesAndBackAgain) {
+  for (const char* name : {"leaves.nef", "cells.chc"}) {
+    std::string original = ReadFile(Examples + "/" + name);
+    ASSERT_FALSE(original.empty()) << name;
+    std::string once = Folder / (std::string("once-") + name);
+    std::string twice = Folder / (std::string("twice-") + name);
+    TCommandResult first = Run(Quoted(Examples + "/" + name) + " " + Quoted(once));
+    EXPECT_EQ(first.Exit, 0) << first.Err;
+    EXPECT_EQ(first.Out + first.Err, "");  // success is silent
+    TCommandResult second = Run(Quoted(once) + " " + Quoted(twice));
+    EXPECT_EQ(second.Exit, 0) << second.Err;
+    EXPECT_NE(ReadFile(once), original) << name;
+    // The examples are written in the tool's own layout, so twice is the original to the byte.
+    EXPECT_EQ(ReadFile(twice), original) << name;
+  }
+}
+
+TEST_F(Contourflip, TheFormatComesFromTheExtensionOrTheOption) {
+  const std::string nef = "#HARMO 1 r 1 2 3 4\n";
+  const std::string nefOut = "#HARMO 1\r\nr\r\n  1.0000000e+00 -2.0000000e+00  3.0000000e+00 -4.0000000e+00\r\n";
+  const std::string chc = "r 1 2 3 4 0 1 -1\n";
+  const std::string chcOut = "r 1 2 3 4 5 4 -1\r\n";
+  struct TCase {
+    const char* Name;
+    const char* Options;
+    const std::string& Input;
+    const std::string& Output;
+  };
+  const TCase cases[] = {
+      {"a.nef", "", nef, nefOut},
+      {"b.NEF", "", nef, nefOut},
+      {"c.Chc", "", chc, chcOut},
+      {"d.txt", "--format nef", nef, nefOut},
+      {"e.nef", "--format=chc", chc, chcOut},
+  };
+  for (const TCase& c : cases) {
+    WriteFile(Folder / c.Name, c.Input);
+    TCommandResult result = Run(std::string(c.Options) + " " + In(c.Name) + " " + In("out"));
+    EXPECT_EQ(result.Exit, 0) << c.Name << result.Err;
+    EXPECT_EQ(ReadFile(Folder / "out"), c.Output) << c.Name;
+  }
+}
+
+TEST_F(Contourflip, StandardInputAndOutput) {
+  WriteFile(Folder / "in.chc", "r 1 2 3 4 0 1 -1\n");
+  TCommandResult piped = Run("--format chc - - <" + In("in.chc"));
+  EXPECT_EQ(piped.Exit, 0) << piped.Err;
+  EXPECT_EQ(piped.Out, "r 1 2 3 4 5 4 -1\r\n");
+
+  TCommandResult toStandardOutput = Run(In("in.chc") + " -");
+  EXPECT_EQ(toStandardOutput.Out, "r 1 2 3 4 5 4 -1\r\n");
+
+  TCommandResult failing = Run("--format nef - - <" + In("in.chc"));
+  EXPECT_EQ(failing.Exit, 1);
+  EXPECT_EQ(failing.Err, "contourflip: <stdin>:1: Cannot find all Fourier coefficients (record r)\n");
+}
+
+TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
+  struct TCase {
+    const char* Name;
+    const char* Input;
+    const char* Message;
+    const char* Output;
+  };
+  const TCase cases[] = {
+      {"cut.nef", "#HARMO 1\nleaf1\n1 2 3 4\nleaf2\n5 6\n", "cut.nef:5: Cannot find all Fourier coefficients (record leaf2)",
+       "#HARMO 1\r\nleaf1\r\n  1.0000000e+00 -2.0000000e+00  3.0000000e+00 -4.0000000e+00\r\nleaf2\r\n"},
+      {"header.nef", "#CONST 1 2\n", "header.nef:1: Cannot find all Fourier coefficients", "#CONST 1 2"},
+      {"start.chc", "a 0 0 0 0 -1\nb\n1\n", "start.chc:3: Cannot find size and starting-point data! (record b)",
+       "a 0 0 0 0 -1\r\nb 1"},
+      {"terminal.chc", "a 1 2 3 4\n0 1\n2", "terminal.chc:3: Cannot find the terminal of chain-code! (record a)",
+       "a 1 2 3 4"},
+  };
+  for (const TCase& c : cases) {
+    WriteFile(Folder / c.Name, c.Input);
+    TCommandResult result = Run(In(c.Name) + " " + In("out"));
+    EXPECT_EQ(result.Exit, 1) << c.Name;
+    EXPECT_EQ(result.Err, "contourflip: " + (Folder / c.Message) + "\n");
+    EXPECT_EQ(ReadFile(Folder / "out"), c.Output) << c.Name;
+  }
+}
+
+TEST_F(Contourflip, FilesThatCannotBeUsed) {
+  WriteFile(Folder / "in.nef", "#HARMO 0 a\n");
+  TCommandResult same = Run(In("in.nef") + " " + In("./in.nef"));
+  EXPECT_EQ(same.Exit, 1);
+  EXPECT_NE(same.Err.find("Cannot over-write your input file by your output file"), std::string::npos) << same.Err;
+  EXPECT_EQ(ReadFile(Folder / "in.nef"), "#HARMO 0 a\n");
+
+  TCommandResult missing = Run(In("missing.nef") + " " + In("out.nef"));
+  EXPECT_EQ(missing.Exit, 1);
+  EXPECT_EQ(missing.Err, "contourflip: cannot open input file " + (Folder / "missing.nef") + ": No such file or directory\n");
+  EXPECT_FALSE(fs::exists(Folder / "out.nef"));
+
+  TCommandResult full = Run(In("in.nef") + " /dev/full");
+  EXPECT_EQ(full.Exit, 1);
+  EXPECT_EQ(full.Err, "contourflip: /dev/full: Cannot write your output file: No space left on device\n");
+}
+
+TEST_F(Contourflip, BadUsage) {
+  WriteFile(Folder / "in.dat", "x");
+  const std::string cases[] = {
+      "",
+      In("in.dat"),
+      In("in.dat") + " " + In("out") + " " + In("third"),
+      In("in.dat") + " " + In("out"),  // no format from the name
+      "--format xyz " + In("in.dat") + " " + In("out"),
+      "--format",
+      "--frobnicate a b",
+      "-x a b",
+      "--output-dir " + In("."),
+      "'' " + In("out"),
+  };
+  for (const std::string& arguments : cases) {
+    TCommandResult result = Run(arguments);
+    EXPECT_EQ(result.Exit, 2) << arguments;
+    EXPECT_NE(result.Err.find("Usage: contourflip"), std::string::npos) << arguments;
+  }
+  EXPECT_FALSE(fs::exists(Folder / "out"));
+}
+
+TEST_F(Contourflip, HelpAndVersion) {
+  TCommandResult help = Run("--help");
+  EXPECT_EQ(help.Exit, 0);
+  EXPECT_NE(help.Out.find("Usage: contourflip"), std::string::npos);
+  TCommandResult version = Run("--version");
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_EQ(version.Out.rfind("contourflip ", 0), 0u);
+}
+
+TEST_F(Contourflip, ManyFilesIntoAFolder) {
+  fs::create_directories(Folder.Path / "out");
+  fs::create_directories(Folder.Path / "other");
+  WriteFile(Folder / "good.nef", "#HARMO 0 a\n");
+  WriteFile(Folder / "bad.chc", "a 1 2\n");
+  WriteFile(Folder / "good.chc", "a 1 2 3 4 0 -1\n");
+  WriteFile(Folder / "other/good.nef", "#HARMO 0 b\n");  // same name as the first: would overwrite it
+  TCommandResult result = Run("--output-dir " + In("out") + " " + In("good.nef") + " " + In("bad.chc") + " " +
+                              In("missing.nef") + " " + In("good.chc") + " " + In("other/good.nef"));
+  EXPECT_EQ(result.Exit, 1);
+  EXPECT_EQ(ReadFile(Folder / "out/good.nef"), "#HARMO 0\r\na\r\n");
+  EXPECT_EQ(ReadFile(Folder / "out/good.chc"), "a 1 2 3 4 4 -1\r\n");
+  EXPECT_EQ(ReadFile(Folder / "out/bad.chc"), "a 1 2");  // partial, as the window leaves it
+  EXPECT_NE(result.Err.find("bad.chc:1: Cannot find size and starting-point data! (record a)"), std::string::npos);
+  EXPECT_NE(result.Err.find("missing.nef: No such file or directory"), std::string::npos);
+  EXPECT_NE(result.Err.find("another input of this name"), std::string::npos);
+  // The last line is the summary.
+  EXPECT_NE(result.Err.find("contourflip: 2 of 5 files converted, 3 failed\n"), std::string::npos) << result.Err;
+
+  TCommandResult allGood = Run("--output-dir=" + In("other") + " --format nef " + In("good.nef"));
+  EXPECT_EQ(allGood.Exit, 0) << allGood.Err;
+  EXPECT_EQ(allGood.Err, "contourflip: 1 of 1 file converted, 0 failed\n");
+  EXPECT_EQ(ReadFile(Folder / "other/good.nef"), "#HARMO 0\r\na\r\n");
+}
+
+}  // namespace
