@@ -1,0 +1,156 @@
+#include "ChainOrientation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ConvertText.h"
+#include "ReverseChainFile.h"
+
+namespace {
+
+std::vector<std::int16_t> Reversed(std::vector<std::int16_t> codes) {
+  std::reverse(codes.begin(), codes.end());
+  for (std::int16_t& code : codes) code = TurnCode(code);
+  return codes;
+}
+
+TEST(ChainShape, HandComputedShapes) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int16_t> Codes;
+    std::int64_t TwiceArea;
+    bool Closed;
+  };
+  const TCase cases[] = {
+      {"unit square ccw", {0, 2, 4, 6}, 2, true},
+      {"unit square cw", {0, 6, 4, 2}, -2, true},
+      {"unit square ccw from another corner", {4, 6, 0, 2}, 2, true},
+      // (0,0) (1,1) (2,0) and back along the bottom: base 2, height 1.
+      {"triangle cw", {1, 7, 4, 4}, -2, true},
+      // A 2 by 2 square without its top right quarter.
+      {"L shape ccw", {0, 0, 2, 4, 2, 4, 6, 6}, 6, true},
+      {"diamond ccw", {1, 3, 5, 7}, 4, true},
+      // A square turning left, then one turning right: the areas cancel.
+      {"figure eight", {0, 2, 4, 6, 4, 2, 0, 6}, 0, true},
+      {"there and back", {0, 0, 4, 4}, 0, true},
+      {"empty chain", {}, 0, true},
+      // Closed back to the start: the triangle (0,0) (2,0) (2,1).
+      {"open ccw", {0, 0, 2}, 2, false},
+      {"open straight", {0, 0, 0}, 0, false},
+  };
+  for (const TCase& c : cases) {
+    TChainShape shape = ChainShape(c.Codes);
+    EXPECT_TRUE(shape.Valid) << c.Name;
+    EXPECT_EQ(shape.TwiceArea, c.TwiceArea) << c.Name;
+    EXPECT_EQ(shape.Closed, c.Closed) << c.Name;
+    TChainShape reversed = ChainShape(Reversed(c.Codes));
+    EXPECT_EQ(reversed.TwiceArea, -c.TwiceArea) << c.Name;
+    EXPECT_EQ(reversed.Closed, c.Closed) << c.Name;
+  }
+}
+
+TEST(ChainShape, CodesOutsideTheEightDirectionsAreInvalid) {
+  const std::vector<std::int16_t> chains[] = {{0, 2, 8, 6}, {-3}, {0, 2, 4, 6, -2}, {32767}};
+  for (const auto& codes : chains) EXPECT_FALSE(ChainShape(codes).Valid) << codes.size();
+}
+
+TEST(ChainShape, TheLongestChainStaysExact) {
+  // A 2499 by 2500 rectangle: 9998 codes, area 6247500.
+  std::vector<std::int16_t> codes;
+  codes.insert(codes.end(), 2499, 0);
+  codes.insert(codes.end(), 2500, 2);
+  codes.insert(codes.end(), 2499, 4);
+  codes.insert(codes.end(), 2500, 6);
+  ASSERT_LE(codes.size(), MaxChainCodes);
+  TChainShape shape = ChainShape(codes);
+  EXPECT_EQ(shape.TwiceArea, 2 * 2499 * 2500);
+  EXPECT_TRUE(shape.Closed);
+  EXPECT_EQ(ChainShape(Reversed(codes)).TwiceArea, -2 * 2499 * 2500);
+}
+
+struct TOriented {
+  TConvertResult Result;
+  std::string Output;
+  std::vector<std::string> Names;
+  std::vector<TChainShape> Shapes;
+};
+
+TOriented Orient(std::string_view input, const std::function<bool(const TChainShape&)>& reverse,
+                 bool write = true) {
+  TOriented oriented;
+  TMemoryInput source(input);
+  TStringSink sink;
+  {
+    TTokenReader reader(source);
+    TOutputFile output(sink);
+    oriented.Result = OrientChainFile(reader, write ? &output : nullptr, [&](const TChainRecord& record) {
+      oriented.Names.emplace_back(record.Name);
+      oriented.Shapes.push_back(record.Shape);
+      return reverse(record.Shape);
+    });
+  }
+  oriented.Output = sink.Text;
+  return oriented;
+}
+
+std::string LongChain(int codes) {
+  std::string text = "long 1 2 3 4";
+  for (int i = 0; i < codes; ++i) text += " 1";
+  return text + " -1\n";
+}
+
+// Inputs that exercise the reader and writer: records across lines, the
+// 16-bit cut, codes outside 0 to 7, each format error after good records.
+const std::string WriterInputs[] = {
+    "sq 10 20\n5 5 0 2\n4 6 -1\nodd 1 2 3 4 8 -3 65539 7 65535 last a b c d -1",
+    "e 1 2 3 4 -1\n",
+    "ok 1 2 3 4 0 -1 cut 1 2",
+    "ok 1 2 3 4 0 -1 cut 1 2 3 4 0 1",
+    LongChain(9999),
+    "ok 1 2 3 4 0 -1 " + LongChain(10000),
+    "",
+};
+
+TEST(OrientChainFile, ReversingEveryRecordWritesWhatTheReversalWrites) {
+  for (const std::string& input : WriterInputs) {
+    TConverted reversed = ConvertText(ReverseChainFile, input);
+    TOriented oriented = Orient(input, [](const TChainShape&) { return true; });
+    EXPECT_EQ(oriented.Result, reversed.Result) << input.substr(0, 60);
+    EXPECT_EQ(oriented.Output, reversed.Output) << input.substr(0, 60);
+  }
+}
+
+TEST(OrientChainFile, KeepingEveryRecordWritesItsCodesAsRead) {
+  TOriented kept = Orient(WriterInputs[0], [](const TChainShape&) { return false; });
+  EXPECT_EQ(kept.Result, crDone);
+  EXPECT_EQ(kept.Output,
+            "sq 10 20 5 5 0 2 4 6 -1\r\n"
+            "odd 1 2 3 4 8 -3 3 7 -1\r\n"
+            "last a b c d -1\r\n");
+}
+
+TEST(OrientChainFile, ChoosesRecordByRecord) {
+  const std::string input = "ccw 0 0 0 0 0 2 4 6 -1\ncw 0 0 0 0 0 6 4 2 -1\nbad 0 0 0 0 9 -1\nopen 0 0 0 0 0 0 2 -1\n";
+  TOriented oriented = Orient(input, [](const TChainShape& shape) { return shape.Valid && shape.TwiceArea < 0; });
+  EXPECT_EQ(oriented.Result, crDone);
+  EXPECT_EQ(oriented.Names, (std::vector<std::string>{"ccw", "cw", "bad", "open"}));
+  ASSERT_EQ(oriented.Shapes.size(), 4u);
+  EXPECT_EQ(oriented.Shapes[1].TwiceArea, -2);
+  EXPECT_FALSE(oriented.Shapes[2].Valid);
+  EXPECT_FALSE(oriented.Shapes[3].Closed);
+  EXPECT_EQ(oriented.Output,
+            "ccw 0 0 0 0 0 2 4 6 -1\r\n"
+            "cw 0 0 0 0 6 0 2 4 -1\r\n"
+            "bad 0 0 0 0 9 -1\r\n"
+            "open 0 0 0 0 0 0 2 -1\r\n");
+
+  TOriented read = Orient(input, [](const TChainShape&) { return true; }, false);
+  EXPECT_EQ(read.Result, crDone);
+  EXPECT_EQ(read.Names, oriented.Names);
+  EXPECT_EQ(read.Output, "");
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "EfdOrientation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "ConvertText.h"
+#include "ReverseEfdFile.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+std::vector<TEfdHarmonic> Reversed(std::vector<TEfdHarmonic> harmonics) {
+  for (TEfdHarmonic& h : harmonics) {
+    h[1] = -h[1];
+    h[3] = -h[3];
+  }
+  return harmonics;
+}
+
+TEST(EfdSignedArea, HandComputedShapes) {
+  struct TCase {
+    const char* Name;
+    std::vector<TEfdHarmonic> Harmonics;
+    double Area;
+  };
+  const TCase cases[] = {
+      // x = cos t, y = sin t: the unit circle, counter-clockwise.
+      {"unit circle ccw", {{1, 0, 0, 1}}, Pi},
+      {"unit circle cw", {{1, 0, 0, -1}}, -Pi},
+      // Semi-axes 2 and 3, started at a quarter turn (x = -2 sin t, y = 3 cos t).
+      {"ellipse ccw", {{0, -2, 3, 0}}, 6 * Pi},
+      // The second harmonic counts twice: pi (1 - 2 * 0.25).
+      {"two harmonics", {{1, 0, 0, 1}, {0.5, 0, 0, -0.5}}, 0.5 * Pi},
+      {"three harmonics", {{2, 1, 0, 1}, {0, 0, 0, 0}, {1, 1, -1, 1}}, Pi * (2 + 3 * 2)},
+      // Back and forth along one line.
+      {"segment", {{1, 0, 1, 0}}, 0.0},
+      {"no harmonics", {}, 0.0},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_DOUBLE_EQ(EfdSignedArea(c.Harmonics), c.Area) << c.Name;
+    EXPECT_DOUBLE_EQ(EfdSignedArea(Reversed(c.Harmonics)), -c.Area) << c.Name;
+  }
+}
+
+TEST(EfdSignedArea, NonFiniteCoefficients) {
+  EXPECT_EQ(EfdSignedArea(std::vector<TEfdHarmonic>{{Inf, 0, 0, 1}}), Inf);
+  EXPECT_EQ(EfdSignedArea(std::vector<TEfdHarmonic>{{Inf, 0, 0, -1}}), -Inf);
+  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<TEfdHarmonic>{{NaN, 0, 0, 1}})));
+  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<TEfdHarmonic>{{Inf, 0, 0, 0}})));
+}
+
+TEST(EfdSignedArea, ReversalNegatesItExactly) {
+  // Awkward values whose products round: the sign must still flip exactly.
+  std::vector<TEfdHarmonic> harmonics;
+  double v = 0.1;
+  for (int n = 0; n < 30; ++n) {
+    harmonics.push_back({v, -v / 3, v * 1.7, v / 7});
+    v = v * 1.37 - 0.29;
+  }
+  double area = EfdSignedArea(harmonics);
+  ASSERT_NE(area, 0.0);
+  EXPECT_EQ(EfdSignedArea(Reversed(harmonics)), -area);
+}
+
+TEST(EfdWrittenValue, RoundsToTheDigitsAFileKeeps) {
+  EXPECT_EQ(EfdWrittenValue(0.123456789), 0.12345679);
+  EXPECT_EQ(EfdWrittenValue(-2.5e-300), -2.5e-300);
+  EXPECT_EQ(EfdWrittenValue(1.0 / 3), 0.33333333);
+  EXPECT_EQ(EfdWrittenValue(EfdWrittenValue(1.0 / 3)), 0.33333333);
+  EXPECT_TRUE(std::signbit(EfdWrittenValue(-0.0)));
+  EXPECT_EQ(EfdWrittenValue(-Inf), -Inf);
+  EXPECT_TRUE(std::isnan(EfdWrittenValue(NaN)));
+}
+
+// Runs the orientation pass over text with a fixed choice, recording what it
+// was told.
+struct TOriented {
+  TConvertResult Result;
+  std::string Output;
+  std::vector<std::string> Names;
+  std::vector<double> Areas;
+};
+
+TOriented Orient(std::string_view input, const std::function<bool(double)>& reverse, bool write = true) {
+  TOriented oriented;
+  TMemoryInput source(input);
+  TStringSink sink;
+  {
+    TTokenReader reader(source);
+    TOutputFile output(sink);
+    oriented.Result = OrientEfdFile(reader, write ? &output : nullptr, [&](const TEfdRecord& record) {
+      oriented.Names.emplace_back(record.Name);
+      oriented.Areas.push_back(record.Area);
+      return reverse(record.Area);
+    });
+  }
+  oriented.Output = sink.Text;
+  return oriented;
+}
+
+// Inputs that exercise the writer: header blocks, negative zero, fields that
+// fill their width, non-finite values, records across lines, early ends.
+const char* const WriterInputs[] = {
+    "#CONST a b c d\n#HARMO 2\nleaf1\n1 0.5 0 -0.25\n-2.5 1e-3 3e10 -7\nleaf2 0 0 0 0 -1e-150 1e-150 -1e150 1e150\n",
+    "#HARMO 1\nx +INF -INF +NAN -NAN\ny 1 -0 0 junk",
+    "#HARMO 3\na 1 2 3 4 5 6 7 8 9 10 11 12\nb 1 2 3 4 5",
+    "#CONST 1 2",
+    "#HARMO 0\nn1 n2\nn3",
+    "r 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1 1.1 1.2 1.3 1.4 1.5 1.6 1.7 1.8 1.9 2 2.1 2.2 2.3 2.4 2.5 2.6 2.7 2.8 2.9 3 3.1 3.2 3.3 3.4 3.5 3.6 3.7 3.8 3.9 4 4.1 4.2 4.3 4.4 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.3 5.4 5.5 5.6 5.7 5.8 5.9 6 6.1 6.2 6.3 6.4 6.5 6.6 6.7 6.8 6.9 7 7.1 7.2 7.3 7.4 7.5 7.6 7.7 7.8 7.9 8\n",
+    "",
+};
+
+TEST(OrientEfdFile, ReversingEveryRecordWritesWhatTheReversalWrites) {
+  for (const char* input : WriterInputs) {
+    TConverted reversed = ConvertText(ReverseEfdFile, input);
+    TOriented oriented = Orient(input, [](double) { return true; });
+    EXPECT_EQ(oriented.Result, reversed.Result) << input;
+    if (reversed.Result == crDone) {
+      EXPECT_EQ(oriented.Output, reversed.Output) << input;
+    }
+  }
+}
+
+TEST(OrientEfdFile, KeepingEveryRecordGivesBackTheReversalsInput) {
+  // Reversing twice restores a and c and negates b and d twice: that is the
+  // record unreversed, in the row layout.
+  for (const char* input : WriterInputs) {
+    TConverted once = ConvertText(ReverseEfdFile, input);
+    if (once.Result != crDone) continue;
+    TConverted twice = ConvertText(ReverseEfdFile, once.Output);
+    TOriented kept = Orient(input, [](double) { return false; });
+    EXPECT_EQ(kept.Result, crDone) << input;
+    EXPECT_EQ(kept.Output, twice.Output) << input;
+  }
+}
+
+TEST(OrientEfdFile, ChoosesRecordByRecord) {
+  const std::string input = "#HARMO 1\nccw 1 0 0 1\ncw 2 0 0 -2\nline 1 0 1 0\n";
+  TOriented oriented = Orient(input, [](double area) { return area < 0; });
+  EXPECT_EQ(oriented.Result, crDone);
+  EXPECT_EQ(oriented.Names, (std::vector<std::string>{"ccw", "cw", "line"}));
+  ASSERT_EQ(oriented.Areas.size(), 3u);
+  EXPECT_DOUBLE_EQ(oriented.Areas[0], Pi);
+  EXPECT_DOUBLE_EQ(oriented.Areas[1], -4 * Pi);
+  EXPECT_EQ(oriented.Areas[2], 0.0);
+  EXPECT_EQ(oriented.Output,
+            "#HARMO 1\r\n"
+            "ccw\r\n  1.0000000e+00  0.0000000e+00  0.0000000e+00  1.0000000e+00\r\n"
+            "cw\r\n  2.0000000e+00 -0.0000000e+00  0.0000000e+00  2.0000000e+00\r\n"
+            "line\r\n  1.0000000e+00  0.0000000e+00  1.0000000e+00  0.0000000e+00\r\n");
+
+  // Without an output it reads the same records and writes nothing.
+  TOriented read = Orient(input, [](double) { return true; }, false);
+  EXPECT_EQ(read.Result, crDone);
+  EXPECT_EQ(read.Names, oriented.Names);
+  EXPECT_EQ(read.Output, "");
+}
+
+TEST(OrientEfdFile, JudgesTheValuesAsWritten) {
+  // a d = 1 + 4e-9 and b c = 1 exactly: positive as read, but both products
+  // are 1 once rounded to 8 digits, so the record is degenerate, the same as
+  // in the file it converts to.
+  TOriented oriented = Orient("#HARMO 1\nthin 1.000000002 1 1 1.000000002\n", [](double) { return false; });
+  ASSERT_EQ(oriented.Areas.size(), 1u);
+  EXPECT_EQ(oriented.Areas[0], 0.0);
+}
+
+TEST(OrientEfdFile, ARecordCutShortKeepsWhatWasRead) {
+  TOriented oriented = Orient("#HARMO 3\nok 1 0 0 1 0 0 0 0 0 0 0 0\nshort 1 2 3 -4 5 6", [](double) { return true; });
+  EXPECT_EQ(oriented.Result, crCoefficientsMissing);
+  EXPECT_EQ(oriented.Names, std::vector<std::string>{"ok"});
+  EXPECT_TRUE(oriented.Output.ends_with(
+      "short\r\n  1.0000000e+00  2.0000000e+00  3.0000000e+00 -4.0000000e+00\r\n"))
+      << oriented.Output;
+}
+
+}  // namespace
