@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default
+# 60) on a copy of its seed corpus, so that the corpus in the repository
+# never grows from a run. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(token_reader reverse_efd reverse_chain)
+
+scripts/install-deps.sh
+# clang and its runtime libraries (libFuzzer, the sanitizers), when missing.
+missing=()
+for package in clang-14 libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCONTOURFLIP_BUILD_FUZZERS=ON -DCONTOURFLIP_BUILD_GUI=OFF -DCONTOURFLIP_BUILD_TESTS=OFF
+cmake --build build-fuzz --target fuzzers -j2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for target in "${targets[@]}"; do
+  corpus="$work/$target"
+  mkdir -p "$corpus" "$work/findings-$target"
+  cp fuzz/corpus/"$target"/* "$corpus"/
+  echo "== fuzz_$target for ${seconds}s"
+  if ! build-fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -print_final_stats=1 \
+      -timeout=10 -rss_limit_mb=2048 -max_len=32768 \
+      -artifact_prefix="$work/findings-$target/" "$corpus" 2>"$work/$target.log"; then
+    status=1
+    tail -n 60 "$work/$target.log"
+    mkdir -p build-fuzz/findings
+    cp "$work/findings-$target"/* build-fuzz/findings/ 2>/dev/null || true
+    echo "fuzz_$target found a fault; the input is in build-fuzz/findings/"
+  fi
+  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::)' "$work/$target.log" || true
+done
+exit $status
