@@ -85,12 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (input.CodesInRange) {
     FUZZ_CHECK(back.Result == crDone);
     FUZZ_CHECK(back.Output == input.Text);
+    FUZZ_CHECK(output.CodesInRange && output.Text == first.Output);
   }
+  // An output read as a chc file of codes 0 to 7 turns back too. Its records
+  // may not be the ones written: a code of -5 turns into the terminal -1.
   if (output.CodesInRange) {
     FUZZ_CHECK(back.Result == crDone);
     TConversion again = Convert(ReverseChainFile, back.Output);
     FUZZ_CHECK(again.Result == crDone);
-    FUZZ_CHECK(again.Output == first.Output);
+    FUZZ_CHECK(again.Output == output.Text);
   }
   return 0;
 }
