@@ -1,0 +1,444 @@
+// contourflip's orientation commands, --report and --to, driven through the
+// built binary on a generated data set of mixed orientations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunCommand.h"
+#include "TempFolder.h"
+
+namespace {
+
+const std::string Tool = CONTOURFLIP_PATH;
+
+// ---- The generator
+
+// What the generator meant each record to be.
+struct TIntent {
+  std::string Name;
+  std::string Orientation;  // "ccw", "cw", "degenerate", "invalid", or "" when left to chance
+};
+
+struct TDataSet {
+  std::string Text;
+  std::vector<TIntent> Records;
+};
+
+std::string Scientific(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7e", value);
+  return text;
+}
+
+// A nef file of 6 harmonics. The first harmonic is a circle traced the
+// intended way; the others are small enough not to change the sign of the
+// area. Values have 8 significant digits, so converting keeps them exactly;
+// the layout varies from record to record (one line, row per line, CR LF).
+TDataSet MixedNef(unsigned seed, int records) {
+  constexpr int Harmonics = 6;
+  std::mt19937 random(seed);
+  auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+  TDataSet set;
+  set.Text = "#CONST 0 1 2 3\n#HARMO 6\n";
+  for (int r = 0; r < records; ++r) {
+    std::string name = "leaf" + std::to_string(r);
+    int kind = random() % 10;
+    std::string orientation = kind < 4 ? "ccw" : kind < 8 ? "cw" : kind == 8 ? "degenerate" : "invalid";
+    std::vector<double> values;
+    double radius = uniform(0.5, 3);
+    for (int n = 1; n <= Harmonics; ++n) {
+      double small = radius / (20.0 * n);
+      double a = n == 1 ? radius : uniform(-small, small);
+      double b = n == 1 ? 0 : uniform(-small, small);
+      double c = n == 1 ? 0 : uniform(-small, small);
+      double d = n == 1 ? (orientation == "cw" ? -radius : radius) : uniform(-small, small);
+      if (orientation == "degenerate") b = d = 0, c = a;  // back and forth along one line
+      values.insert(values.end(), {a, b, c, d});
+    }
+    std::vector<std::string> tokens;
+    for (double value : values) tokens.push_back(Scientific(value));
+    if (orientation == "invalid") tokens[5] = "+NAN";
+    std::string text;
+    const char* separator = r % 3 == 0 ? "\r\n" : " ";
+    for (std::size_t i = 0; i < tokens.size(); ++i) text += tokens[i] + ((r % 3 == 1 && i % 4 == 3) ? "\n" : separator);
+    set.Text += name + "\n" + text + "\n";
+    set.Records.push_back({name, orientation});
+  }
+  return set;
+}
+
+// A chc file: rectangles traced either way from a random corner, random walks
+// closed along the axes (orientation left to chance), figure eights, open
+// chains, chains with a code outside 0 to 7, and empty chains; records spread
+// over lines.
+TDataSet MixedChc(unsigned seed, int records) {
+  std::mt19937 random(seed);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  TDataSet set;
+  for (int r = 0; r < records; ++r) {
+    std::string name = "cell" + std::to_string(r);
+    std::vector<int> codes;
+    std::string orientation;
+    int kind = below(12);
+    if (kind < 6) {
+      int width = 1 + below(20);
+      int height = 1 + below(20);
+      bool ccw = kind % 2 == 0;
+      // The four sides counter-clockwise, started at a random one; traced
+      // clockwise, the sides come in reverse order, each turned.
+      int sides[4][2] = {{0, width}, {2, height}, {4, width}, {6, height}};
+      int start = below(4);
+      for (int i = 0; i < 4; ++i) {
+        auto& side = sides[(start + (ccw ? i : 4 - i)) % 4];
+        int code = ccw ? side[0] : (side[0] + 4) % 8;
+        codes.insert(codes.end(), side[1], code);
+      }
+      orientation = ccw ? "ccw" : "cw";
+    } else if (kind < 9) {
+      int x = 0;
+      int y = 0;
+      int steps = 5 + below(40);
+      const int dx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+      const int dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+      for (int i = 0; i < steps; ++i) {
+        int code = below(8);
+        codes.push_back(code);
+        x += dx[code];
+        y += dy[code];
+      }
+      for (; x > 0; --x) codes.push_back(4);
+      for (; x < 0; ++x) codes.push_back(0);
+      for (; y > 0; --y) codes.push_back(6);
+      for (; y < 0; ++y) codes.push_back(2);
+    } else if (kind == 9) {
+      codes = {0, 2, 4, 6, 4, 2, 0, 6};
+      orientation = "degenerate";
+    } else if (kind == 10) {
+      codes = {0, 0, 2, 3, 8, 6};
+      orientation = "invalid";
+    } else {
+      // Closed back to the start, the triangle (0,0) (3,0) (3,2).
+      codes = {0, 0, 0, 2, 2};
+      orientation = "ccw";
+    }
+    std::string text = name + " " + std::to_string(below(100)) + " " + std::to_string(below(100)) + "\n" +
+                       std::to_string(below(100)) + " " + std::to_string(below(100));
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      text += i % 13 == 12 ? '\n' : ' ';
+      text += std::to_string(codes[i]);
+    }
+    set.Text += text + " -1\n";
+    set.Records.push_back({name, orientation});
+  }
+  return set;
+}
+
+// ---- Reading what the tool wrote
+
+struct TReportLine {
+  std::string File, Record, Orientation, Area, Closure;
+};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream stream(text);
+  while (std::getline(stream, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+// The report's lines after its header, checked for shape.
+std::vector<TReportLine> ReportLines(const std::string& out) {
+  std::vector<std::string> lines = Split(out, '\n');
+  EXPECT_FALSE(lines.empty());
+  if (lines.empty()) return {};
+  EXPECT_EQ(lines[0], "file\trecord\torientation\tarea\tclosure");
+  std::vector<TReportLine> result;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> fields = Split(lines[i] + "\t", '\t');
+    fields.resize(5);
+    result.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
+  }
+  return result;
+}
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> tokens;
+  std::istringstream stream(text);
+  for (std::string token; stream >> token;) tokens.push_back(token);
+  return tokens;
+}
+
+// A nef file's records as name and values; the header's tokens under "".
+std::vector<std::pair<std::string, std::vector<double>>> NefRecords(const std::string& text, int harmonics) {
+  std::vector<std::string> tokens = Tokens(text);
+  std::vector<std::pair<std::string, std::vector<double>>> records;
+  std::size_t i = 7;  // #CONST and its four, #HARMO and its count
+  while (i < tokens.size()) {
+    records.emplace_back(tokens[i++], std::vector<double>());
+    for (int k = 0; k < 4 * harmonics && i < tokens.size(); ++k) {
+      records.back().second.push_back(std::strtod(tokens[i++].c_str(), nullptr));
+    }
+  }
+  return records;
+}
+
+bool SameValue(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+class ContourflipOrientation : public testing::Test {
+protected:
+  TCommandResult Run(const std::string& arguments) { return RunCommand(Folder, Quoted(Tool) + " " + arguments); }
+  std::string Path(const std::string& name) { return Quoted(Folder / name); }
+
+  TTempFolder Folder;
+};
+
+std::map<std::string, int> CountOrientations(const std::vector<TReportLine>& lines) {
+  std::map<std::string, int> counts;
+  for (const TReportLine& line : lines) ++counts[line.Orientation];
+  return counts;
+}
+
+std::string Summary(const std::string& input, int reversed, int kept, int degenerate, int invalid) {
+  return "contourflip: " + input + ": " + std::to_string(reversed) + " reversed, " + std::to_string(kept) +
+         " kept, " + std::to_string(degenerate) + " degenerate, " + std::to_string(invalid) + " invalid\n";
+}
+
+// Normalise to ccw, report, convert the result plainly, report again.
+TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
+  const TDataSet sets[] = {MixedNef(7, 60), MixedChc(11, 80)};
+  const char* names[] = {"mixed.nef", "mixed.chc"};
+  for (int s = 0; s < 2; ++s) {
+    const TDataSet& set = sets[s];
+    const std::string name = names[s];
+    const bool nef = s == 0;
+    SCOPED_TRACE(name);
+    WriteFile(Folder / name, set.Text);
+
+    TCommandResult before = Run("--report " + Path(name));
+    ASSERT_EQ(before.Exit, 0) << before.Err;
+    std::vector<TReportLine> original = ReportLines(before.Out);
+    ASSERT_EQ(original.size(), set.Records.size());
+    for (std::size_t i = 0; i < original.size(); ++i) {
+      EXPECT_EQ(original[i].File, Folder / name);
+      EXPECT_EQ(original[i].Record, set.Records[i].Name);
+      if (!set.Records[i].Orientation.empty()) {
+        EXPECT_EQ(original[i].Orientation, set.Records[i].Orientation) << i;
+      }
+    }
+    std::map<std::string, int> counts = CountOrientations(original);
+    ASSERT_GT(counts["ccw"], 0);
+    ASSERT_GT(counts["cw"], 0);
+    ASSERT_GT(counts["degenerate"], 0);
+    ASSERT_GT(counts["invalid"], 0);
+
+    TCommandResult normalise = Run("--to ccw " + Path(name) + " " + Path("ccw-" + name));
+    EXPECT_EQ(normalise.Exit, 0) << normalise.Err;
+    EXPECT_EQ(normalise.Err, Summary(Folder / name, counts["cw"], counts["ccw"], counts["degenerate"],
+                                     counts["invalid"]));
+
+    TCommandResult after = Run("--report " + Path("ccw-" + name));
+    ASSERT_EQ(after.Exit, 0) << after.Err;
+    std::vector<TReportLine> normalised = ReportLines(after.Out);
+    ASSERT_EQ(normalised.size(), original.size());
+    for (std::size_t i = 0; i < normalised.size(); ++i) {
+      EXPECT_EQ(normalised[i].Record, original[i].Record);
+      EXPECT_EQ(normalised[i].Closure, original[i].Closure);
+      const std::string& was = original[i].Orientation;
+      EXPECT_EQ(normalised[i].Orientation, was == "cw" ? "ccw" : was) << i;
+      if (was == "cw") {
+        EXPECT_EQ(normalised[i].Area, original[i].Area.substr(1)) << i;  // the same area, its sign flipped
+      } else {
+        EXPECT_EQ(normalised[i].Area, original[i].Area) << i;
+      }
+    }
+
+    // What was not reversed is unchanged but for the layout; the rest is the
+    // plain reversal.
+    std::string normalisedText = ReadFile(Folder / ("ccw-" + name));
+    if (nef) {
+      auto in = NefRecords(set.Text, 6);
+      auto out = NefRecords(normalisedText, 6);
+      ASSERT_EQ(out.size(), in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        bool reversed = original[i].Orientation == "cw";
+        ASSERT_EQ(out[i].second.size(), in[i].second.size());
+        for (std::size_t k = 0; k < in[i].second.size(); ++k) {
+          double expected = reversed && k % 2 == 1 ? -in[i].second[k] : in[i].second[k];
+          EXPECT_TRUE(SameValue(out[i].second[k], expected)) << i << " " << k;
+        }
+      }
+    } else {
+      std::vector<std::string> outLines = Split(normalisedText, '\n');
+      ASSERT_EQ(outLines.size(), original.size());  // one line a record
+      // Rebuild the records of the input from its tokens, one per terminal.
+      std::vector<std::string> inRecords;
+      std::string record;
+      for (const std::string& token : Tokens(set.Text)) {
+        record += (record.empty() ? "" : " ") + token;
+        if (token == "-1") inRecords.push_back(record), record.clear();
+      }
+      ASSERT_EQ(inRecords.size(), original.size());
+      for (std::size_t i = 0; i < original.size(); ++i) {
+        if (original[i].Orientation != "cw") {
+          EXPECT_EQ(outLines[i], inRecords[i] + "\r") << i;
+        }
+      }
+    }
+
+    // Plain conversion of the normalised file turns every one of them cw.
+    TCommandResult plain = Run(Path("ccw-" + name) + " " + Path("cw-" + name));
+    EXPECT_EQ(plain.Exit, 0) << plain.Err;
+    TCommandResult flipped = Run("--report " + Path("cw-" + name));
+    std::vector<TReportLine> reversed = ReportLines(flipped.Out);
+    ASSERT_EQ(reversed.size(), original.size());
+    for (std::size_t i = 0; i < reversed.size(); ++i) {
+      const std::string& was = original[i].Orientation;
+      // Turning a chain maps a stray code such as 8 into the eight directions.
+      if (!nef && was == "invalid") continue;
+      EXPECT_EQ(reversed[i].Orientation, was == "ccw" ? "cw" : was) << i;
+    }
+
+    // --to cw on the original reverses what was ccw.
+    TCommandResult toCw = Run("--to=cw " + Path(name) + " " + Path("to-cw-" + name));
+    EXPECT_EQ(toCw.Exit, 0) << toCw.Err;
+    EXPECT_EQ(toCw.Err, Summary(Folder / name, counts["ccw"], counts["cw"], counts["degenerate"],
+                                counts["invalid"]));
+    std::vector<TReportLine> allCw = ReportLines(Run("--report " + Path("to-cw-" + name)).Out);
+    ASSERT_EQ(allCw.size(), original.size());
+    for (std::size_t i = 0; i < allCw.size(); ++i) {
+      const std::string& was = original[i].Orientation;
+      EXPECT_EQ(allCw[i].Orientation, was == "ccw" ? "cw" : was) << i;
+    }
+  }
+}
+
+TEST_F(ContourflipOrientation, ReportsEachRecord) {
+  WriteFile(Folder / "a.nef", "#HARMO 2\ncircle 1 0 0 1 0 0 0 0\nback -1 0 0 1 0 0 0 0.5\nline 1 0 1 0 0 0 0 0\n"
+                              "nan 1 0 0 1 -NAN 0 0 0\n");
+  WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 tri 0 0 0 0 1 7 4 4 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n"
+                              "hook 0 0 0 0 0 0 2 -1 odd 0 0 0 0 0 2 -1 bad 0 0 0 0 0 9 4 -1 none 0 0 0 0 -1\n");
+  TCommandResult result = Run("--report " + Path("a.nef") + " " + Path("b.chc"));
+  EXPECT_EQ(result.Exit, 0) << result.Err;
+  EXPECT_EQ(result.Err, "");
+  const std::string a = Folder / "a.nef";
+  const std::string b = Folder / "b.chc";
+  EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" +
+                            a + "\tcircle\tccw\t3.1415927\t\n" +
+                            a + "\tback\tcw\t-3.1415927\t\n" +
+                            a + "\tline\tdegenerate\t0\t\n" +
+                            a + "\tnan\tinvalid\t\t\n" +
+                            b + "\tsq\tccw\t1\t\n" +
+                            b + "\ttri\tcw\t-1\t\n" +
+                            b + "\teight\tdegenerate\t0\t\n" +
+                            b + "\thook\tccw\t1\topen\n" +
+                            b + "\todd\tccw\t0.5\topen\n" +
+                            b + "\tbad\tinvalid\t\t\n" +
+                            b + "\tnone\tdegenerate\t0\t\n");
+}
+
+TEST_F(ContourflipOrientation, AFileThatFailsDoesNotStopTheReport) {
+  WriteFile(Folder / "cut.chc", "sq 0 0 0 0 0 2 4 6 -1\nrest 0 0 0 0 0 2\n");
+  WriteFile(Folder / "ok.chc", "tri 0 0 0 0 1 7 4 4 -1\n");
+  WriteFile(Folder / "short.nef", "#HARMO 1\nc 1 0 0 1\nd 1 0\n");
+  const std::string cut = Folder / "cut.chc";
+  const std::string ok = Folder / "ok.chc";
+  const std::string brief = Folder / "short.nef";
+  const std::string missing = Folder / "missing.chc";
+  TCommandResult result =
+      Run("--report " + Quoted(cut) + " " + Quoted(missing) + " " + Quoted(brief) + " " + Quoted(ok));
+  EXPECT_EQ(result.Exit, 1);
+  EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" + cut + "\tsq\tccw\t1\t\n" + brief +
+                            "\tc\tccw\t3.1415927\t\n" + ok + "\ttri\tcw\t-1\t\n");
+  EXPECT_EQ(result.Err, "contourflip: " + cut + ":2: Cannot find the terminal of chain-code! (record rest)\n"
+                        "contourflip: cannot open input file " + missing + ": No such file or directory\n"
+                        "contourflip: " + brief + ":3: Cannot find all Fourier coefficients (record d)\n");
+}
+
+TEST_F(ContourflipOrientation, BadUsage) {
+  WriteFile(Folder / "a.nef", "#HARMO 0\n");
+  const std::string a = Path("a.nef");
+  const std::string arguments[] = {
+      "--to",
+      "--to up " + a + " " + Path("b.nef"),
+      "--to CCW " + a + " " + Path("b.nef"),
+      "--to ccw " + a,
+      "--report",
+      "--report --to ccw " + a,
+      "--report --output-dir " + Path("d") + " " + a,
+      "--report=yes " + a,
+      "--to ccw --output-dir " + Path("d"),
+  };
+  for (const std::string& argument : arguments) {
+    TCommandResult result = Run(argument);
+    EXPECT_EQ(result.Exit, 2) << argument;
+    EXPECT_NE(result.Err.find("Usage: contourflip"), std::string::npos) << argument;
+    EXPECT_EQ(result.Out, "") << argument;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Folder / "b.nef"));
+}
+
+TEST_F(ContourflipOrientation, NormalisingKeepsTheConversionsChecksAndErrors) {
+  const std::string chain = "cw 1 2 3 4 0 6 4 2 -1\nccw 1 2 3 4 0 2 4 6 -1\n";
+  WriteFile(Folder / "a.chc", chain);
+
+  // The same file for input and output: refused, the input untouched.
+  TCommandResult same = Run("--to ccw " + Path("a.chc") + " " + Path("./a.chc"));
+  EXPECT_EQ(same.Exit, 1);
+  EXPECT_NE(same.Err.find("Cannot over-write your input file by your output file"), std::string::npos);
+  EXPECT_EQ(ReadFile(Folder / "a.chc"), chain);
+
+  // A missing input creates no output.
+  TCommandResult missing = Run("--to ccw " + Path("none.chc") + " " + Path("out.chc"));
+  EXPECT_EQ(missing.Exit, 1);
+  EXPECT_FALSE(std::filesystem::exists(Folder / "out.chc"));
+
+  // A format error: the records before it are written and counted.
+  WriteFile(Folder / "cut.chc", chain + "last 1 2 3\n");
+  TCommandResult cut = Run("--to ccw " + Path("cut.chc") + " " + Path("out.chc"));
+  EXPECT_EQ(cut.Exit, 1);
+  EXPECT_EQ(cut.Err, "contourflip: " + (Folder / "cut.chc") +
+                         ":3: Cannot find size and starting-point data! (record last)\n" +
+                         Summary(Folder / "cut.chc", 1, 1, 0, 0));
+  EXPECT_EQ(ReadFile(Folder / "out.chc"), "cw 1 2 3 4 6 0 2 4 -1\r\nccw 1 2 3 4 0 2 4 6 -1\r\nlast 1 2 3");
+
+  // Standard input to standard output, the format given.
+  TCommandResult streams = RunCommand(Folder, Quoted(Tool) + " --format chc --to cw - - <" + Path("a.chc"));
+  EXPECT_EQ(streams.Exit, 0) << streams.Err;
+  EXPECT_EQ(streams.Out, "cw 1 2 3 4 0 6 4 2 -1\r\nccw 1 2 3 4 2 0 6 4 -1\r\n");
+  EXPECT_EQ(streams.Err, Summary("<stdin>", 1, 1, 0, 0));
+
+  // An output that cannot be written is never a success.
+  TCommandResult full = Run("--to ccw " + Path("a.chc") + " /dev/full");
+  EXPECT_EQ(full.Exit, 1);
+  EXPECT_NE(full.Err.find("Cannot write your output file"), std::string::npos);
+}
+
+TEST_F(ContourflipOrientation, NormalisesManyFilesIntoAFolder) {
+  WriteFile(Folder / "a.chc", "cw 0 0 0 0 0 6 4 2 -1\n");
+  WriteFile(Folder / "b.nef", "#HARMO 1\ncw 1 0 0 -1\nccw 1 0 0 1\nzero 0 0 0 0\n");
+  std::filesystem::create_directory(Folder / "out");
+  TCommandResult result =
+      Run("--to ccw --output-dir " + Path("out") + " " + Path("a.chc") + " " + Path("b.nef") + " " + Path("c.nef"));
+  EXPECT_EQ(result.Exit, 1);
+  EXPECT_EQ(ReadFile(Folder / "out/a.chc"), "cw 0 0 0 0 6 0 2 4 -1\r\n");
+  EXPECT_EQ(ReadFile(Folder / "out/b.nef"),
+            "#HARMO 1\r\n"
+            "cw\r\n  1.0000000e+00 -0.0000000e+00  0.0000000e+00  1.0000000e+00\r\n"
+            "ccw\r\n  1.0000000e+00  0.0000000e+00  0.0000000e+00  1.0000000e+00\r\n"
+            "zero\r\n  0.0000000e+00  0.0000000e+00  0.0000000e+00  0.0000000e+00\r\n");
+  EXPECT_NE(result.Err.find(Summary(Folder / "a.chc", 1, 0, 0, 0)), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find(Summary(Folder / "b.nef", 1, 1, 1, 0)), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("cannot open input file " + (Folder / "c.nef")), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("contourflip: 2 of 3 files converted, 1 failed\n"), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find(Summary("all files", 2, 1, 1, 0)), std::string::npos) << result.Err;
+}
+
+}  // namespace
