@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+# With the argument "clang" also clang and its runtimes (libFuzzer, the
+# sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,12 @@ packages=(
   xvfb xauth fonts-dejavu-core
   locales
 )
+for extra in "$@"; do
+  case "$extra" in
+    clang) packages+=(clang-14 libclang-rt-14-dev) ;;
+    *) echo "install-deps.sh: unknown package group '$extra'" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
