@@ -1,5 +1,6 @@
 #include "ReverseChainFile.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "TokenValues.h"
@@ -8,11 +9,18 @@ namespace {
 
 constexpr std::int16_t Terminal = -1;
 
-inline void WriteCode(TOutputFile& output, std::int16_t code) noexcept {
-  char* text = output.Reserve(8);
-  *text = ' ';
-  auto written = std::to_chars(text + 1, text + 8, code);
-  output.Commit(static_cast<std::size_t>(written.ptr - text));
+// Longest " %d" of a 16-bit code: a space, a sign and five digits.
+constexpr std::size_t MaxCodeText = 7;
+// Codes formatted into the output buffer per reservation.
+constexpr std::size_t CodesPerBlock = TOutputFile::BufferSize / 2 / MaxCodeText;
+
+inline char* PutCode(char* text, std::int16_t code) noexcept {
+  *text++ = ' ';
+  if (static_cast<std::uint16_t>(code) < 10) {  // the codes 0 to 7 of every real chain
+    *text++ = static_cast<char>('0' + code);
+    return text;
+  }
+  return std::to_chars(text, text + MaxCodeText - 1, code).ptr;
 }
 
 }  // namespace
@@ -38,22 +46,44 @@ TConvertResult ReadChainRecord(TTokenReader& reader, TOutputFile* output, std::i
     }
   }
 
+  // The count in a local: the caller's length could alias what the loop reads.
+  std::size_t count = 0;
   for (;;) {
-    if (!reader.NextToken()) return crTerminalMissing;
+    if (!reader.NextToken()) {
+      length = count;
+      return crTerminalMissing;
+    }
     // Codes are 16-bit: 65535 is the terminal too.
     auto code = static_cast<std::int16_t>(IntValue(reader.Token()));
-    if (code == Terminal) return crDone;
-    if (length == MaxChainCodes) return crChainTooLong;
-    chain[length++] = code;
+    if (code == Terminal) break;
+    if (count == MaxChainCodes) {
+      length = count;
+      return crChainTooLong;
+    }
+    chain[count++] = code;
   }
+  length = count;
+  return crDone;
 }
 
 void WriteChainCodes(TOutputFile& output, const std::int16_t* chain, std::size_t length,
                      bool reversed) noexcept {
-  if (reversed) {
-    while (length != 0) WriteCode(output, TurnCode(chain[--length]));
-  } else {
-    for (std::size_t i = 0; i < length; ++i) WriteCode(output, chain[i]);
+  // A block of codes at a time straight into the output buffer, so that a
+  // code costs no bounds check of its own.
+  std::size_t done = 0;
+  while (done != length) {
+    std::size_t count = std::min(length - done, CodesPerBlock);
+    char* const begin = output.Reserve(count * MaxCodeText);
+    char* text = begin;
+    if (reversed) {
+      const std::int16_t* code = chain + (length - done);
+      for (std::size_t i = 0; i < count; ++i) text = PutCode(text, TurnCode(*--code));
+    } else {
+      const std::int16_t* code = chain + done;
+      for (std::size_t i = 0; i < count; ++i) text = PutCode(text, *code++);
+    }
+    output.Commit(static_cast<std::size_t>(text - begin));
+    done += count;
   }
   output.Write(" -1");
   output.EndLine();

@@ -1,29 +1,10 @@
 #include "TokenReader.h"
 
-#include <array>
 #include <cstring>
 
-namespace {
-
-enum TByteKind : unsigned char { bkToken, bkSpace, bkNewLine, bkDropped, bkEndOfText };
-
-constexpr std::array<TByteKind, 256> MakeByteKinds() {
-  std::array<TByteKind, 256> kinds{};
-  for (auto& kind : kinds) kind = bkToken;
-  kinds[' '] = kinds['\t'] = kinds['\v'] = kinds['\f'] = bkSpace;
-  kinds['\n'] = bkNewLine;
-  kinds['\r'] = bkDropped;
-  kinds[0x1A] = bkEndOfText;  // Ctrl-Z ends a text file, as text-mode reading has it
-  return kinds;
-}
-
-constexpr std::array<TByteKind, 256> ByteKinds = MakeByteKinds();
-
-inline TByteKind KindOf(char c) noexcept { return ByteKinds[static_cast<unsigned char>(c)]; }
-
-}  // namespace
-
-TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(new char[BufferSize]) {
+TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(new char[BufferSize + 1]) {
+  Buffer[0] = 0x1A;
+  TokenText[0] = '\0';
   Record.reserve(MaxTokenLength);
 }
 
@@ -33,10 +14,13 @@ bool TTokenReader::Fill() {
   if (count <= 0) {
     InputEnded = true;
     InputFailed = count < 0;
+    Position = Limit = 0;
+    Buffer[0] = 0x1A;
     return false;
   }
   Position = 0;
   Limit = static_cast<std::size_t>(count);
+  Buffer[Limit] = 0x1A;
   return true;
 }
 
@@ -44,11 +28,12 @@ bool TTokenReader::Stop(bool failed) noexcept {
   Stopped = true;
   HasFailed = failed;
   HasToken = false;
+  TokenData = TokenText;
   TokenLength = 0;
   return false;
 }
 
-bool TTokenReader::NextToken() {
+bool TTokenReader::NextTokenSlowly() {
   if (PutBackPending) {
     PutBackPending = false;
     return true;
@@ -60,12 +45,12 @@ bool TTokenReader::NextToken() {
     if (Position == Limit && !Fill()) return Stop(InputFailed);
     TByteKind kind = KindOf(Buffer[Position]);
     if (kind == bkToken) break;
-    if (kind == bkEndOfText) return Stop(false);
+    if (kind == bkStop) return Stop(false);  // a real Ctrl-Z: the sentinel is at Limit
     ++Position;
     if (kind == bkNewLine) ++CurrentLine;
   }
 
-  // The token: runs of token bytes, copied a run at a time, across dropped
+  // The token: runs of token bytes gathered in TokenText, across dropped
   // carriage returns and buffer refills.
   TokenLine = CurrentLine;
   TokenLength = 0;
@@ -75,19 +60,19 @@ bool TTokenReader::NextToken() {
       break;  // a token that runs to the very end of the input is complete
     }
     const char* begin = Buffer.get() + Position;
-    const char* end = Buffer.get() + Limit;
     const char* run = begin;
-    while (run != end && KindOf(*run) == bkToken) ++run;
+    while (KindOf(*run) == bkToken) ++run;
     std::size_t length = static_cast<std::size_t>(run - begin);
     if (length > MaxTokenLength - TokenLength) return Stop(true);
     std::memcpy(TokenText + TokenLength, begin, length);
     TokenLength += length;
     Position += length;
-    if (run == end) continue;
-    if (KindOf(*run) != bkDropped) break;
+    if (Position == Limit) continue;
+    if (KindOf(*run) != bkDropped) break;  // white space, or Ctrl-Z ending the input
     ++Position;
   }
   TokenText[TokenLength] = '\0';
+  TokenData = TokenText;
   HasToken = true;
   return true;
 }

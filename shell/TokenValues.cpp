@@ -46,17 +46,6 @@ long long DecimalMagnitude(const char* digits, const char* end) noexcept {
 
 }  // namespace
 
-std::int32_t IntValue(std::string_view token) noexcept {
-  const char* p = token.data();
-  const char* end = p + token.size();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  std::uint32_t value = 0;
-  for (; p != end && IsDigit(*p); ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-  if (negative) value = 0u - value;
-  return static_cast<std::int32_t>(value);
-}
-
 double RealValue(std::string_view token) noexcept {
   const char* p = token.data();
   const char* end = p + token.size();
