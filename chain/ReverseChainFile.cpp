@@ -16,11 +16,23 @@ constexpr std::size_t CodesPerBlock = TOutputFile::BufferSize / 2 / MaxCodeText;
 
 inline char* PutCode(char* text, std::int16_t code) noexcept {
   *text++ = ' ';
-  if (static_cast<std::uint16_t>(code) < 10) {  // the codes 0 to 7 of every real chain
+  if (static_cast<std::uint16_t>(code) < 10) {
     *text++ = static_cast<char>('0' + code);
     return text;
   }
   return std::to_chars(text, text + MaxCodeText - 1, code).ptr;
+}
+
+// For the codes 0 to 7 of every real chain, turning is v ^ 4 (0<->4, 1<->5,
+// 2<->6, 3<->7): no branch on the code itself, which no predictor could learn.
+inline char* PutTurnedCode(char* text, std::int16_t code) noexcept {
+  auto value = static_cast<std::uint16_t>(code);
+  if (value < 8) {
+    text[0] = ' ';
+    text[1] = static_cast<char>('0' + (value ^ 4u));
+    return text + 2;
+  }
+  return PutCode(text, TurnCode(code));
 }
 
 }  // namespace
@@ -77,7 +89,7 @@ void WriteChainCodes(TOutputFile& output, const std::int16_t* chain, std::size_t
     char* text = begin;
     if (reversed) {
       const std::int16_t* code = chain + (length - done);
-      for (std::size_t i = 0; i < count; ++i) text = PutCode(text, TurnCode(*--code));
+      for (std::size_t i = 0; i < count; ++i) text = PutTurnedCode(text, *--code);
     } else {
       const std::int16_t* code = chain + done;
       for (std::size_t i = 0; i < count; ++i) text = PutCode(text, *code++);

@@ -1,78 +1,101 @@
 #include "TokenReader.h"
 
+#include <algorithm>
 #include <cstring>
+
+using namespace token_bytes;
 
 TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(new char[BufferSize + 1]) {
   Buffer[0] = 0x1A;
+  Cursor = End = CountedTo = Buffer.get();
   TokenText[0] = '\0';
   Record.reserve(MaxTokenLength);
 }
 
+long TTokenReader::LineAt(const char* place) const noexcept {
+  CountedLines += std::count(CountedTo, place, '\n');
+  CountedTo = place;
+  return CountedLines + 1;
+}
+
+long TTokenReader::Line() const noexcept {
+  return State == tsInBuffer ? LineAt(TokenData) : TokenLine;
+}
+
 bool TTokenReader::Fill() {
+  // The bytes about to go: the token read last keeps its line, and their line
+  // ends are counted.
+  if (State == tsInBuffer) {
+    TokenLine = LineAt(TokenData);
+    State = tsGathered;
+    TokenData = TokenText;  // its bytes are gone; Token() is not used again
+    TokenLength = 0;
+  }
+  LineAt(End);
+  char* buffer = Buffer.get();
+  Cursor = End = CountedTo = buffer;
+  *buffer = 0x1A;
   if (InputEnded) return false;
-  std::ptrdiff_t count = Input.Read(Buffer.get(), BufferSize);
+  std::ptrdiff_t count = Input.Read(buffer, BufferSize);
   if (count <= 0) {
     InputEnded = true;
     InputFailed = count < 0;
-    Position = Limit = 0;
-    Buffer[0] = 0x1A;
     return false;
   }
-  Position = 0;
-  Limit = static_cast<std::size_t>(count);
-  Buffer[Limit] = 0x1A;
+  End = buffer + count;
+  Buffer[static_cast<std::size_t>(count)] = 0x1A;
   return true;
 }
 
 bool TTokenReader::Stop(bool failed) noexcept {
-  Stopped = true;
+  if (State == tsInBuffer) TokenLine = LineAt(TokenData);
+  Detours |= dtStopped;
   HasFailed = failed;
-  HasToken = false;
+  State = tsNone;
   TokenData = TokenText;
   TokenLength = 0;
   return false;
 }
 
 bool TTokenReader::NextTokenSlowly() {
-  if (PutBackPending) {
-    PutBackPending = false;
+  if ((Detours & dtStopped) != 0) return false;
+  if ((Detours & dtPutBack) != 0) {
+    Detours &= static_cast<unsigned char>(~dtPutBack);
     return true;
   }
-  if (Stopped) return false;
 
   // White space before the token.
   for (;;) {
-    if (Position == Limit && !Fill()) return Stop(InputFailed);
-    TByteKind kind = KindOf(Buffer[Position]);
+    if (Cursor == End && !Fill()) return Stop(InputFailed);
+    TByteKind kind = KindOf(*Cursor);
     if (kind == bkToken) break;
-    if (kind == bkStop) return Stop(false);  // a real Ctrl-Z: the sentinel is at Limit
-    ++Position;
-    if (kind == bkNewLine) ++CurrentLine;
+    if (kind == bkStop) return Stop(false);  // a real Ctrl-Z: the sentinel is at End
+    ++Cursor;
   }
 
   // The token: runs of token bytes gathered in TokenText, across dropped
   // carriage returns and buffer refills.
-  TokenLine = CurrentLine;
+  if (State == tsInBuffer) State = tsGathered;  // the last token's line is no longer asked for
+  TokenLine = LineAt(Cursor);
+  TokenData = TokenText;
   TokenLength = 0;
   for (;;) {
-    if (Position == Limit && !Fill()) {
+    if (Cursor == End && !Fill()) {
       if (InputFailed) return Stop(true);
       break;  // a token that runs to the very end of the input is complete
     }
-    const char* begin = Buffer.get() + Position;
-    const char* run = begin;
+    const char* run = Cursor;
     while (KindOf(*run) == bkToken) ++run;
-    std::size_t length = static_cast<std::size_t>(run - begin);
+    auto length = static_cast<std::size_t>(run - Cursor);
     if (length > MaxTokenLength - TokenLength) return Stop(true);
-    std::memcpy(TokenText + TokenLength, begin, length);
+    std::memcpy(TokenText + TokenLength, Cursor, length);
     TokenLength += length;
-    Position += length;
-    if (Position == Limit) continue;
+    Cursor = run;
+    if (Cursor == End) continue;
     if (KindOf(*run) != bkDropped) break;  // white space, or Ctrl-Z ending the input
-    ++Position;
+    ++Cursor;
   }
   TokenText[TokenLength] = '\0';
-  TokenData = TokenText;
-  HasToken = true;
+  State = tsGathered;
   return true;
 }

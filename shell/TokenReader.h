@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,13 +11,15 @@
 
 namespace token_bytes {
 
-enum TByteKind : unsigned char { bkToken, bkSpace, bkNewLine, bkDropped, bkStop };
+// Ordered so that each test of the scans is one comparison: white space and
+// the dropped carriage return are skipped (>= bkDropped), a token runs while
+// bkToken, and bkStop ends both scans.
+enum TByteKind : unsigned char { bkToken, bkStop, bkDropped, bkSpace };
 
 constexpr std::array<TByteKind, 256> MakeKinds() noexcept {
   std::array<TByteKind, 256> kinds{};
   for (auto& kind : kinds) kind = bkToken;
-  kinds[' '] = kinds['\t'] = kinds['\v'] = kinds['\f'] = bkSpace;
-  kinds['\n'] = bkNewLine;
+  kinds[' '] = kinds['\t'] = kinds['\n'] = kinds['\v'] = kinds['\f'] = bkSpace;
   kinds['\r'] = bkDropped;
   // Ctrl-Z ends a text file, as text-mode reading has it; it is also the
   // sentinel after the buffered bytes, so the scans need no bounds check.
@@ -25,6 +28,8 @@ constexpr std::array<TByteKind, 256> MakeKinds() noexcept {
 }
 
 inline constexpr std::array<TByteKind, 256> Kinds = MakeKinds();
+
+inline TByteKind KindOf(char c) noexcept { return Kinds[static_cast<unsigned char>(c)]; }
 
 }  // namespace token_bytes
 
@@ -46,7 +51,9 @@ public:
   bool NextToken();
   // The following NextToken returns the last token once more. After the end
   // of the input it changes nothing.
-  void PutBack() noexcept { PutBackPending = HasToken; }
+  void PutBack() noexcept {
+    if (State != tsNone) Detours |= dtPutBack;
+  }
 
   // Valid until the next NextToken.
   std::string_view Token() const noexcept { return {TokenData, TokenLength}; }
@@ -55,77 +62,74 @@ public:
   int ReadError() const noexcept { return Input.Error(); }
 
   // Where the reader stands, for error reports: the line (from 1) of the last
-  // token read, or of the token that failed.
-  long Line() const noexcept { return TokenLine; }
+  // token read, or of the token that failed; 0 before the first token.
+  long Line() const noexcept;
   // A routine marks the token just read as the name of the record it starts.
   void MarkRecord() { Record.assign(Token()); }
   std::string_view RecordName() const noexcept { return Record; }
 
 private:
-  using TByteKind = token_bytes::TByteKind;
-  static TByteKind KindOf(char c) noexcept {
-    return token_bytes::Kinds[static_cast<unsigned char>(c)];
-  }
-  static constexpr TByteKind bkToken = token_bytes::bkToken;
-  static constexpr TByteKind bkSpace = token_bytes::bkSpace;
-  static constexpr TByteKind bkNewLine = token_bytes::bkNewLine;
-  static constexpr TByteKind bkDropped = token_bytes::bkDropped;
-  static constexpr TByteKind bkStop = token_bytes::bkStop;
+  enum TTokenState : unsigned char {
+    tsNone,      // no token: before the first, or stopped
+    tsInBuffer,  // TokenData points into the buffer; its line is counted on demand
+    tsGathered,  // TokenData is TokenText; TokenLine holds its line
+  };
+  enum TDetour : unsigned char { dtPutBack = 1, dtStopped = 2 };
 
   bool NextTokenSlowly();
   bool Fill();
   bool Stop(bool failed) noexcept;
+  // The line of a byte of the buffer at or after the last one counted.
+  long LineAt(const char* place) const noexcept;
 
   TInputSource& Input;
   std::unique_ptr<char[]> Buffer;  // BufferSize bytes and the sentinel
-  std::size_t Position = 0;
-  std::size_t Limit = 0;
+  const char* Cursor;
+  const char* End;
   bool InputEnded = false;
   bool InputFailed = false;
 
-  // The token: in the buffer where it lies whole between two white-space
-  // bytes, else gathered in TokenText.
+  // The token: in the buffer where it lies whole before white space, else
+  // gathered in TokenText.
   const char* TokenData = TokenText;
   std::size_t TokenLength = 0;
   char TokenText[MaxTokenLength + 1];
-  bool HasToken = false;
-  bool PutBackPending = false;
-  bool Stopped = false;
+  TTokenState State = tsNone;
+  unsigned char Detours = 0;  // the fast path is left for any of them
   bool HasFailed = false;
 
-  long CurrentLine = 1;
+  // Lines are counted only when asked for, from where the last count ended:
+  // the scans stay free of it and every byte is counted at most once.
+  mutable const char* CountedTo;
+  mutable long CountedLines = 0;  // line ends before CountedTo
   long TokenLine = 0;
   std::string Record;
 };
 
 // The common case, inline: white space, then a whole token followed by white
-// space, all inside the buffer. Everything else (the buffer's end, carriage
-// returns inside a token, Ctrl-Z, an overlong token, a put-back token, a
-// stopped reader) takes the slow path, which starts over at the token.
+// space (or CR and white space), all inside the buffer. Everything else (the
+// buffer's end, a carriage return inside a token, Ctrl-Z, an overlong token,
+// a put-back token, a stopped reader) takes the slow path, which starts over
+// at the token.
 inline bool TTokenReader::NextToken() {
-  if (PutBackPending || Stopped) return NextTokenSlowly();
+  using namespace token_bytes;
+  if (Detours != 0) return NextTokenSlowly();
   // Locals, not members, in the loops: a store to a member would have to be
   // repeated after every byte read through a char pointer, which may alias it.
-  const char* buffer = Buffer.get();
-  const char* p = buffer + Position;
-  long line = CurrentLine;
-  TByteKind kind;
-  while ((kind = KindOf(*p)) != bkToken && kind != bkStop) {
-    line += kind == bkNewLine;
-    ++p;
-  }
-  CurrentLine = line;
+  const char* p = Cursor;
+  while (KindOf(*p) >= bkDropped) ++p;
   const char* begin = p;
-  while ((kind = KindOf(*p)) == bkToken) ++p;
-  std::size_t length = static_cast<std::size_t>(p - begin);
-  if ((kind != bkSpace && kind != bkNewLine) || length > MaxTokenLength) {
-    Position = static_cast<std::size_t>(begin - buffer);
+  while (KindOf(*p) == bkToken) ++p;
+  TByteKind after = KindOf(*p);
+  if (after == bkDropped) after = KindOf(p[1]) == bkSpace ? bkSpace : bkDropped;
+  auto length = static_cast<std::size_t>(p - begin);
+  if (after != bkSpace || length > MaxTokenLength || length == 0) {
+    Cursor = begin;
     return NextTokenSlowly();
   }
-  Position = static_cast<std::size_t>(p - buffer);
+  Cursor = p;
   TokenData = begin;
   TokenLength = length;
-  TokenLine = line;
-  HasToken = true;
+  State = tsInBuffer;
   return true;
 }
