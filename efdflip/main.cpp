@@ -1,0 +1,17 @@
+#include "Application.h"
+#include "Efdflip.h"
+#include "MainFormUnit.h"
+
+int main() {
+  try {
+    Application->Initialize();
+    Application->SetTitle(EfdflipSetup.Title);
+    Application->CreateForm(MainForm, EfdflipSetup);
+    Application->Run();
+  } catch (const EPlatformError& exception) {
+    Application->ShowException(exception);
+  } catch (...) {
+    Application->ShowException(EPlatformError(""));
+  }
+  return 0;
+}

@@ -1,0 +1,112 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "PlatformHooks.h"
+#include "qt/Widgets.h"
+
+TPlatformHooks PlatformHooks;
+
+struct TApplication::TState {
+  std::unique_ptr<QApplication> OwnedApplication;
+  std::vector<std::unique_ptr<TForm>> Forms;
+};
+
+namespace {
+
+TApplication TheApplication;
+
+// The program's own name, which Qt gives the desktop as the window class.
+char* ProgramName() {
+  static std::string name = [] {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("contourflip") : path.string();
+  }();
+  return name.data();
+}
+
+}  // namespace
+
+TApplication* const Application = &TheApplication;
+
+TApplication::TApplication() : State(new TState) {}
+
+// Qt's own globals may be gone by the time static objects are destroyed, so
+// whatever Run did not tear down is left to the system.
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+  if (QCoreApplication::instance() != nullptr) return;
+  static char* arguments[] = {ProgramName(), nullptr};
+  static int count = 1;
+  State->OwnedApplication = std::make_unique<QApplication>(count, arguments);
+}
+
+void TApplication::SetTitle(std::string_view title) {
+  ProgramTitle = title;
+  QCoreApplication::setApplicationName(ToQt(title));
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  if (PlatformHooks.FormCreated) PlatformHooks.FormCreated(*form);
+  TForm* added = form.get();
+  State->Forms.push_back(std::move(form));
+  if (Main == nullptr) {
+    Main = added;
+    added->Handle().As<TFormWindow>()->OnClosed = [] { QCoreApplication::quit(); };
+  }
+}
+
+void TApplication::Run() {
+  if (Main == nullptr) return;
+  Main->Show();
+  QApplication::exec();
+  Main = nullptr;
+  State->Forms.clear();
+  State->OwnedApplication.reset();
+}
+
+int TApplication::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+  if (PlatformHooks.MessageBox) {
+    PlatformHooks.MessageBox({std::string(text), std::string(caption), flags});
+    return idOk;
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    return idOk;
+  }
+  QWidget* owner = QApplication::activeWindow();
+  if (owner == nullptr && Main != nullptr) owner = Main->Handle().Get();
+  QMessageBox box((flags & 0xF0) == mbIconError ? QMessageBox::Critical : QMessageBox::NoIcon, ToQt(caption),
+                  ToQt(text), QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);
+  // A box shows the normal pointer even when it ends a long task.
+  const bool waiting = QGuiApplication::overrideCursor() != nullptr;
+  if (waiting) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (waiting) QGuiApplication::restoreOverrideCursor();
+  return idOk;
+}
+
+void TApplication::ShowException(const EPlatformError& error) {
+  MessageBox(error.Message(), ProgramTitle, mbOk | mbIconError);
+}
+
+void TApplication::HandleException() {
+  try {
+    throw;
+  } catch (const EPlatformError& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(EPlatformError(""));
+  }
+}

@@ -1,0 +1,101 @@
+#include "Controls.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVariant>
+
+#include <algorithm>
+#include <vector>
+
+#include "Application.h"
+#include "Forms.h"
+#include "qt/Widgets.h"
+
+void TLabelWidget::SetAutoSize(bool autoSize) {
+  AutoSize = autoSize;
+  Fit();
+}
+
+void TLabelWidget::SetCaption(const QString& caption) {
+  setText(caption);
+  Fit();
+}
+
+void TLabelWidget::Fit() {
+  if (AutoSize) adjustSize();
+}
+
+void TLabelWidget::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) Fit();
+}
+
+TControl::TControl(std::unique_ptr<TWidgetHandle> widget) : Widget(std::move(widget)) {}
+
+TControl::~TControl() = default;
+
+void TControl::SetName(std::string_view name) { Handle()->setObjectName(ToQt(name)); }
+
+std::string TControl::Name() const { return FromQt(Handle()->objectName()); }
+
+void TControl::SetBounds(int left, int top, int width, int height) { Handle()->setGeometry(left, top, width, height); }
+
+namespace {
+
+const char* const TabOrderProperty = "tabOrder";
+
+}  // namespace
+
+void TWinControl::SetTabOrder(int order) {
+  QWidget* widget = Handle().Get();
+  widget->setProperty(TabOrderProperty, order);
+  QWidget* parent = widget->parentWidget();
+  std::vector<QWidget*> chain;
+  for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (sibling->property(TabOrderProperty).isValid()) chain.push_back(sibling);
+  std::stable_sort(chain.begin(), chain.end(), [](QWidget* a, QWidget* b) {
+    return a->property(TabOrderProperty).toInt() < b->property(TabOrderProperty).toInt();
+  });
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+TLabel::TLabel(TForm& parent) : TControl(std::make_unique<TWidgetHandle>(new TLabelWidget(parent.Handle().Get()))) {
+  auto* label = Handle().As<TLabelWidget>();
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+  TControl::SetBounds(left, top, width, height);
+  Handle().As<TLabelWidget>()->Fit();
+}
+
+void TLabel::SetCaption(std::string_view caption) { Handle().As<TLabelWidget>()->SetCaption(ToQt(caption)); }
+
+void TLabel::SetAutoSize(bool autoSize) { Handle().As<TLabelWidget>()->SetAutoSize(autoSize); }
+
+TEdit::TEdit(TForm& parent) : TWinControl(std::make_unique<TWidgetHandle>(new QLineEdit(parent.Handle().Get()))) {}
+
+std::string TEdit::Text() const { return FromQt(Handle().As<QLineEdit>()->text()); }
+
+void TEdit::SetText(std::string_view text) {
+  auto* edit = Handle().As<QLineEdit>();
+  edit->setText(ToQt(text));
+  // Shows the start of a long path, as the system's edit boxes do.
+  edit->setCursorPosition(0);
+}
+
+void TEdit::SetReadOnly(bool readOnly) { Handle().As<QLineEdit>()->setReadOnly(readOnly); }
+
+TButton::TButton(TForm& parent) : TWinControl(std::make_unique<TWidgetHandle>(new QPushButton(parent.Handle().Get()))) {
+  QObject::connect(Handle().As<QPushButton>(), &QPushButton::clicked, [this] {
+    try {
+      if (OnClick) OnClick();
+    } catch (...) {
+      Application->HandleException();
+    }
+  });
+}
+
+void TButton::SetCaption(std::string_view caption) { Handle().As<QPushButton>()->setText(ToQt(caption)); }

@@ -1,0 +1,94 @@
+#include "Forms.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+
+#include "PlatformError.h"
+#include "qt/Widgets.h"
+
+TFormWindow::TFormWindow() : QWidget(nullptr, Qt::Window) {}
+
+void TFormWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted() && OnClosed) OnClosed();
+}
+
+TForm::TForm() : Window(std::make_unique<TWidgetHandle>(new TFormWindow)) {}
+
+TForm::~TForm() = default;
+
+void TForm::SetName(std::string_view name) { Handle()->setObjectName(ToQt(name)); }
+
+std::string TForm::Name() const { return FromQt(Handle()->objectName()); }
+
+void TForm::SetCaption(std::string_view caption) { Handle()->setWindowTitle(ToQt(caption)); }
+
+void TForm::SetClientSize(int width, int height) {
+  if (BorderStyle == bsDialog)
+    Handle()->setFixedSize(width, height);
+  else
+    Handle()->resize(width, height);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  BorderStyle = style;
+  if (style == bsDialog) {
+    Handle()->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    Handle()->setFixedSize(Handle()->size());
+  } else {
+    Handle()->setWindowFlags(Qt::Window);
+    Handle()->setMinimumSize(0, 0);
+    Handle()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+}
+
+void TForm::SetPosition(TPosition position) { Position = position; }
+
+void TForm::SetColor(TColor color) {
+  QPalette palette = Handle()->palette();
+  palette.setColor(QPalette::Window, palette.color(color == clBtnFace ? QPalette::Button : QPalette::Base));
+  Handle()->setPalette(palette);
+  Handle()->setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFont& font) {
+  QString family = ToQt(font.Name);
+  if (!QFontDatabase::hasFamily(family)) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  QFont qtFont(family);
+  qtFont.setPixelSize(font.Height);
+  Handle()->setFont(qtFont);
+}
+
+void TForm::SetIcon(std::string_view resourceName) {
+  const QString path = QStringLiteral(":/icons/") + ToQt(resourceName);
+  if (!QFile::exists(path)) throw EPlatformError("Cannot find the icon " + std::string(resourceName));
+  Handle()->setWindowIcon(QIcon(path));
+}
+
+void TForm::Show() {
+  QWidget* window = Handle().Get();
+  const bool centre = Position == poScreenCenter && !window->isVisible();
+  auto centreOnScreen = [window](QSize size) {
+    if (QScreen* screen = window->screen())
+      window->move(
+          QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()).topLeft());
+  };
+  if (centre) centreOnScreen(window->size());
+  window->show();
+  // Again once the frame is known, where the desktop tells it by now.
+  if (centre && window->frameGeometry().size() != window->size()) centreOnScreen(window->frameGeometry().size());
+  Handle()->activateWindow();
+}
+
+void TForm::Close() { Handle()->close(); }
+
+TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+TWaitCursor::~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Texts cross the platform's interface as 8-bit text in the system's
+// encoding, as file names do.
+inline QString ToQt(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// Owns the widget behind a control or form; Qt may have deleted it first
+// along with its parent.
+class TWidgetHandle {
+public:
+  explicit TWidgetHandle(QWidget* widget) : Widget(widget) {}
+  ~TWidgetHandle() { delete Widget.data(); }
+  TWidgetHandle(const TWidgetHandle&) = delete;
+  TWidgetHandle& operator=(const TWidgetHandle&) = delete;
+
+  QWidget* operator->() const { return Widget.data(); }
+  QWidget* Get() const { return Widget.data(); }
+  template <class T> T* As() const { return static_cast<T*>(Widget.data()); }
+
+private:
+  QPointer<QWidget> Widget;
+};
+
+class TFormWindow final : public QWidget {
+public:
+  TFormWindow();
+  std::function<void()> OnClosed;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+};
+
+class TLabelWidget final : public QLabel {
+public:
+  explicit TLabelWidget(QWidget* parent) : QLabel(parent) {}
+  void SetAutoSize(bool autoSize);
+  void SetCaption(const QString& caption);
+  // Sizes the label to its text when it sizes itself.
+  void Fit();
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  bool AutoSize = false;
+};

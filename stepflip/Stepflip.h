@@ -1,0 +1,5 @@
+#pragma once
+
+#include "MainFormUnit.h"
+
+extern const TProgramSetup StepflipSetup;

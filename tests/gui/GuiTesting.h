@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PlatformHooks.h"
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+inline QWidget* TopLevel(const QString& name) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == name) return widget;
+  return nullptr;
+}
+
+// Stands in for the user at file dialogs and message boxes while it lives:
+// dialogs take the queued answers in turn, boxes are recorded.
+class TUserStandIn {
+public:
+  TUserStandIn() {
+    PlatformHooks.FileDialog = [this](TFileDialog& dialog) -> std::optional<std::string> {
+      if (Answers.empty()) {
+        ADD_FAILURE() << "a file dialog nobody expected";
+        return std::nullopt;
+      }
+      if (AtDialog) AtDialog(dialog);
+      std::optional<std::string> answer = Answers.front();
+      Answers.pop_front();
+      return answer;
+    };
+    PlatformHooks.MessageBox = [this](const TMessageBoxCall& call) { Boxes.push_back(call); };
+  }
+  ~TUserStandIn() { PlatformHooks = {}; }
+  TUserStandIn(const TUserStandIn&) = delete;
+  TUserStandIn& operator=(const TUserStandIn&) = delete;
+
+  void Choose(const std::string& file) { Answers.push_back(file); }
+  void Cancel() { Answers.push_back(std::nullopt); }
+
+  std::deque<std::optional<std::string>> Answers;
+  // Looks at each dialog while it is up, before it is answered.
+  std::function<void(TFileDialog&)> AtDialog;
+  std::vector<TMessageBoxCall> Boxes;
+};
+
+// Calls react with the next modal window to come up other than the one up
+// now, from inside the event loop that shows it; gives up after a few seconds.
+inline void WhenModalShows(std::function<void(QWidget*)> react) {
+  QWidget* before = QApplication::activeModalWidget();
+  auto tries = std::make_shared<int>(0);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [before, tries, poll, react] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != before && modal->isVisible()) {
+      react(modal);
+      *poll = nullptr;  // breaks the cycle once done
+      return;
+    }
+    if (++*tries > 500) {
+      ADD_FAILURE() << "no modal window came up";
+      *poll = nullptr;
+      return;
+    }
+    QTimer::singleShot(10, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}

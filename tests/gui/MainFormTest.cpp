@@ -1,0 +1,380 @@
+#include "MainFormUnit.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "Efdflip.h"
+#include "GuiTesting.h"
+#include "Stepflip.h"
+#include "TempFolder.h"
+#include "qt/Widgets.h"
+
+namespace {
+
+struct TProgramCase {
+  const char* Name;
+  const TProgramSetup* Setup;
+  const char* Caption;
+  const char* Label1;
+  QStringList NameFilters;
+  QStringList FilterTexts;
+  const char* OpenDefaultExt;
+  const char* Extension;
+  std::string Input;
+  std::string Output;
+  std::string BadInput;
+  TMessageBoxCall FormatError;
+};
+
+const TProgramCase Programs[] = {
+    {"Efdflip", &EfdflipSetup, "Efdflip ver.0.8",
+     "This is a small program for converting clockwise EFDs to counter-clockwise ones",
+     {"Normalized Elliptic Fourier file(s) (*.nef)", "All file(s) (*.*)"},
+     {"Normalized Elliptic Fourier file(s)", "All file(s)"}, "nef", ".nef",
+     "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n",
+     "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
+     "#HARMO 1\nleaf\n1 2 3", {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
+    {"Stepflip", &StepflipSetup, "Stepflip ver.0.8",
+     "This is a small program for converting clockwise chain-code to counter-clockwise one",
+     {"CHain Code file(s) (*.chc)", "All file(s) (*.*)"}, {"CHain Code file(s)", "All file(s)"}, "CHC", ".chc",
+     "c1 10 20 5 5 0 1 2 -1\n", "c1 10 20 5 5 6 5 4 -1\r\n", "c 1 2",
+     {"Cannot find size and starting-point data!", "Data Format Error", mbOk}},
+};
+
+class MainFormWindow : public testing::TestWithParam<TProgramCase> {
+protected:
+  void SetUp() override {
+    Form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+  }
+
+  template <class T> T* Control(const char* name) const {
+    auto* control = Window->findChild<T*>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+  QString Field(const char* edit) const { return Control<QLineEdit>(edit)->text(); }
+  void ChooseBoth(const std::string& from, const std::string& to) {
+    User.Choose(from);
+    User.Choose(to);
+    Click("btFrom");
+    Click("btTo");
+  }
+  static void ExpectBox(const TMessageBoxCall& box, const TMessageBoxCall& expected) {
+    EXPECT_EQ(box.Text, expected.Text);
+    EXPECT_EQ(box.Caption, expected.Caption);
+    EXPECT_EQ(box.Flags, expected.Flags);
+  }
+
+  TMainForm Form{*GetParam().Setup};
+  QWidget* Window = Form.Handle().Get();
+  TUserStandIn User;
+  TTempFolder Folder;
+};
+
+void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Programs, MainFormWindow, testing::ValuesIn(Programs),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
+  const TProgramCase& program = GetParam();
+  ASSERT_NE(Window, nullptr);
+  EXPECT_EQ(Window->windowTitle(), program.Caption);
+  EXPECT_EQ(Window->size(), QSize(469, 271));
+  EXPECT_EQ(Window->minimumSize(), Window->maximumSize()) << "fixed size";
+  const Qt::WindowFlags flags = Window->windowFlags();
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(Window->palette().color(QPalette::Window), Window->palette().color(QPalette::Button));
+  EXPECT_EQ(Window->font().pixelSize(), 11);
+  EXPECT_EQ(Window->font().family(), QFontDatabase::hasFamily("Tahoma")
+                                         ? QString("Tahoma")
+                                         : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+  EXPECT_TRUE(Window->windowIcon().availableSizes().contains(QSize(64, 64)));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QPoint offCentre = Window->frameGeometry().center() - screen.center();
+  EXPECT_LE(std::abs(offCentre.x()), 1) << "centred";
+  EXPECT_LE(std::abs(offCentre.y()), 1) << "centred";
+
+  struct TControlCase {
+    const char* Name;
+    QRect Bounds;  // an empty size for labels, which size themselves
+    QString Text;
+  };
+  const TControlCase controls[] = {
+      {"Label1", {32, 24, 0, 0}, program.Label1},
+      {"Label2", {32, 43, 0, 0}, "and vice versa (i.e., counter-clockwise to clockwise) !"},
+      {"edFrom", {104, 102, 331, 21}, ""},
+      {"edTo", {104, 176, 331, 21}, ""},
+      {"btFrom", {32, 100, 75, 25}, "From"},
+      {"btTo", {32, 174, 75, 25}, "To"},
+      {"btConvert", {192, 224, 75, 25}, "Convert"},
+  };
+  for (const TControlCase& expected : controls) {
+    SCOPED_TRACE(expected.Name);
+    QWidget* control = Control<QWidget>(expected.Name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->parentWidget(), Window);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_EQ(label->text(), expected.Text);
+      EXPECT_EQ(label->pos(), expected.Bounds.topLeft());
+      EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(expected.Text));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      EXPECT_EQ(edit->geometry(), expected.Bounds);
+      EXPECT_EQ(edit->text(), expected.Text);
+      EXPECT_TRUE(edit->isReadOnly());
+      EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus) << "can be tabbed to and its text selected";
+    } else {
+      auto* button = qobject_cast<QPushButton*>(control);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->geometry(), expected.Bounds);
+      EXPECT_EQ(button->text(), expected.Text);
+    }
+  }
+
+  const char* const tabOrder[] = {"edFrom", "edTo", "btFrom", "btTo", "btConvert", "edFrom"};
+  for (int i = 0; i + 1 < 6; ++i) {
+    QWidget* next = Control<QWidget>(tabOrder[i])->nextInFocusChain();
+    while (next != nullptr && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->objectName(), tabOrder[i + 1]) << "after " << tabOrder[i];
+  }
+}
+
+TEST_P(MainFormWindow, DialogsAsConfigured) {
+  const TProgramCase& program = GetParam();
+  WriteFile(Folder / "a.in", "");
+  std::vector<std::string> seen;
+  User.AtDialog = [&](TFileDialog& dialog) {
+    seen.push_back(dialog.Name());
+    SCOPED_TRACE(dialog.Name());
+    auto* qt = Window->findChild<QFileDialog*>(QString::fromStdString(dialog.Name()));
+    ASSERT_NE(qt, nullptr) << "the real dialog is up";
+    const bool open = dialog.Name() == "OpenDialog1";
+    EXPECT_EQ(qt->acceptMode(), open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    EXPECT_EQ(qt->fileMode(), open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    EXPECT_EQ(qt->nameFilters(), program.NameFilters);
+    EXPECT_EQ(qt->selectedNameFilter(), program.FilterTexts.first());
+    auto* kinds = qt->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(kinds, nullptr);
+    QStringList shown;
+    for (int i = 0; i < kinds->count(); ++i) shown << kinds->itemText(i);
+    EXPECT_EQ(shown, program.FilterTexts) << "the texts alone, as the system's own dialogs show them";
+    EXPECT_EQ(kinds->currentIndex(), 0);
+    EXPECT_TRUE(qt->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(qt->isSizeGripEnabled());
+    EXPECT_TRUE(qt->defaultSuffix().isEmpty()) << "the open dialog tries its extension itself";
+    if (!open) {
+      EXPECT_FALSE(qt->testOption(QFileDialog::DontConfirmOverwrite));
+    }
+    EXPECT_EQ(dialog.DefaultExt(), open ? program.OpenDefaultExt : "");
+    const TOpenOptions options = dialog.Options();
+    EXPECT_TRUE(options.Contains(ofHideReadOnly));
+    EXPECT_TRUE(options.Contains(ofPathMustExist));
+    EXPECT_TRUE(options.Contains(ofEnableSizing));
+    EXPECT_EQ(options.Contains(ofFileMustExist), open);
+    EXPECT_EQ(options.Contains(ofOverwritePrompt), !open);
+  };
+  ChooseBoth(Folder / "a.in", Folder / "a.out");
+  EXPECT_EQ(seen, (std::vector<std::string>{"OpenDialog1", "SaveDialog1"}));
+}
+
+TEST_P(MainFormWindow, DialogsReopenOnTheFileLastChosen) {
+  WriteFile(Folder / "first.in", "");
+  std::filesystem::create_directory(Folder.Path / "other");
+  ChooseBoth(Folder / "first.in", Folder / "other/first.out");
+  User.AtDialog = [&](TFileDialog& dialog) {
+    auto* qt = Window->findChild<QFileDialog*>(QString::fromStdString(dialog.Name()));
+    ASSERT_NE(qt, nullptr);
+    const std::string last = dialog.Name() == "OpenDialog1" ? Folder / "first.in" : Folder / "other/first.out";
+    EXPECT_EQ(qt->directory().absolutePath().toStdString(), std::filesystem::path(last).parent_path().string());
+    EXPECT_EQ(qt->selectedFiles(), QStringList{QString::fromStdString(last)});
+  };
+  User.Cancel();
+  User.Cancel();
+  Click("btFrom");
+  Click("btTo");
+  EXPECT_TRUE(User.Answers.empty());
+}
+
+TEST_P(MainFormWindow, ChosenFilesFillTheFieldsAndCancelChangesNothing) {
+  WriteFile(Folder / "in", "");
+  ChooseBoth(Folder / "in", Folder / "out");
+  EXPECT_EQ(Field("edFrom").toStdString(), Folder / "in");
+  EXPECT_EQ(Field("edTo").toStdString(), Folder / "out");
+
+  User.Cancel();
+  User.Cancel();
+  Click("btFrom");
+  Click("btTo");
+  EXPECT_TRUE(User.Answers.empty());
+  EXPECT_EQ(Field("edFrom").toStdString(), Folder / "in");
+  EXPECT_EQ(Field("edTo").toStdString(), Folder / "out");
+  EXPECT_EQ(Form.OpenDialog1.FileName(), Folder / "in");
+  EXPECT_EQ(Form.SaveDialog1.FileName(), Folder / "out");
+  EXPECT_TRUE(User.Boxes.empty());
+}
+
+TEST_P(MainFormWindow, CancelledAtStartLeavesTheFieldsEmpty) {
+  User.Cancel();
+  User.Cancel();
+  Click("btFrom");
+  Click("btTo");
+  EXPECT_EQ(Field("edFrom"), "");
+  EXPECT_EQ(Field("edTo"), "");
+}
+
+TEST_P(MainFormWindow, ConvertBeforeBothPathsAreChosenDoesNothing) {
+  WriteFile(Folder / "in", GetParam().Input);
+  Click("btConvert");
+  User.Choose(Folder / "in");
+  Click("btFrom");
+  Click("btConvert");
+  EXPECT_TRUE(User.Boxes.empty());
+
+  TMainForm other(*GetParam().Setup);  // only the output chosen
+  User.Choose(Folder / "out");
+  other.btToClick();
+  other.btConvertClick();
+  EXPECT_EQ(other.edTo.Text(), Folder / "out");
+  EXPECT_TRUE(User.Boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
+}
+
+TEST_P(MainFormWindow, SameFileChosenTwiceIsRefused) {
+  const std::string input = GetParam().Input;
+  WriteFile(Folder / "data", input);
+  ChooseBoth(Folder / "data", Folder / "data");
+  Click("btConvert");
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], {"Cannot over-write your input file by your output file", "Error", mbOk | mbIconError});
+  EXPECT_EQ(ReadFile(Folder / "data"), input);
+}
+
+TEST_P(MainFormWindow, ConvertsTheChosenFileAndReportsTheEnd) {
+  const TProgramCase& program = GetParam();
+  WriteFile(Folder / "in", program.Input);
+  WriteFile(Folder / "out", std::string(5000, 'x'));
+  ChooseBoth(Folder / "in", Folder / "out");
+  Click("btConvert");
+  EXPECT_EQ(ReadFile(Folder / "out"), program.Output);
+  EXPECT_EQ(ReadFile(Folder / "in"), program.Input);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], {"All data have been processed!", "Message", mbOk});
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+
+  // Each press starts afresh from the fields.
+  WriteFile(Folder / "in", "");
+  Click("btConvert");
+  EXPECT_EQ(ReadFile(Folder / "out"), "");
+  EXPECT_EQ(User.Boxes.size(), 2u);
+}
+
+TEST_P(MainFormWindow, FormatErrorShowsItsBox) {
+  const TProgramCase& program = GetParam();
+  WriteFile(Folder / "in", program.BadInput);
+  ChooseBoth(Folder / "in", Folder / "out");
+  Click("btConvert");
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], program.FormatError);
+}
+
+TEST_P(MainFormWindow, VanishedInputShowsNothingAndCreatesNoOutput) {
+  WriteFile(Folder / "in", GetParam().Input);
+  ChooseBoth(Folder / "in", Folder / "out");
+  std::filesystem::remove(Folder.Path / "in");
+  Click("btConvert");
+  EXPECT_TRUE(User.Boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
+}
+
+// The real box over the window: one OK button, the texts and icon as given,
+// and the normal pointer although the conversion shows the wait cursor.
+TEST_P(MainFormWindow, RealMessageBoxes) {
+  struct TBoxCase {
+    const char* Title;
+    std::string From;
+    std::string To;
+    const char* Text;
+    QMessageBox::Icon Icon;
+  };
+  WriteFile(Folder / "in", GetParam().Input);
+  const TBoxCase cases[] = {
+      {"same file", Folder / "in", Folder / "in", "Cannot over-write your input file by your output file",
+       QMessageBox::Critical},
+      {"done", Folder / "in", Folder / "out", "All data have been processed!", QMessageBox::NoIcon},
+  };
+  for (const TBoxCase& box : cases) {
+    SCOPED_TRACE(box.Title);
+    // The box's owner is the active window, which the offscreen desktop
+    // does not hand back once a box has closed.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    ChooseBoth(box.From, box.To);
+    PlatformHooks.MessageBox = nullptr;
+    bool shown = false;
+    WhenModalShows([&](QWidget* modal) {
+      shown = true;
+      auto* message = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(message, nullptr);
+      EXPECT_EQ(message->text(), box.Text);
+      EXPECT_EQ(message->windowTitle(), box.Icon == QMessageBox::Critical ? "Error" : "Message");
+      EXPECT_EQ(message->icon(), box.Icon);
+      EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
+      EXPECT_EQ(message->buttons().size(), 1);
+      EXPECT_EQ(message->window()->parentWidget(), Window);
+      ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+      EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+      message->button(QMessageBox::Ok)->click();
+    });
+    Click("btConvert");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    PlatformHooks.MessageBox = [this](const TMessageBoxCall& call) { User.Boxes.push_back(call); };
+  }
+}
+
+Qt::CursorShape CursorDuringRun = Qt::ArrowCursor;
+
+TConvertResult RecordCursor(TTokenReader&, TOutputFile&) {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  CursorDuringRun = cursor == nullptr ? Qt::ArrowCursor : cursor->shape();
+  return crDone;
+}
+
+TEST(MainFormRun, ShowsTheWaitCursorWhileTheRoutineWorks) {
+  TProgramSetup setup = EfdflipSetup;
+  setup.Reverse = RecordCursor;
+  TMainForm form(setup);
+  TUserStandIn user;
+  TTempFolder folder;
+  WriteFile(folder / "in", "");
+  user.Choose(folder / "in");
+  user.Choose(folder / "out");
+  form.btFromClick();
+  form.btToClick();
+  form.btConvertClick();
+  EXPECT_EQ(CursorDuringRun, Qt::WaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(user.Boxes.size(), 1u);
+}
+
+}  // namespace
