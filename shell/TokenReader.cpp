@@ -1,6 +1,5 @@
 #include "TokenReader.h"
 
-#include <algorithm>
 #include <cstring>
 
 using namespace token_bytes;
@@ -13,7 +12,14 @@ TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(new char[
 }
 
 long TTokenReader::LineAt(const char* place) const noexcept {
-  CountedLines += std::count(CountedTo, place, '\n');
+  // memchr leaps over the long stretches between line ends in vector steps.
+  const char* p = CountedTo;
+  while (p != place) {
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(place - p));
+    if (found == nullptr) break;
+    ++CountedLines;
+    p = static_cast<const char*>(found) + 1;
+  }
   CountedTo = place;
   return CountedLines + 1;
 }

@@ -62,34 +62,16 @@ double RealValue(std::string_view token) noexcept {
     }
   }
 
-  // Only the decimal form is accepted: std::from_chars alone would also take
-  // "inf", "nan" and "infinity" in any case.
-  const char* digits = p;
-  const char* q = p;
-  while (q != end && IsDigit(*q)) ++q;
-  bool anyDigit = q != digits;
-  if (q != end && *q == '.') {
-    ++q;
-    const char* fraction = q;
-    while (q != end && IsDigit(*q)) ++q;
-    anyDigit = anyDigit || q != fraction;
-  }
-  if (!anyDigit) return 0.0;
-  if (q != end && (*q == 'e' || *q == 'E')) {
-    const char* r = q + 1;
-    if (r != end && (*r == '+' || *r == '-')) ++r;
-    if (r != end && IsDigit(*r)) {
-      while (r != end && IsDigit(*r)) ++r;
-      q = r;
-    }
-  }
-
+  // Only the decimal form is accepted: std::from_chars would also take "inf",
+  // "nan" and "infinity" in any case, which a digit or a point first rules
+  // out. It finds the number's end itself: an exponent without digits is not
+  // part of it, as with strtod.
+  if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
   double value = 0.0;
-  auto [stop, error] = std::from_chars(digits, q, value, std::chars_format::general);
+  auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
+  if (error == std::errc::invalid_argument) return 0.0;  // "." alone: no digits
   if (error == std::errc::result_out_of_range) {
-    value = DecimalMagnitude(digits, q) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (error != std::errc() || stop != q) {
-    value = 0.0;  // cannot happen for the text scanned above
+    value = DecimalMagnitude(p, stop) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
 }
