@@ -40,7 +40,7 @@ public:
 // everything and remembers the failure for the run to report.
 class TOutputFile {
 public:
-  static constexpr std::size_t BufferSize = 1 << 16;
+  static constexpr std::size_t BufferSize = 1 << 18;
 
   explicit TOutputFile(TOutputSink& sink);
   TOutputFile(const TOutputFile&) = delete;
@@ -52,7 +52,12 @@ public:
     if (Used == BufferSize) Drain();
     Buffer[Used++] = c;
   }
-  void EndLine() noexcept { Write("\r\n"); }
+  void EndLine() noexcept {
+    if (BufferSize - Used < 2) Drain();
+    Buffer[Used] = '\r';
+    Buffer[Used + 1] = '\n';
+    Used += 2;
+  }
 
   // Room for at least size bytes (size <= BufferSize), to format into; then
   // Commit the bytes actually used.

@@ -39,7 +39,7 @@ inline TByteKind KindOf(char c) noexcept { return Kinds[static_cast<unsigned cha
 class TTokenReader {
 public:
   static constexpr std::size_t MaxTokenLength = 255;
-  static constexpr std::size_t BufferSize = 1 << 16;
+  static constexpr std::size_t BufferSize = 1 << 18;
 
   explicit TTokenReader(TInputSource& input);
   TTokenReader(const TTokenReader&) = delete;
