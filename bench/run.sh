@@ -43,10 +43,13 @@ generate chc 80000 chc4x.chc
 # decimal point in it.
 export LC_ALL=C.UTF-8
 
-# Runs one command; prints "seconds peak-KiB".
-measure() {  # output-file command...
-  local target="$1" start end
-  shift
+# Runs one command; prints "seconds peak-KiB". Its output file is removed
+# first: ext4 makes closing a file that was emptied and written anew wait for
+# its data to be flushed (auto_da_alloc), which would time the disk.
+measure() {  # stdout-file written-file command...
+  local target="$1" written="$2" start end
+  shift 2
+  rm -f "$written"
   start=$EPOCHREALTIME
   /usr/bin/time -f "%M" -o "$out/time.txt" "$@" >"$target"
   end=$EPOCHREALTIME
@@ -59,9 +62,9 @@ for format in nef chc; do
   input="$data/${format}1x.$format"
   : >"$out/$format.wc" ; : >"$out/$format.cf" ; : >"$out/$format.awk"
   for ((i = 1; i <= runs; i++)); do
-    measure /dev/null wc -w "$input" >>"$out/$format.wc"
-    measure /dev/null "$tool" "$input" "$out/flipped.$format" >>"$out/$format.cf"
-    measure "$out/awk.$format" awk -f "bench/flip-$format.awk" "$input" >>"$out/$format.awk"
+    measure /dev/null "" wc -w "$input" >>"$out/$format.wc"
+    measure /dev/null "$out/flipped.$format" "$tool" "$input" "$out/flipped.$format" >>"$out/$format.cf"
+    measure "$out/awk.$format" "$out/awk.$format" awk -f "bench/flip-$format.awk" "$input" >>"$out/$format.awk"
   done
   # Both conversions must agree byte for byte, or the comparison means nothing.
   if ! cmp -s "$out/flipped.$format" "$out/awk.$format"; then
@@ -73,7 +76,7 @@ done
 # Peak memory: 1x against 4x.
 for format in nef chc; do
   for size in 1x 4x; do
-    measure /dev/null "$tool" "$data/${format}${size}.$format" "$out/flipped-$size.$format" \
+    measure /dev/null "$out/flipped-$size.$format" "$tool" "$data/${format}${size}.$format" "$out/flipped-$size.$format" \
       | awk '{ print $2 }' >"$out/$format.$size.mem"
   done
 done
