@@ -60,7 +60,8 @@ void TForm::SetColor(TColor color) {
 
 void TForm::SetFont(const TFont& font) {
   QString family = ToQt(font.Name);
-  if (!QFontDatabase::hasFamily(family)) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  SubstituteFont = !QFontDatabase::hasFamily(family);
+  if (SubstituteFont) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   QFont qtFont(family);
   qtFont.setPixelSize(font.Height);
   Handle()->setFont(qtFont);
@@ -72,8 +73,29 @@ void TForm::SetIcon(std::string_view resourceName) {
   Handle()->setWindowIcon(QIcon(path));
 }
 
+namespace {
+
+// A substitute font is often wider than the one the form was laid out for,
+// and the labels that size themselves would run out of the window: it is
+// narrowed until each keeps on the right the margin it has on the left.
+void NarrowFontToFitLabels(QWidget* window) {
+  auto overflows = [window] {
+    for (auto* label : window->findChildren<TLabelWidget*>(Qt::FindDirectChildrenOnly))
+      if (label->IsAutoSize() && label->x() + label->width() > window->width() - label->x()) return true;
+    return false;
+  };
+  QFont font = window->font();
+  for (int stretch = 98; stretch >= 70 && overflows(); stretch -= 2) {
+    font.setStretch(stretch);
+    window->setFont(font);
+  }
+}
+
+}  // namespace
+
 void TForm::Show() {
   QWidget* window = Handle().Get();
+  if (SubstituteFont && !window->isVisible()) NarrowFontToFitLabels(window);
   const bool centre = Position == poScreenCenter && !window->isVisible();
   auto centreOnScreen = [window](QSize size) {
     if (QScreen* screen = window->screen())

@@ -42,7 +42,8 @@ public:
   void SetBorderStyle(TFormBorderStyle style);
   void SetPosition(TPosition position);
   void SetColor(TColor color);
-  // Falls back on the desktop's sans-serif font when the named one is missing.
+  // Falls back on the desktop's sans-serif font when the named one is missing,
+  // narrowed on showing where the form's texts would not fit it otherwise.
   void SetFont(const TFont& font);
   // One of the pictures built into the program.
   void SetIcon(std::string_view resourceName);
@@ -57,6 +58,7 @@ private:
   std::unique_ptr<TWidgetHandle> Window;
   TFormBorderStyle BorderStyle = bsSizeable;
   TPosition Position = poDesigned;
+  bool SubstituteFont = false;
 };
 
 // Shows the wait cursor over the program's windows while it lives.

@@ -46,6 +46,7 @@ class TLabelWidget final : public QLabel {
 public:
   explicit TLabelWidget(QWidget* parent) : QLabel(parent) {}
   void SetAutoSize(bool autoSize);
+  bool IsAutoSize() const { return AutoSize; }
   void SetCaption(const QString& caption);
   // Sizes the label to its text when it sizes itself.
   void Fit();

@@ -137,6 +137,7 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
       EXPECT_EQ(label->pos(), expected.Bounds.topLeft());
       EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
       EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(expected.Text));
+      EXPECT_LE(label->geometry().right() + 1, Window->width() - label->x()) << "inside the window, with margin";
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
       EXPECT_EQ(edit->geometry(), expected.Bounds);
       EXPECT_EQ(edit->text(), expected.Text);
