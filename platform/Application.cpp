@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ namespace {
 
 TApplication TheApplication;
 
-// The program's own name, which Qt gives the desktop as the window class.
+// The program's own path: Qt gives its name to the desktop as the window class.
 char* ProgramName() {
   static std::string name = [] {
     std::error_code error;
@@ -48,6 +49,8 @@ void TApplication::Initialize() {
   static char* arguments[] = {ProgramName(), nullptr};
   static int count = 1;
   State->OwnedApplication = std::make_unique<QApplication>(count, arguments);
+  // Names the program's desktop entry, for its icon on the task bar.
+  QGuiApplication::setDesktopFileName(QFileInfo(QString::fromLocal8Bit(arguments[0])).fileName());
 }
 
 void TApplication::SetTitle(std::string_view title) {
