@@ -174,7 +174,9 @@ TEST(FormatCoefficientRow, MatchesPrintfOnOrdinaryValues) {
       touching += std::snprintf(field, sizeof field, "%.7e", row[i]) >= 15;
     }
     EXPECT_EQ(written, static_cast<std::size_t>(length + touching));
-    if (touching == 0) EXPECT_EQ(std::string(actual, written), std::string(expected, length));
+    if (touching == 0) {
+      EXPECT_EQ(std::string(actual, written), std::string(expected, length));
+    }
   }
 }
 
