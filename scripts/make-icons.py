@@ -1,17 +1,14 @@
 #!/usr/bin/env python3
-"""Draws stepflip.png, Stepflip's 64 x 64 icon: a contour made of chain-code
-steps, with an arrow turning counter-clockwise.
-Run once when the design changes; the PNG is kept in the repository."""
+"""Draws the programs' 64 x 64 icons: efdflip/efdflip.png, a smooth contour as
+elliptic Fourier descriptors describe it, and stepflip/stepflip.png, a contour
+made of chain-code steps, each with an arrow turning counter-clockwise.
+Run once when the design changes; the PNGs are kept in the repository."""
 import math
 import pathlib
 import struct
 import zlib
 
 SIZE = 64
-TILE = (234, 246, 232)
-TILE_EDGE = (150, 190, 150)
-OUTLINE = (46, 125, 50)
-ARROW = (192, 57, 43)
 
 
 def segment_distance(px, py, ax, ay, bx, by):
@@ -46,7 +43,16 @@ def blend(under, over, alpha):
     return tuple(u + (o - u) * alpha for u, o in zip(under, over))
 
 
-def outline_points():
+def smooth_outline():
+    points = []
+    for i in range(181):
+        t = 2 * math.pi * i / 180
+        r = 21 + 3.0 * math.cos(3 * t) + 2.0 * math.sin(2 * t)
+        points.append((32 + r * math.cos(t), 32 - r * math.sin(t) * 0.92))
+    return points
+
+
+def stepped_outline():
     # A closed chain of 8-direction steps, centred, 0 = east, counted
     # counter-clockwise.
     quarter = [0, 0, 7, 0, 7, 6, 7, 6, 6]
@@ -76,8 +82,7 @@ def arrow():
     return arc, head
 
 
-def draw(path):
-    contour = outline_points()
+def draw(path, tile, tile_edge, outline, arrow_colour, contour, width):
     arc, head = arrow()
     rows = []
     for y in range(SIZE):
@@ -85,9 +90,9 @@ def draw(path):
         for x in range(SIZE):
             px, py = x + 0.5, y + 0.5
             alpha = tile_coverage(px, py)
-            colour = blend(TILE_EDGE, TILE, tile_coverage(px, py, radius=10, margin=3))
-            colour = blend(colour, OUTLINE, polyline_coverage(px, py, contour, 3.0))
-            colour = blend(colour, ARROW, max(polyline_coverage(px, py, arc, 3.0), triangle_coverage(px, py, head)))
+            colour = blend(tile_edge, tile, tile_coverage(px, py, radius=10, margin=3))
+            colour = blend(colour, outline, polyline_coverage(px, py, contour, width))
+            colour = blend(colour, arrow_colour, max(polyline_coverage(px, py, arc, 3.0), triangle_coverage(px, py, head)))
             row += bytes(round(c) for c in colour) + bytes([round(255 * alpha)])
         rows.append(bytes(row))
 
@@ -100,4 +105,8 @@ def draw(path):
 
 
 if __name__ == "__main__":
-    draw(pathlib.Path(__file__).with_name("stepflip.png"))
+    top = pathlib.Path(__file__).resolve().parent.parent
+    draw(top / "efdflip" / "efdflip.png",
+         (232, 240, 251), (150, 170, 205), (31, 95, 191), (224, 108, 0), smooth_outline(), 3.5)
+    draw(top / "stepflip" / "stepflip.png",
+         (234, 246, 232), (150, 190, 150), (46, 125, 50), (192, 57, 43), stepped_outline(), 3.0)
