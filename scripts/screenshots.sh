@@ -87,19 +87,26 @@ snap_box() {
   sleep 0.5
 }
 
+# Chooses the input through the open dialog (typed without its extension,
+# the dialog's picture taken) and the output through the save dialog.
+# Usage: choose_files PROGRAM TYPED_INPUT OUTPUT
+choose_files() {
+  click "$window" $from_button
+  dialog=$(window_of "^Open$")
+  snap "$dialog" "$1-open-dialog.png"
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  sleep 0.5
+  click "$window" $to_button
+  window_of "^Save As$" >/dev/null
+  sleep 0.5
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+}
+
 # Efdflip: the open dialog, then a whole conversion and its message.
 start efdflip Efdflip
-click "$window" $from_button
-dialog=$(window_of "^Open$")
-snap "$dialog" efdflip-open-dialog.png
-xdotool type --delay 20 "leaves"
-xdotool key Return
-sleep 0.5
-click "$window" $to_button
-window_of "^Save As$" >/dev/null
-sleep 0.5
-xdotool type --delay 20 "$data/leaves-ccw.nef"
-xdotool key Return
+choose_files efdflip leaves "$data/leaves-ccw.nef"
 sleep 0.5
 snap "$window" efdflip-window.png
 click "$window" $convert_button
@@ -108,17 +115,7 @@ stop
 
 # Stepflip: its open dialog, and the same file chosen for input and output.
 start stepflip Stepflip
-click "$window" $from_button
-dialog=$(window_of "^Open$")
-snap "$dialog" stepflip-open-dialog.png
-xdotool type --delay 20 "cells"
-xdotool key Return
-sleep 0.5
-click "$window" $to_button
-window_of "^Save As$" >/dev/null
-sleep 0.5
-xdotool type --delay 20 "$data/cells.chc"
-xdotool key Return
+choose_files stepflip cells "$data/cells.chc"
 # Replacing the existing file is confirmed.
 sleep 0.7
 xdotool key y
