@@ -1,7 +1,5 @@
 #include "ChainOrientation.h"
 
-#include "ReverseChainFile.h"
-
 namespace {
 
 constexpr int StepX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
@@ -27,14 +25,14 @@ TChainShape ChainShape(std::span<const std::int16_t> codes) noexcept {
   return shape;
 }
 
-TConvertResult OrientChainFile(TTokenReader& reader, TOutputFile* output, const TChainChoice& choose) {
-  std::int16_t chain[MaxChainCodes];
-  for (;;) {
-    std::size_t length = 0;
-    bool ended = false;
-    TConvertResult result = ReadChainRecord(reader, output, chain, length, ended);
-    if (result != crDone || ended) return result;
-    bool reverse = choose(TChainRecord{reader.RecordName(), ChainShape({chain, length})});
-    if (output != nullptr) WriteChainCodes(*output, chain, length, reverse);
-  }
+namespace chain {
+
+orientation::Way WayOf(const TChainShape& shape) noexcept {
+  using orientation::Way;
+  if (!shape.Valid) return Way::Invalid;
+  if (shape.TwiceArea > 0) return Way::CounterClockwise;
+  if (shape.TwiceArea < 0) return Way::Clockwise;
+  return Way::Degenerate;
 }
+
+}  // namespace chain

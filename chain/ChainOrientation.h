@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <string_view>
 
-#include "ReverseProc.h"
+#include "ChainRecords.h"
+#include "Orientation.h"
 
 // The shape of a chain traced from its starting point, in Freeman's
 // directions: code 0 is +x, 2 is +y, 4 is -x, 6 is -y, the odd codes the
@@ -23,17 +22,21 @@ struct TChainShape {
 
 TChainShape ChainShape(std::span<const std::int16_t> codes) noexcept;
 
-// What the orientation pass tells about each complete record.
-struct TChainRecord {
-  std::string_view Name;
-  TChainShape Shape;
+namespace chain {
+
+orientation::Way WayOf(const TChainShape& shape) noexcept;
+
+// The pass that makes every record run one way.
+class OneWay final : public Transform {
+public:
+  explicit OneWay(orientation::Way wanted) noexcept : Choice(wanted) {}
+  bool Reverse(std::string_view, std::span<const std::int16_t> chain) override {
+    return Choice.Reverse(WayOf(ChainShape(chain)));
+  }
+  const orientation::Tally& Counts() const noexcept { return Choice.Counts(); }
+
+private:
+  orientation::OneWay Choice;
 };
 
-// Says whether a record is to be reversed.
-using TChainChoice = std::function<bool(const TChainRecord&)>;
-
-// Converts a chc file as ReverseChainFile does, but reverses only the records
-// that choose picks; the others pass through the same writer unreversed, on
-// one line like the reversed ones. With a null output it reads only. Returns
-// crDone, crStartDataMissing, crChainTooLong or crTerminalMissing.
-TConvertResult OrientChainFile(TTokenReader& reader, TOutputFile* output, const TChainChoice& choose);
+}  // namespace chain

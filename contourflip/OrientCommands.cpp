@@ -1,32 +1,18 @@
 #include "OrientCommands.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 
 #include "ChainOrientation.h"
 #include "EfdOrientation.h"
-#include "TextInput.h"
-#include "TokenReader.h"
 
 namespace {
 
-constexpr std::string_view OrientationNames[] = {"ccw", "cw", "degenerate", "invalid"};
+using orientation::Tally;
+using orientation::Way;
 
-TOrientation EfdOrientation(double area) noexcept {
-  if (std::isnan(area)) return orInvalid;
-  if (area > 0) return orCounterClockwise;
-  if (area < 0) return orClockwise;
-  return orDegenerate;
-}
-
-TOrientation ChainOrientation(const TChainShape& shape) noexcept {
-  if (!shape.Valid) return orInvalid;
-  if (shape.TwiceArea > 0) return orCounterClockwise;
-  if (shape.TwiceArea < 0) return orClockwise;
-  return orDegenerate;
-}
+// ---- --report
 
 std::string EfdAreaText(double area) {
   if (std::isnan(area)) return "";
@@ -46,182 +32,147 @@ std::string ChainAreaText(const TChainShape& shape) {
   return text;
 }
 
-// ---- --report
+// One record's line: file, record, orientation, area, closure.
+void WriteReportLine(TOutputFile& output, const std::string& file, std::string_view record, Way way,
+                     const std::string& area, std::string_view closure) {
+  output.Write(file);
+  output.Put('\t');
+  output.Write(Escaped(record));
+  output.Put('\t');
+  output.Write(orientation::NameOf(way));
+  output.Put('\t');
+  output.Write(area);
+  output.Put('\t');
+  output.Write(closure);
+  output.Put('\n');
+}
 
-// One file's records as report lines on standard output.
-class TReportWriter {
+// The report passes read only; their lines go to the run's output.
+class EfdReport final : public efd::Transform {
 public:
-  explicit TReportWriter(std::string file) : File(std::move(file)) {}
-
-  void Line(std::string_view record, TOrientation orientation, const std::string& area,
-            std::string_view closure) const {
-    std::printf("%s\t%.*s\t%s\t%s\t%.*s\n", File.c_str(), static_cast<int>(record.size()), record.data(),
-                OrientationNames[orientation].data(), area.c_str(), static_cast<int>(closure.size()),
-                closure.data());
+  EfdReport(TOutputFile& output, const std::string& file) : Output(output), File(file) {}
+  Pass Begin() override { return Pass::Decide; }
+  bool Decide(std::string_view name, double area) override {
+    WriteReportLine(Output, File, name, efd::WayOf(area), EfdAreaText(area), "");
+    return false;
   }
 
 private:
-  std::string File;
+  TOutputFile& Output;
+  const std::string& File;
 };
 
-TConvertResult ReportRecords(TTokenReader& reader, const TFormat& format, const TReportWriter& writer) {
-  if (format.Kind == fkNef) {
-    return OrientEfdFile(reader, nullptr, [&](const TEfdRecord& record) {
-      writer.Line(record.Name, EfdOrientation(record.Area), EfdAreaText(record.Area), "");
-      return false;
-    });
-  }
-  return OrientChainFile(reader, nullptr, [&](const TChainRecord& record) {
-    std::string_view closure = record.Shape.Valid && !record.Shape.Closed ? "open" : "";
-    writer.Line(record.Name, ChainOrientation(record.Shape), ChainAreaText(record.Shape), closure);
+class ChainReport final : public chain::Transform {
+public:
+  ChainReport(TOutputFile& output, const std::string& file) : Output(output), File(file) {}
+  bool Reverse(std::string_view name, std::span<const std::int16_t> codes) override {
+    TChainShape shape = ChainShape(codes);
+    std::string_view closure = shape.Valid && !shape.Closed ? "open" : "";
+    WriteReportLine(Output, File, name, chain::WayOf(shape), ChainAreaText(shape), closure);
     return false;
-  });
-}
+  }
 
-int ReportFile(const std::string& file, const TFormat* forced) {
-  const TFormat* format = forced != nullptr ? forced : FormatOfPath(file);
-  if (format == nullptr) {
-    Complain(file + ": cannot tell the format from the file name; use --format nef or --format chc");
-    return exFailure;
+private:
+  TOutputFile& Output;
+  const std::string& File;
+};
+
+// The report's routines; the first file that is read writes the heading, so
+// that nothing reaches standard output before the checks have passed.
+class Reporting {
+public:
+  TaskHooks Hooks() {
+    return {[this](const Task& task) { return RoutineFor(task); }, {}};
   }
-  bool standard = file == "-";
-  int error = 0;
-  std::FILE* in = standard ? stdin : OpenInputFile(file, error);
-  if (in == nullptr) {
-    Complain("cannot open input file " + file + ": " + Reason(error));
-    return exFailure;
+
+private:
+  conversion::Routine RoutineFor(const Task& task) {
+    const std::string& file = task.InputName;
+    const bool nef = task.Kind->Kind == FormatKind::Nef;
+    return [this, &file, nef](TTokenReader& reader, TOutputFile& output) {
+      if (!HeadingWritten) output.Write("file\trecord\torientation\tarea\tclosure\n");
+      HeadingWritten = true;
+      if (nef) {
+        EfdReport report(output, file);
+        return efd::ConvertRecords(reader, nullptr, report);
+      }
+      ChainReport report(output, file);
+      return chain::ConvertRecords(reader, nullptr, report);
+    };
   }
-  std::string name = standard ? StandardInputName : file;
-  TRunReport report;
-  report.Stage = rsConverted;
-  {
-    TFileInput source(in);
-    TTokenReader reader(source);
-    report.Result = ReportRecords(reader, *format, TReportWriter(name));
-    report.Line = reader.Line();
-    report.RecordName = reader.RecordName();
-    if (reader.Failed()) report.SystemError = reader.ReadError();
-  }
-  if (!standard) std::fclose(in);
-  return ReportOutcome(report, name, StandardOutputName);
-}
+
+  bool HeadingWritten = false;
+};
 
 // ---- --to
 
-struct TTally {
-  bool Ran = false;
-  long Reversed = 0;
-  long Kept = 0;
-  long Degenerate = 0;
-  long Invalid = 0;
-
-  void Add(const TTally& other) {
-    Reversed += other.Reversed;
-    Kept += other.Kept;
-    Degenerate += other.Degenerate;
-    Invalid += other.Invalid;
-  }
-};
-
-// A reversal routine is a plain function, so the wanted orientation and the
-// counts of the file being converted live here.
-TOrientation Wanted = orCounterClockwise;
-TTally Tally;
-
-bool Decide(TOrientation orientation) {
-  switch (orientation) {
-  case orDegenerate:
-    ++Tally.Degenerate;
-    return false;
-  case orInvalid:
-    ++Tally.Invalid;
-    return false;
-  default:
-    if (orientation == Wanted) {
-      ++Tally.Kept;
-      return false;
-    }
-    ++Tally.Reversed;
-    return true;
-  }
-}
-
-TConvertResult OrientEfd(TTokenReader& reader, TOutputFile& output) {
-  Tally.Ran = true;
-  return OrientEfdFile(reader, &output,
-                       [](const TEfdRecord& record) { return Decide(EfdOrientation(record.Area)); });
-}
-
-TConvertResult OrientChain(TTokenReader& reader, TOutputFile& output) {
-  Tally.Ran = true;
-  return OrientChainFile(reader, &output,
-                         [](const TChainRecord& record) { return Decide(ChainOrientation(record.Shape)); });
-}
-
-TReverseProc OrientProc(const TFormat& format) {
-  return format.Kind == fkNef ? OrientEfd : OrientChain;
-}
-
-void WriteTally(const std::string& what, const TTally& tally) {
+void WriteTally(const std::string& what, const Tally& tally) {
   std::fprintf(stderr, "%s: %s: %ld reversed, %ld kept, %ld degenerate, %ld invalid\n", Program.data(),
                what.c_str(), tally.Reversed, tally.Kept, tally.Degenerate, tally.Invalid);
 }
 
-// Converts one file, counting afresh; the counts are written once the
-// routine has run, a format error or a failed write included.
-int OrientCounted(const std::string& input, const std::string& output, const TFormat& format,
-                  TOrientation wanted, TTally& total) {
-  Wanted = wanted;
-  Tally = TTally{};
-  int status = ConvertOne(input, output, OrientProc(format));
-  if (Tally.Ran) {
-    WriteTally(input == "-" ? StandardInputName : input, Tally);
-    total.Add(Tally);
+// Each file gets a pass of its own; its counts are written once it has run,
+// a format error or a failed write included, and added to the total.
+class Normalising {
+public:
+  explicit Normalising(Way wanted) : Wanted(wanted) {}
+
+  TaskHooks Hooks() {
+    return {[this](const Task& task) { return RoutineFor(task); },
+            [this](const Task& task, const conversion::Outcome&) {
+              WriteTally(task.InputName, Current());
+              Total.Add(Current());
+            }};
   }
-  return status;
-}
+  const Tally& Totals() const noexcept { return Total; }
+
+private:
+  conversion::Routine RoutineFor(const Task& task) {
+    if (task.Kind->Kind == FormatKind::Nef) {
+      auto pass = std::make_shared<efd::OneWay>(Wanted);
+      Current = [pass] { return pass->Counts(); };
+      return [pass](TTokenReader& reader, TOutputFile& output) { return efd::ConvertRecords(reader, &output, *pass); };
+    }
+    auto pass = std::make_shared<chain::OneWay>(Wanted);
+    Current = [pass] { return pass->Counts(); };
+    return [pass](TTokenReader& reader, TOutputFile& output) { return chain::ConvertRecords(reader, &output, *pass); };
+  }
+
+  Way Wanted;
+  std::function<Tally()> Current;
+  Tally Total;
+};
 
 }  // namespace
 
-bool ParseOrientation(std::string_view name, TOrientation& orientation) {
-  if (name == OrientationNames[orCounterClockwise]) {
-    orientation = orCounterClockwise;
-  } else if (name == OrientationNames[orClockwise]) {
-    orientation = orClockwise;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-int ReportFiles(const std::vector<std::string>& files, const TFormat* forced) {
-  std::printf("file\trecord\torientation\tarea\tclosure\n");
-  int status = exSuccess;
+int ReportFiles(const std::vector<std::string>& files, const Format* forced) {
+  std::vector<Task> tasks;
   for (const std::string& file : files) {
-    if (ReportFile(file, forced) != exSuccess) status = exFailure;
+    Task task;
+    task.Job = {PlaceOf(file), conversion::Place::StandardStream()};
+    task.InputName = NameOf(file, true);
+    task.OutputName = NameOf("-", false);
+    task.Kind = forced != nullptr ? forced : FormatOfPath(file);
+    if (task.Kind == nullptr)
+      task.Problem = task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
+    tasks.push_back(std::move(task));
   }
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Complain(std::string(StandardOutputName) + ": " + std::string(WriteFailedMessage.Text) + ": " +
-             Reason(errno));
-    status = exFailure;
-  }
-  return status;
+  Reporting reporting;
+  return ExitFor(RunTasks(tasks, reporting.Hooks()));
 }
 
-int OrientOne(const std::string& input, const std::string& output, const TFormat& format,
-              TOrientation wanted) {
-  TTally total;
-  return OrientCounted(input, output, format, wanted, total);
+int OrientOne(const std::string& input, const std::string& output, const Format& format, Way wanted) {
+  Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), &format, {}};
+  Normalising normalising(wanted);
+  return ExitFor(RunTasks({task}, normalising.Hooks()));
 }
 
-int OrientIntoFolder(const std::vector<std::string>& inputs, const std::string& folder,
-                     const TFormat* forced, TOrientation wanted) {
-  TTally total;
-  int status = ConvertIntoFolder(inputs, folder, forced,
-                                 [&](const std::string& input, const std::string& output, const TFormat& format) {
-                                   return OrientCounted(input, output, format, wanted, total);
-                                 });
-  if (inputs.size() > 1) WriteTally("all files", total);
-  return status;
+int OrientIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
+                     Way wanted) {
+  std::vector<Task> tasks = FolderTasks(inputs, folder, forced);
+  Normalising normalising(wanted);
+  std::size_t failed = RunTasks(tasks, normalising.Hooks());
+  WriteSummary(tasks.size(), failed);
+  if (inputs.size() > 1) WriteTally("all files", normalising.Totals());
+  return ExitFor(failed);
 }

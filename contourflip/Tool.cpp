@@ -1,11 +1,8 @@
 #include "Tool.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <set>
 
 #include "ReverseChainFile.h"
 #include "ReverseEfdFile.h"
@@ -27,7 +24,9 @@ const std::string_view Usage =
     "The format comes from INPUT's extension (.nef or .chc, any case) unless\n"
     "--format is given. '-' as INPUT reads standard input, as OUTPUT writes\n"
     "standard output. With --output-dir each INPUT is written to DIR under its\n"
-    "own name, and a failed file does not stop the others.\n"
+    "own name, and a failed file does not stop the others. An output file is\n"
+    "replaced only once it is complete (or holds what came before a format\n"
+    "error); an output that is one of the inputs is refused.\n"
     "\n"
     "Counter-clockwise (ccw) means a positive signed area with x to the right and\n"
     "y up; chain codes count Freeman's way: 0 is +x, 2 is +y, 4 is -x, 6 is -y.\n"
@@ -36,6 +35,7 @@ const std::string_view Usage =
     "'open' for a chain that does not return to its start. --to converts like\n"
     "the plain command but reverses only the records not yet running the wanted\n"
     "way; the others, degenerate and invalid ones too, are written unreversed.\n"
+    "--to holds one record at a time, up to 64 MB of nef coefficients.\n"
     "\n"
     "Options:\n"
     "  --format nef|chc     the format of the input files\n"
@@ -50,140 +50,219 @@ const std::string_view Usage =
 
 namespace {
 
-constexpr TFormat Formats[] = {
-    {"nef", fkNef, ReverseEfdFile},
-    {"chc", fkChc, ReverseChainFile},
+constexpr Format Formats[] = {
+    {"nef", FormatKind::Nef, ReverseEfdFile},
+    {"chc", FormatKind::Chc, ReverseChainFile},
 };
+
+const char* const StandardInputName = "<stdin>";
+const char* const StandardOutputName = "<stdout>";
 
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-// The command line shows nothing in boxes: it reports from the run's report.
-class TSilentBox final : public TMessageBox {
-public:
-  void Show(const TMessage&) override {}
-};
+std::string Reason(int error) { return files::ErrorText(error); }
 
-int ConvertPaths(const std::string& input, const std::string& output, TReverseProc reverse) {
-  TSilentBox box;
-  TRunReport report = RunConversion(input, output, reverse, box);
-  switch (report.Stage) {
-  case rsNoPath:
-    return UsageError("empty file name");
-  case rsSameFile:
-    Complain(input + ": " + std::string(SameFileMessage.Text) + " (" + output + ")");
-    return exFailure;
-  case rsInputNotOpened:
-    Complain("cannot open input file " + input + ": " + Reason(report.SystemError));
-    return exFailure;
-  case rsOutputNotOpened:
-    Complain("cannot create output file " + output + ": " + Reason(report.SystemError));
-    return exFailure;
-  case rsConverted:
-    break;
-  }
-  return ReportOutcome(report, input, output);
+// "INPUT:LINE: " of a message about where the input stopped.
+std::string Where(const Task& task, const conversion::Outcome& outcome) {
+  return task.InputName + ":" + std::to_string(outcome.Line) + ": ";
 }
 
-// The same conversion with standard input or output in place of a file.
-int ConvertStandardStreams(const std::string& input, const std::string& output, TReverseProc reverse) {
-  int error = 0;
-  bool inputIsStandard = input == "-";
-  bool outputIsStandard = output == "-";
-  std::FILE* in = inputIsStandard ? stdin : OpenInputFile(input, error);
-  if (in == nullptr) {
-    Complain("cannot open input file " + input + ": " + Reason(error));
-    return exFailure;
+std::string InRecord(const conversion::Outcome& outcome) {
+  return outcome.RecordName.empty() ? std::string() : " (record " + Escaped(outcome.RecordName) + ")";
+}
+
+// What the user is told of a task that did not succeed.
+std::string Failure(const Task& task, const conversion::Outcome& outcome) {
+  using conversion::Ending;
+  switch (outcome.End) {
+  case Ending::NoPath:
+  case Ending::SameFile:  // settled by the checks before the run
+  case Ending::Done:
+    break;
+  case Ending::InputNotOpened:
+    return "cannot open input file " + task.InputName + ": " + Reason(outcome.SystemError);
+  case Ending::OutputNotOpened:
+    return "cannot create output file " + task.OutputName + ": " + Reason(outcome.SystemError);
+  case Ending::FormatError:
+    return Where(task, outcome) + std::string(ResultText(outcome.Result)) + InRecord(outcome);
+  case Ending::LongWord:
+    return Where(task, outcome) + "word longer than " + std::to_string(TTokenReader::MaxTokenLength) +
+           " characters" + InRecord(outcome);
+  case Ending::ReadError:
+    return "cannot read input file " + task.InputName + ": " + Reason(outcome.SystemError);
+  case Ending::WriteError:
+    return task.OutputName + ": " + std::string(WriteFailedText) + ": " + Reason(outcome.SystemError);
+  case Ending::Cancelled:
+    return task.InputName + ": cancelled; " + task.OutputName + " left as it was";
+  case Ending::Failed: {
+    std::string text = Where(task, outcome) + outcome.Text + InRecord(outcome);
+    if (!task.Job.Output.Standard) text += "; " + task.OutputName + " left as it was";
+    return text;
   }
-  std::FILE* out = outputIsStandard ? stdout : OpenOutputFile(output, error);
-  if (out == nullptr) {
-    Complain("cannot create output file " + output + ": " + Reason(error));
-    if (!inputIsStandard) std::fclose(in);
-    return exFailure;
   }
-  TRunReport report = ConvertFiles(in, out, reverse);
-  if (!outputIsStandard && std::fclose(out) != 0 && !report.WriteFailed) {
-    report.WriteFailed = true;
-    report.SystemError = errno;
+  return {};
+}
+
+std::string ConflictText(const Task& task, const conversion::JobCheck& check, const Task& other) {
+  std::string text = task.InputName + ": ";
+  switch (check.Kind) {
+  case conversion::Conflict::None:
+    break;
+  case conversion::Conflict::SameFile:
+    text += std::string(SameFileText) + " (" + task.OutputName + ")";
+    break;
+  case conversion::Conflict::AnotherInput:
+    text += std::string(SameFileText) + " (" + task.OutputName + " is the input " + other.InputName + ")";
+    break;
+  case conversion::Conflict::SecondOutput:
+    text += "not converted: another input, " + other.InputName + ", is written to " + task.OutputName;
+    break;
   }
-  if (!inputIsStandard) std::fclose(in);
-  return ReportOutcome(report, inputIsStandard ? StandardInputName : input,
-                       outputIsStandard ? StandardOutputName : output);
+  return text;
+}
+
+bool RoutineRan(const conversion::Outcome& outcome) {
+  using conversion::Ending;
+  return outcome.End != Ending::NoPath && outcome.End != Ending::SameFile &&
+         outcome.End != Ending::InputNotOpened && outcome.End != Ending::OutputNotOpened;
 }
 
 }  // namespace
 
-const TFormat* FindFormat(std::string_view name) {
-  for (const TFormat& format : Formats) {
+const Format* FindFormat(std::string_view name) {
+  for (const Format& format : Formats) {
     if (format.Name == name) return &format;
   }
   return nullptr;
 }
 
-const TFormat* FormatOfPath(const std::string& path) {
+const Format* FormatOfPath(const std::string& path) {
   std::string extension = Lowered(fs::path(path).extension().string());
   if (extension.size() < 2) return nullptr;
   return FindFormat(std::string_view(extension).substr(1));
 }
 
-void Complain(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", Program.data(), text.c_str());
-}
-
-int UsageError(const std::string& text) {
-  Complain(text);
-  std::fputs(Usage.data(), stderr);
-  return exUsage;
-}
-
-std::string Reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
-
-int ReportOutcome(const TRunReport& report, const std::string& input, const std::string& output) {
-  if (report.WriteFailed) {
-    Complain(output + ": " + std::string(WriteFailedMessage.Text) + ": " + Reason(report.SystemError));
-    return exFailure;
+std::string Escaped(std::string_view text) {
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      escaped += "\\x";
+      escaped += Hex[byte >> 4];
+      escaped += Hex[byte & 0xF];
+    } else {
+      escaped += c;
+    }
   }
-  if (report.Result == crDone) return exSuccess;
-  std::string text = input + ":" + std::to_string(report.Line) + ": " +
-                     std::string(ResultMessage(report.Result).Text);
-  if (!report.RecordName.empty()) text += " (record " + report.RecordName + ")";
+  return escaped;
+}
+
+void Complain(std::string_view text) {
+  std::string line(Program);
+  line += ": ";
+  line += text;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
+
+int UsageError(std::string_view text) {
   Complain(text);
-  if (report.SystemError != 0) Complain(input + ": read error: " + Reason(report.SystemError));
-  return exFailure;
+  std::fprintf(stderr, "Try '%s --help'.\n", Program.data());
+  return static_cast<int>(Exit::Usage);
 }
 
-int ConvertOne(const std::string& input, const std::string& output, TReverseProc reverse) {
-  if (input == "-" || output == "-") return ConvertStandardStreams(input, output, reverse);
-  return ConvertPaths(input, output, reverse);
+conversion::Place PlaceOf(const std::string& argument) {
+  return argument == "-" ? conversion::Place::StandardStream() : conversion::Place::File(argument);
 }
 
-int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder,
-                      const TFormat* forced, const TConvertFile& convert) {
-  int failed = 0;
-  std::set<std::string> written;
+std::string NameOf(const std::string& argument, bool input) {
+  if (argument == "-") return input ? StandardInputName : StandardOutputName;
+  return Escaped(argument);
+}
+
+std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
+  std::vector<conversion::Job> jobs;
+  std::vector<std::size_t> taskOfJob;
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    if (!tasks[i].Problem.empty()) continue;
+    jobs.push_back(tasks[i].Job);
+    taskOfJob.push_back(i);
+  }
+  // Every identity is settled before the first output is opened.
+  const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs);
+
+  std::size_t failed = 0;
+  for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
+    const Task& task = tasks[i];
+    if (!task.Problem.empty()) {
+      Complain(task.Problem);
+      ++failed;
+      continue;
+    }
+    const conversion::JobCheck& check = checks[job++];
+    if (check.Kind != conversion::Conflict::None) {
+      Complain(ConflictText(task, check, tasks[taskOfJob[check.Other]]));
+      ++failed;
+      continue;
+    }
+    conversion::Outcome outcome = conversion::Run(task.Job, hooks.Routine(task));
+    if (!outcome.Succeeded()) {
+      Complain(Failure(task, outcome));
+      ++failed;
+    }
+    if (hooks.After && RoutineRan(outcome)) hooks.After(task, outcome);
+  }
+  return failed;
+}
+
+std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std::string& folder,
+                              const Format* forced) {
+  std::vector<Task> tasks;
+  tasks.reserve(inputs.size());
   for (const std::string& input : inputs) {
-    const TFormat* format = forced != nullptr ? forced : FormatOfPath(input);
+    Task task;
+    task.InputName = NameOf(input, true);
+    task.Kind = forced != nullptr ? forced : FormatOfPath(input);
     std::string name = fs::path(input).filename().string();
     std::string output = (fs::path(folder) / name).string();
-    int status = exFailure;
+    task.OutputName = Escaped(output);
+    task.Job = {PlaceOf(input), conversion::Place::File(output)};
     if (input == "-") {
-      Complain("standard input cannot be converted into a folder");
-    } else if (format == nullptr) {
-      Complain(input + ": cannot tell the format from the file name; use --format nef or --format chc");
-    } else if (name.empty()) {
-      Complain(input + ": not a file name");
-    } else if (!written.insert(output).second) {
-      // Two inputs of one name would write one output: keep the first.
-      Complain(input + ": another input of this name was already written to " + output);
-    } else {
-      status = convert(input, output, *format);
+      task.Problem = "standard input cannot be converted into a folder";
+    } else if (task.Kind == nullptr) {
+      task.Problem = task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
+    } else if (name.empty() || name == "." || name == "..") {
+      task.Problem = task.InputName + ": not a file name";
     }
-    if (status != exSuccess) ++failed;
+    tasks.push_back(std::move(task));
   }
-  std::size_t converted = inputs.size() - static_cast<std::size_t>(failed);
-  std::fprintf(stderr, "%s: %zu of %zu file%s converted, %d failed\n", Program.data(), converted,
-               inputs.size(), inputs.size() == 1 ? "" : "s", failed);
-  return failed == 0 ? exSuccess : exFailure;
+  return tasks;
+}
+
+void WriteSummary(std::size_t total, std::size_t failed) {
+  std::fprintf(stderr, "%s: %zu of %zu file%s converted, %zu failed\n", Program.data(), total - failed, total,
+               total == 1 ? "" : "s", failed);
+}
+
+namespace {
+
+conversion::Routine Reversal(const Task& task) { return task.Kind->Reverse; }
+
+}  // namespace
+
+int ConvertOne(const std::string& input, const std::string& output, const Format& format) {
+  Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), &format, {}};
+  return ExitFor(RunTasks({task}, {Reversal, {}}));
+}
+
+int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced) {
+  std::vector<Task> tasks = FolderTasks(inputs, folder, forced);
+  std::size_t failed = RunTasks(tasks, {Reversal, {}});
+  WriteSummary(tasks.size(), failed);
+  return ExitFor(failed);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// What contourflip's commands share: the formats, messages and the
-// conversion of one file or of many into a folder.
+// What contourflip's commands share: the formats, the messages, and the way
+// every command goes: a task per file, all checked against each other, then
+// each through the one conversion run.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,40 +14,64 @@
 inline constexpr std::string_view Program = "contourflip";
 extern const std::string_view Usage;
 
-enum TExit { exSuccess = 0, exFailure = 1, exUsage = 2 };
+enum class Exit { Success = 0, Failure = 1, Usage = 2 };
 
-enum TFormatKind { fkNef, fkChc };
+enum class FormatKind { Nef, Chc };
 
-struct TFormat {
+struct Format {
   std::string_view Name;
-  TFormatKind Kind;
+  FormatKind Kind;
   TReverseProc Reverse;
 };
 
-const TFormat* FindFormat(std::string_view name);
+const Format* FindFormat(std::string_view name);
 // The format named by a path's extension, in any case; nullptr if none.
-const TFormat* FormatOfPath(const std::string& path);
+const Format* FormatOfPath(const std::string& path);
 
-inline const char* const StandardInputName = "<stdin>";
-inline const char* const StandardOutputName = "<stdout>";
+// Control bytes as \xHH, so that a name never cuts a message short or
+// writes raw bytes to the terminal.
+std::string Escaped(std::string_view text);
 
-void Complain(const std::string& text);
-// Complains, shows the usage text on standard error and gives exUsage.
-int UsageError(const std::string& text);
-std::string Reason(int error);
+// "contourflip: text" on standard error.
+void Complain(std::string_view text);
+// Complains, points to --help and gives Exit::Usage.
+int UsageError(std::string_view text);
 
-// Reports a finished conversion the way a compiler reports an error: where
-// the input stopped and in which record.
-int ReportOutcome(const TRunReport& report, const std::string& input, const std::string& output);
+// One file of a command: what it reads and writes, and how it is named in
+// messages.
+struct Task {
+  conversion::Job Job;
+  std::string InputName;
+  std::string OutputName;
+  const Format* Kind = nullptr;
+  // Why the task cannot run at all, told in its place; empty when it can.
+  std::string Problem;
+};
 
-// Converts INPUT to OUTPUT with the routine, '-' standing for standard input
-// or output; reports failures and gives the exit status.
-int ConvertOne(const std::string& input, const std::string& output, TReverseProc reverse);
+// A path given on the command line, '-' being the standard stream.
+conversion::Place PlaceOf(const std::string& argument);
+std::string NameOf(const std::string& argument, bool input);
 
-// Converts each input to the folder under its own name with convert (which
-// reports its own failures and gives an exit status), then writes the
-// one-line summary. A failed file does not stop the others.
-using TConvertFile =
-    std::function<int(const std::string& input, const std::string& output, const TFormat& format)>;
-int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder,
-                      const TFormat* forced, const TConvertFile& convert);
+struct TaskHooks {
+  // The routine for a task; it lives until the task's after is called.
+  std::function<conversion::Routine(const Task& task)> Routine;
+  // Called after a task whose routine ran (it may have stopped early).
+  std::function<void(const Task& task, const conversion::Outcome& outcome)> After;
+};
+
+// Checks every task against the others, then runs each in order through the
+// conversion run and reports its failures; a failed task does not stop the
+// others. Returns how many failed.
+std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks);
+
+// The tasks of --output-dir: each input to the folder under its own name.
+std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std::string& folder,
+                              const Format* forced);
+// "contourflip: N of M files converted, K failed"
+void WriteSummary(std::size_t total, std::size_t failed);
+
+// The plain commands: every record reversed.
+int ConvertOne(const std::string& input, const std::string& output, const Format& format);
+int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced);
+
+inline int ExitFor(std::size_t failed) { return static_cast<int>(failed == 0 ? Exit::Success : Exit::Failure); }

@@ -1,5 +1,6 @@
 // contourflip: the converters' conversion run from the command line, and the
 // orientation commands that check and normalise whole data sets.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,15 @@
 namespace {
 
 constexpr std::string_view Version = "0.8.0";
+
+// --help and --version succeed only when their text got out.
+int WriteText(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    Complain("<stdout>: " + std::string(WriteFailedText) + ": " + files::ErrorText(errno));
+    return static_cast<int>(Exit::Failure);
+  }
+  return static_cast<int>(Exit::Success);
+}
 
 }  // namespace
 
@@ -36,14 +46,8 @@ int main(int argc, char** argv) {
       optionsEnded = true;
       continue;
     }
-    if (argument == "--help") {
-      std::fputs(Usage.data(), stdout);
-      return exSuccess;
-    }
-    if (argument == "--version") {
-      std::printf("%s %s\n", Program.data(), Version.data());
-      return exSuccess;
-    }
+    if (argument == "--help") return WriteText(std::string(Usage));
+    if (argument == "--version") return WriteText(std::string(Program) + " " + std::string(Version) + "\n");
     if (argument == "--report") {
       report = true;
       continue;
@@ -75,11 +79,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  const TFormat* forced = nullptr;
+  const Format* forced = nullptr;
   if (formatGiven && (forced = FindFormat(formatName)) == nullptr)
     return UsageError("unknown format '" + formatName + "' (use nef or chc)");
-  TOrientation wanted = orCounterClockwise;
-  if (orientationGiven && !ParseOrientation(orientationName, wanted))
+  orientation::Way wanted = orientation::Way::CounterClockwise;
+  if (orientationGiven && !orientation::ParseWanted(orientationName, wanted))
     return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
 
   if (report) {
@@ -93,21 +97,18 @@ int main(int argc, char** argv) {
     if (folder.empty()) return UsageError("empty folder name");
     if (paths.empty()) return UsageError("no input files");
     if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted);
-    return ConvertIntoFolder(paths, folder, forced, [](const std::string& input, const std::string& output,
-                                                       const TFormat& format) {
-      return ConvertOne(input, output, format.Reverse);
-    });
+    return ConvertIntoFolder(paths, folder, forced);
   }
 
   if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");
   const std::string& input = paths[0];
   const std::string& output = paths[1];
   if (input.empty() || output.empty()) return UsageError("empty file name");
-  const TFormat* format = forced;
+  const Format* format = forced;
   if (format == nullptr) format = FormatOfPath(input == "-" ? output : input);
   if (format == nullptr)
     return UsageError("cannot tell the format of " + input + " from its name; use --format nef or --format chc");
 
   if (orientationGiven) return OrientOne(input, output, *format, wanted);
-  return ConvertOne(input, output, format->Reverse);
+  return ConvertOne(input, output, *format);
 }

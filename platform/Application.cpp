@@ -10,10 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#ifdef CONTOURFLIP_TEST_HOOKS
 #include "PlatformHooks.h"
+#endif
 #include "qt/Widgets.h"
 
+#ifdef CONTOURFLIP_TEST_HOOKS
 TPlatformHooks PlatformHooks;
+#endif
 
 struct TApplication::TState {
   std::unique_ptr<QApplication> OwnedApplication;
@@ -59,7 +63,9 @@ void TApplication::SetTitle(std::string_view title) {
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
+#ifdef CONTOURFLIP_TEST_HOOKS
   if (PlatformHooks.FormCreated) PlatformHooks.FormCreated(*form);
+#endif
   TForm* added = form.get();
   State->Forms.push_back(std::move(form));
   if (Main == nullptr) {
@@ -78,10 +84,12 @@ void TApplication::Run() {
 }
 
 int TApplication::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+#ifdef CONTOURFLIP_TEST_HOOKS
   if (PlatformHooks.MessageBox) {
     PlatformHooks.MessageBox({std::string(text), std::string(caption), flags});
     return idOk;
   }
+#endif
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());

@@ -11,7 +11,9 @@
 
 #include "Forms.h"
 #include "PlatformError.h"
+#ifdef CONTOURFLIP_TEST_HOOKS
 #include "PlatformHooks.h"
+#endif
 #include "qt/Widgets.h"
 
 namespace {
@@ -121,9 +123,12 @@ void TFileDialog::SetFilter(std::string_view filter) {
 bool TFileDialog::Execute() {
   TQtFileDialog dialog(Owner.Handle().Get(), *this);
   std::optional<QString> chosen;
+#ifdef CONTOURFLIP_TEST_HOOKS
   if (PlatformHooks.FileDialog) {
     if (std::optional<std::string> answer = PlatformHooks.FileDialog(*this)) chosen = ToQt(*answer);
-  } else if (dialog.exec() == QDialog::Accepted) {
+  } else
+#endif
+  if (dialog.exec() == QDialog::Accepted) {
     chosen = dialog.Chosen();
   }
   if (!chosen || chosen->isEmpty()) return false;

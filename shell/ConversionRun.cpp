@@ -1,114 +1,91 @@
 #include "ConversionRun.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <exception>
+#include <new>
 
-#include "TextInput.h"
-#include "TextOutput.h"
-#include "TokenReader.h"
+namespace conversion {
 
-namespace fs = std::filesystem;
+namespace {
 
-bool SameFile(std::string_view first, std::string_view second) {
-  if (first == second) return true;
-  fs::path a{std::string(first)};
-  fs::path b{std::string(second)};
-  std::error_code error;
-  fs::path absoluteA = fs::absolute(a, error);
-  if (!error) {
-    fs::path absoluteB = fs::absolute(b, error);
-    if (!error && absoluteA.lexically_normal() == absoluteB.lexically_normal()) return true;
+Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
+  switch (reader.FailureKind()) {
+  case TTokenReader::Failure::LongWord:
+    return Ending::LongWord;
+  case TTokenReader::Failure::ReadError:
+    return Ending::ReadError;
+  case TTokenReader::Failure::None:
+    break;
   }
-  bool same = fs::equivalent(a, b, error);
-  return !error && same;
+  return result == crDone ? Ending::Done : Ending::FormatError;
 }
 
-std::FILE* OpenInputFile(const std::string& path, int& error) {
-  errno = 0;
-  std::FILE* input = std::fopen(path.c_str(), "rb");
-  if (input == nullptr) {
-    error = errno;
-    return nullptr;
-  }
-  std::error_code kindError;
-  if (fs::is_directory(fs::path(path), kindError)) {
-    // A folder opens for reading on some systems but is no input file.
-    std::fclose(input);
-    error = EISDIR;
-    return nullptr;
-  }
-  return input;
-}
+}  // namespace
 
-std::FILE* OpenOutputFile(const std::string& path, int& error) {
-  errno = 0;
-  std::FILE* output = std::fopen(path.c_str(), "wb");
-  if (output == nullptr) {
-    error = errno;
-    return nullptr;
+Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
+  Outcome outcome;
+  Source source;
+  if (!source.Open(job.Input, outcome.SystemError)) {
+    outcome.End = Ending::InputNotOpened;
+    return outcome;
   }
-  std::setvbuf(output, nullptr, _IONBF, 0);
-  return output;
-}
+  // Created, or emptied, only once the input is open.
+  Target target;
+  if (!target.Open(job.Output, outcome.SystemError)) {
+    outcome.End = Ending::OutputNotOpened;
+    return outcome;
+  }
+  source.SetProgress(options.Progress);
 
-TRunReport ConvertFiles(std::FILE* input, std::FILE* output, TReverseProc reverse) {
-  TRunReport report;
-  report.Stage = rsConverted;
-  TFileInput source(input);
-  TFileSink sink(output);
   TTokenReader reader(source);
-  TOutputFile writer(sink);
-  report.Result = reverse(reader, writer);
-  report.Line = reader.Line();
-  report.RecordName = reader.RecordName();
-  if (!writer.Flush() || std::fflush(output) != 0) {
-    report.WriteFailed = true;
-    report.SystemError = writer.Error() != 0 ? writer.Error() : errno;
-  } else if (reader.Failed()) {
-    report.SystemError = reader.ReadError();
+  bool written = false;
+  {
+    TOutputFile output(target);
+    try {
+      outcome.Result = routine(reader, output);
+      outcome.End = EndingOf(reader, outcome.Result);
+    } catch (const std::bad_alloc&) {
+      outcome.End = Ending::Failed;
+      outcome.Text = "not enough memory";
+    } catch (const std::exception& error) {
+      outcome.End = Ending::Failed;
+      outcome.Text = error.what();
+    } catch (...) {
+      outcome.End = Ending::Failed;
+      outcome.Text = "unknown error";
+    }
+    written = output.Flush();
   }
-  return report;
+  outcome.Line = reader.Line();
+  outcome.RecordName = reader.RecordName();
+  outcome.BytesRead = source.BytesRead();
+
+  if (source.Cancelled()) {
+    outcome.End = Ending::Cancelled;
+  } else if (outcome.End != Ending::Failed && !written) {
+    outcome.End = Ending::WriteError;
+    outcome.SystemError = target.Error();
+  } else if (outcome.End == Ending::ReadError) {
+    outcome.SystemError = source.Error();
+  }
+  if (!outcome.Written()) {
+    target.Discard();
+  } else if (int error = 0; !target.Commit(error)) {
+    outcome.End = Ending::WriteError;
+    outcome.SystemError = error;
+  }
+  return outcome;
 }
 
-TMessage OutcomeMessage(const TRunReport& report) noexcept {
-  return report.WriteFailed ? WriteFailedMessage : ResultMessage(report.Result);
+Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const Routine& routine,
+                      const RunOptions& options) {
+  if (fromPath.empty() || toPath.empty()) return {};
+  const Job job{Place::File(std::string(fromPath)), Place::File(std::string(toPath))};
+  if (CheckJobs({&job, 1}).front().Kind != Conflict::None) {
+    Outcome outcome;
+    outcome.End = Ending::SameFile;
+    return outcome;
+  }
+  return Run(job, routine, options);
 }
 
-TRunReport RunConversion(std::string_view fromPath, std::string_view toPath, TReverseProc reverse,
-                         TMessageBox& messages) {
-  TRunReport report;
-  if (fromPath.empty() || toPath.empty()) return report;
-
-  if (SameFile(fromPath, toPath)) {
-    report.Stage = rsSameFile;
-    messages.Show(SameFileMessage);
-    return report;
-  }
-
-  int error = 0;
-  std::FILE* input = OpenInputFile(std::string(fromPath), error);
-  if (input == nullptr) {
-    report.Stage = rsInputNotOpened;
-    report.SystemError = error;
-    return report;
-  }
-  std::FILE* output = OpenOutputFile(std::string(toPath), error);
-  if (output == nullptr) {
-    report.Stage = rsOutputNotOpened;
-    report.SystemError = error;
-    std::fclose(input);
-    return report;
-  }
-
-  report = ConvertFiles(input, output, reverse);
-  // Closed before the message, so that a failure to close is reported too.
-  errno = 0;
-  if (std::fclose(output) != 0 && !report.WriteFailed) {
-    report.WriteFailed = true;
-    report.SystemError = errno;
-  }
-  messages.Show(OutcomeMessage(report));
-  std::fclose(input);
-  return report;
-}
+}  // namespace conversion

@@ -1,51 +1,68 @@
 #pragma once
 
-#include <cstdio>
+// The one conversion run behind every way in: the window's Convert, and each
+// file of every command of contourflip. It opens the input and then the
+// output, runs the routine between them, and puts the output in place or
+// leaves the old one as it was. It shows nothing: its outcome says what
+// happened, and each front end tells its user.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "MessageBox.h"
+#include "Endpoints.h"
+#include "JobPlan.h"
 #include "ReverseProc.h"
 
-// How far a run got.
-enum TRunStage {
-  rsNoPath,           // a path was empty: nothing opened, nothing shown
-  rsSameFile,         // the paths name one file: nothing opened
-  rsInputNotOpened,   // nothing shown, no output created
-  rsOutputNotOpened,  // nothing shown
-  rsConverted,        // the routine ran and its outcome was shown
+namespace conversion {
+
+enum class Ending {
+  NoPath,           // a path was empty: nothing opened
+  SameFile,         // the output is the input: nothing opened
+  InputNotOpened,   // no output created
+  OutputNotOpened,
+  Done,             // the routine reached the end of the input; output in place
+  FormatError,      // the routine stopped at a format error; the partial output in place
+  LongWord,         // a word longer than the reader holds: a format error where it stands
+  ReadError,        // reading failed: a format error where it happened, with the reason
+  WriteError,       // writing or putting the output in place failed: old output kept
+  Cancelled,        // the progress callback said stop: old output kept
+  Failed,           // something threw (memory, a record too large to hold): old output kept
 };
 
-struct TRunReport {
-  TRunStage Stage = rsNoPath;
+struct Outcome {
+  Ending End = Ending::NoPath;
+  // The routine's result; for a long word or a read error, that of the
+  // position where it happened.
   TConvertResult Result = crDone;
-  bool WriteFailed = false;
-  // The system's error number behind a failed open, read or write.
   int SystemError = 0;
-  // Where the reader stopped, for the command line's report.
+  // The line (from 1) where the reader stopped, and the record it was in.
   long Line = 0;
   std::string RecordName;
+  // What was thrown, for Failed.
+  std::string Text;
+  std::uint64_t BytesRead = 0;
+
+  bool Succeeded() const noexcept { return End == Ending::Done; }
+  // Whether the output now holds what the routine wrote.
+  bool Written() const noexcept {
+    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord ||
+           End == Ending::ReadError;
+  }
 };
 
-// Whether two paths name one file: equal texts, equal once made absolute and
-// normalised, or one existing file (so links to the input count as the input).
-bool SameFile(std::string_view first, std::string_view second);
+struct RunOptions {
+  // After every block read: the bytes read so far and the input's size (0
+  // when unknown). Returning false cancels the run.
+  Source::TProgress Progress;
+};
 
-// Opens the input for reading; nullptr with the system's error number in
-// error when that fails (a folder is no input file).
-std::FILE* OpenInputFile(const std::string& path, int& error);
-// Creates the output, or empties it if it exists, unbuffered (the writer
-// buffers); nullptr with the system's error number when that fails.
-std::FILE* OpenOutputFile(const std::string& path, int& error);
+// Runs one job whose places have been checked against each other
+// (CheckJobs).
+Outcome Run(const Job& job, const Routine& routine, const RunOptions& options = {});
 
-// Runs the reversal routine over two open files and flushes the output; the
-// caller closes them. Shows nothing.
-TRunReport ConvertFiles(std::FILE* input, std::FILE* output, TReverseProc reverse);
+// One press of Convert: nothing when a path is empty, SameFile when the
+// output is the input, otherwise Run.
+Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const Routine& routine,
+                      const RunOptions& options = {});
 
-// The message of a finished conversion: a write failure overrides the result.
-TMessage OutcomeMessage(const TRunReport& report) noexcept;
-
-// One press of Convert: checks the paths, opens the input and then the output,
-// converts, closes both files and shows the outcome.
-TRunReport RunConversion(std::string_view fromPath, std::string_view toPath, TReverseProc reverse,
-                         TMessageBox& messages);
+}  // namespace conversion

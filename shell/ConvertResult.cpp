@@ -1,21 +1,17 @@
 #include "ConvertResult.h"
 
-TMessage ResultMessage(TConvertResult result) noexcept {
+std::string_view ResultText(TConvertResult result) noexcept {
   switch (result) {
   case crDone:
-    return {"All data have been processed!", "Message", miNone};
+    return "All data have been processed!";
   case crCoefficientsMissing:
-    return {"Cannot find all Fourier coefficients", "Data Format Error", miError};
+    return "Cannot find all Fourier coefficients";
   case crStartDataMissing:
-    return {"Cannot find size and starting-point data!", "Data Format Error", miNone};
+    return "Cannot find size and starting-point data!";
   case crChainTooLong:
-    return {"ChainCode is too long!", "Memory Error", miError};
+    return "ChainCode is too long!";
   case crTerminalMissing:
-    return {"Cannot find the terminal of chain-code!", "Data Format Error", miNone};
+    return "Cannot find the terminal of chain-code!";
   }
-  return {"", "", miNone};
+  return {};
 }
-
-const TMessage WriteFailedMessage{"Cannot write your output file", "Error", miError};
-
-const TMessage SameFileMessage{"Cannot over-write your input file by your output file", "Error", miError};

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "MessageBox.h"
+#include <string_view>
 
+// How a reversal routine ended.
 enum TConvertResult {
   crDone,
   crCoefficientsMissing,
@@ -11,10 +12,10 @@ enum TConvertResult {
 };
 
 // The one fixed message of each result.
-TMessage ResultMessage(TConvertResult result) noexcept;
+std::string_view ResultText(TConvertResult result) noexcept;
 
-// Shown instead of the result's message when the output could not be written
-// or closed: a run that lost data must never report success.
-extern const TMessage WriteFailedMessage;
+// When the output could not be written or put in place: a run that lost data
+// must never report success.
+inline constexpr std::string_view WriteFailedText = "Cannot write your output file";
 
-extern const TMessage SameFileMessage;
+inline constexpr std::string_view SameFileText = "Cannot over-write your input file by your output file";

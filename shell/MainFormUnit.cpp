@@ -1,5 +1,8 @@
 #include "MainFormUnit.h"
 
+#include <optional>
+#include <string>
+
 #include "Application.h"
 #include "ConversionRun.h"
 
@@ -7,13 +10,52 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// The run's messages as the application's message boxes over the window.
-class TApplicationMessageBox final : public TMessageBox {
-public:
-  void Show(const TMessage& message) override {
-    Application->MessageBox(message.Text, message.Title, message.Icon == miError ? mbOk | mbIconError : mbOk);
-  }
+struct TMessage {
+  std::string Text;
+  std::string_view Title;
+  bool ErrorIcon;
 };
+
+TMessage ResultMessage(TConvertResult result) {
+  std::string text(ResultText(result));
+  switch (result) {
+  case crDone:
+    return {text, "Message", false};
+  case crCoefficientsMissing:
+    return {text, "Data Format Error", true};
+  case crStartDataMissing:
+  case crTerminalMissing:
+    return {text, "Data Format Error", false};
+  case crChainTooLong:
+    return {text, "Memory Error", true};
+  }
+  return {text, "Error", true};
+}
+
+// What the user is told at the end of a run; nothing where the run ends
+// silently (a path not chosen, a file that cannot be opened, a cancel).
+std::optional<TMessage> OutcomeMessage(const conversion::Outcome& outcome) {
+  using conversion::Ending;
+  switch (outcome.End) {
+  case Ending::NoPath:
+  case Ending::InputNotOpened:
+  case Ending::OutputNotOpened:
+  case Ending::Cancelled:
+    return std::nullopt;
+  case Ending::SameFile:
+    return TMessage{std::string(SameFileText), "Error", true};
+  case Ending::WriteError:
+    return TMessage{std::string(WriteFailedText), "Error", true};
+  case Ending::Failed:
+    return TMessage{"Cannot convert your input file: " + outcome.Text, "Error", true};
+  case Ending::Done:
+  case Ending::FormatError:
+  case Ending::LongWord:
+  case Ending::ReadError:
+    break;
+  }
+  return ResultMessage(outcome.Result);
+}
 
 }  // namespace
 
@@ -87,6 +129,7 @@ void TMainForm::btToClick() {
 
 void TMainForm::btConvertClick() {
   TWaitCursor waiting;
-  TApplicationMessageBox messages;
-  RunConversion(edFrom.Text(), edTo.Text(), Reverse, messages);
+  const conversion::Outcome outcome = conversion::RunConversion(edFrom.Text(), edTo.Text(), Reverse);
+  if (std::optional<TMessage> message = OutcomeMessage(outcome))
+    Application->MessageBox(message->Text, message->Title, message->ErrorIcon ? mbOk | mbIconError : mbOk);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ConvertResult.h"
 #include "TextOutput.h"
 #include "TokenReader.h"
@@ -8,3 +10,11 @@
 // reader, writes the converted records, and returns how it ended. It never
 // opens, closes or shows anything itself.
 using TReverseProc = TConvertResult (*)(TTokenReader& reader, TOutputFile& output);
+
+namespace conversion {
+
+// What the run calls: a reversal routine, or an object that carries what a
+// pass needs besides the files (a wanted orientation, counts).
+using Routine = std::function<TConvertResult(TTokenReader& reader, TOutputFile& output)>;
+
+}  // namespace conversion

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
-// Where the token reader takes its bytes from: an open file, or memory in the
-// tests and fuzzers.
+// Where the token reader takes its bytes from: the run's input, or memory in
+// the tests and fuzzers.
 class TInputSource {
 public:
   virtual ~TInputSource() = default;
@@ -14,18 +13,6 @@ public:
   virtual std::ptrdiff_t Read(char* buffer, std::size_t size) noexcept = 0;
   // The system's error number of the last failed read, 0 if none.
   virtual int Error() const noexcept { return 0; }
-};
-
-// Reads an open file; does not close it.
-class TFileInput final : public TInputSource {
-public:
-  explicit TFileInput(std::FILE* file) noexcept : File(file) {}
-  std::ptrdiff_t Read(char* buffer, std::size_t size) noexcept override;
-  int Error() const noexcept override { return LastError; }
-
-private:
-  std::FILE* File;
-  int LastError = 0;
 };
 
 class TMemoryInput final : public TInputSource {

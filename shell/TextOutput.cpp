@@ -1,14 +1,6 @@
 #include "TextOutput.h"
 
-#include <cerrno>
 #include <cstring>
-
-bool TFileSink::Write(const char* data, std::size_t size) noexcept {
-  errno = 0;
-  if (std::fwrite(data, 1, size, File) == size) return true;
-  LastError = errno != 0 ? errno : EIO;
-  return false;
-}
 
 bool TStringSink::Write(const char* data, std::size_t size) noexcept {
   try {

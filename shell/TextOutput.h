@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 
-// Where the output file's bytes go: an open file, or memory in the tests and
-// fuzzers.
+// Where the output file's bytes go: the run's output, or memory in the tests
+// and fuzzers.
 class TOutputSink {
 public:
   virtual ~TOutputSink() = default;
@@ -15,18 +14,6 @@ public:
   virtual bool Write(const char* data, std::size_t size) noexcept = 0;
   // The system's error number of the last failed write, 0 if none.
   virtual int Error() const noexcept { return 0; }
-};
-
-// Writes to an open file; does not close it.
-class TFileSink final : public TOutputSink {
-public:
-  explicit TFileSink(std::FILE* file) noexcept : File(file) {}
-  bool Write(const char* data, std::size_t size) noexcept override;
-  int Error() const noexcept override { return LastError; }
-
-private:
-  std::FILE* File;
-  int LastError = 0;
 };
 
 class TStringSink final : public TOutputSink {

@@ -53,10 +53,10 @@ bool TTokenReader::Fill() {
   return true;
 }
 
-bool TTokenReader::Stop(bool failed) noexcept {
+bool TTokenReader::Stop(Failure failure) noexcept {
   if (State == tsInBuffer) TokenLine = LineAt(TokenData);
   Detours |= dtStopped;
-  HasFailed = failed;
+  Stopped = failure;
   State = tsNone;
   TokenData = TokenText;
   TokenLength = 0;
@@ -72,10 +72,10 @@ bool TTokenReader::NextTokenSlowly() {
 
   // White space before the token.
   for (;;) {
-    if (Cursor == End && !Fill()) return Stop(InputFailed);
+    if (Cursor == End && !Fill()) return Stop(InputFailed ? Failure::ReadError : Failure::None);
     TByteKind kind = KindOf(*Cursor);
     if (kind == bkToken) break;
-    if (kind == bkStop) return Stop(false);  // a real Ctrl-Z: the sentinel is at End
+    if (kind == bkStop) return Stop(Failure::None);  // a real Ctrl-Z: the sentinel is at End
     ++Cursor;
   }
 
@@ -87,13 +87,13 @@ bool TTokenReader::NextTokenSlowly() {
   TokenLength = 0;
   for (;;) {
     if (Cursor == End && !Fill()) {
-      if (InputFailed) return Stop(true);
+      if (InputFailed) return Stop(Failure::ReadError);
       break;  // a token that runs to the very end of the input is complete
     }
     const char* run = Cursor;
     while (KindOf(*run) == bkToken) ++run;
     auto length = static_cast<std::size_t>(run - Cursor);
-    if (length > MaxTokenLength - TokenLength) return Stop(true);
+    if (length > MaxTokenLength - TokenLength) return Stop(Failure::LongWord);
     std::memcpy(TokenText + TokenLength, Cursor, length);
     TokenLength += length;
     Cursor = run;

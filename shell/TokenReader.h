@@ -41,6 +41,9 @@ public:
   static constexpr std::size_t MaxTokenLength = 255;
   static constexpr std::size_t BufferSize = 1 << 18;
 
+  // Why the reader stopped short of the end of the input.
+  enum class Failure : unsigned char { None, LongWord, ReadError };
+
   explicit TTokenReader(TInputSource& input);
   TTokenReader(const TTokenReader&) = delete;
   TTokenReader& operator=(const TTokenReader&) = delete;
@@ -57,15 +60,19 @@ public:
 
   // Valid until the next NextToken.
   std::string_view Token() const noexcept { return {TokenData, TokenLength}; }
-  bool Failed() const noexcept { return HasFailed; }
+  bool Failed() const noexcept { return Stopped != Failure::None; }
+  Failure FailureKind() const noexcept { return Stopped; }
   // The system's error number when a read failed, 0 otherwise.
   int ReadError() const noexcept { return Input.Error(); }
 
   // Where the reader stands, for error reports: the line (from 1) of the last
   // token read, or of the token that failed; 0 before the first token.
   long Line() const noexcept;
-  // A routine marks the token just read as the name of the record it starts.
+  // A routine marks the token just read as the name of the record it starts,
+  // and says when that record is complete: an error between two records is
+  // in neither.
   void MarkRecord() { Record.assign(Token()); }
+  void EndRecord() noexcept { Record.clear(); }
   std::string_view RecordName() const noexcept { return Record; }
 
 private:
@@ -78,7 +85,7 @@ private:
 
   bool NextTokenSlowly();
   bool Fill();
-  bool Stop(bool failed) noexcept;
+  bool Stop(Failure failure) noexcept;
   // The line of a byte of the buffer at or after the last one counted.
   long LineAt(const char* place) const noexcept;
 
@@ -96,7 +103,7 @@ private:
   char TokenText[MaxTokenLength + 1];
   TTokenState State = tsNone;
   unsigned char Detours = 0;  // the fast path is left for any of them
-  bool HasFailed = false;
+  Failure Stopped = Failure::None;
 
   // Lines are counted only when asked for, from where the last count ended:
   // the scans stay free of it and every byte is counted at most once.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 
 std::vector<std::int16_t> Reversed(std::vector<std::int16_t> codes) {
   std::reverse(codes.begin(), codes.end());
-  for (std::int16_t& code : codes) code = TurnCode(code);
+  for (std::int16_t& code : codes) code = chain::TurnCode(code);
   return codes;
 }
 
@@ -64,7 +65,7 @@ TEST(ChainShape, TheLongestChainStaysExact) {
   codes.insert(codes.end(), 2500, 2);
   codes.insert(codes.end(), 2499, 4);
   codes.insert(codes.end(), 2500, 6);
-  ASSERT_LE(codes.size(), MaxChainCodes);
+  ASSERT_LE(codes.size(), chain::MaxCodes);
   TChainShape shape = ChainShape(codes);
   EXPECT_EQ(shape.TwiceArea, 2 * 2499 * 2500);
   EXPECT_TRUE(shape.Closed);
@@ -78,6 +79,22 @@ struct TOriented {
   std::vector<TChainShape> Shapes;
 };
 
+// Calls decide with each record it is told of.
+class TChoice final : public chain::Transform {
+public:
+  TChoice(TOriented& oriented, const std::function<bool(const TChainShape&)>& decide)
+      : Oriented(oriented), Decide(decide) {}
+  bool Reverse(std::string_view name, std::span<const std::int16_t> codes) override {
+    Oriented.Names.emplace_back(name);
+    Oriented.Shapes.push_back(ChainShape(codes));
+    return Decide(Oriented.Shapes.back());
+  }
+
+private:
+  TOriented& Oriented;
+  const std::function<bool(const TChainShape&)>& Decide;
+};
+
 TOriented Orient(std::string_view input, const std::function<bool(const TChainShape&)>& reverse,
                  bool write = true) {
   TOriented oriented;
@@ -86,11 +103,8 @@ TOriented Orient(std::string_view input, const std::function<bool(const TChainSh
   {
     TTokenReader reader(source);
     TOutputFile output(sink);
-    oriented.Result = OrientChainFile(reader, write ? &output : nullptr, [&](const TChainRecord& record) {
-      oriented.Names.emplace_back(record.Name);
-      oriented.Shapes.push_back(record.Shape);
-      return reverse(record.Shape);
-    });
+    TChoice choice(oriented, reverse);
+    oriented.Result = chain::ConvertRecords(reader, write ? &output : nullptr, choice);
   }
   oriented.Output = sink.Text;
   return oriented;
@@ -114,7 +128,7 @@ const std::string WriterInputs[] = {
     "",
 };
 
-TEST(OrientChainFile, ReversingEveryRecordWritesWhatTheReversalWrites) {
+TEST(ChainRecords, ReversingEveryRecordWritesWhatTheReversalWrites) {
   for (const std::string& input : WriterInputs) {
     TConverted reversed = ConvertText(ReverseChainFile, input);
     TOriented oriented = Orient(input, [](const TChainShape&) { return true; });
@@ -123,7 +137,7 @@ TEST(OrientChainFile, ReversingEveryRecordWritesWhatTheReversalWrites) {
   }
 }
 
-TEST(OrientChainFile, KeepingEveryRecordWritesItsCodesAsRead) {
+TEST(ChainRecords, KeepingEveryRecordWritesItsCodesAsRead) {
   TOriented kept = Orient(WriterInputs[0], [](const TChainShape&) { return false; });
   EXPECT_EQ(kept.Result, crDone);
   EXPECT_EQ(kept.Output,
@@ -132,7 +146,7 @@ TEST(OrientChainFile, KeepingEveryRecordWritesItsCodesAsRead) {
             "last a b c d -1\r\n");
 }
 
-TEST(OrientChainFile, ChoosesRecordByRecord) {
+TEST(ChainRecords, ChoosesRecordByRecord) {
   const std::string input = "ccw 0 0 0 0 0 2 4 6 -1\ncw 0 0 0 0 0 6 4 2 -1\nbad 0 0 0 0 9 -1\nopen 0 0 0 0 0 0 2 -1\n";
   TOriented oriented = Orient(input, [](const TChainShape& shape) { return shape.Valid && shape.TwiceArea < 0; });
   EXPECT_EQ(oriented.Result, crDone);

@@ -1,12 +1,20 @@
-// The conversion run through the contourflip binary when the files fight
-// back: full devices, missing folders, folders as files, vanished inputs and
-// outputs that are the input under another name. In every case the input
-// must come out untouched, and nothing may be created when the input could
-// not be opened. No case relies on file permissions: the tests run as root.
+// contourflip when the files fight back: full devices, missing folders,
+// folders as files, vanished inputs, outputs that are an input under another
+// name, interruptions, two runs at once, and memory limits. Whatever happens,
+// the inputs come out untouched, every output holds its old content or a
+// complete new one, and no temporary file is left. No case relies on file
+// permissions: the tests run as root.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunCommand.h"
@@ -19,8 +27,27 @@ namespace {
 const std::string Tool = CONTOURFLIP_PATH;
 
 const std::string NefInput = "#HARMO 1\nleaf 0.5 0.25 -1 2\n";
+const std::string NefConverted = "#HARMO 1\r\nleaf\r\n  5.0000000e-01 -2.5000000e-01 -1.0000000e+00 -2.0000000e+00\r\n";
+const std::string OtherNef = "#HARMO 0\nsub\n";
 const std::string ChcInput = "cell 1 2 3 4 0 1 2 -1\n";
+const std::string ChcConverted = "cell 1 2 3 4 6 5 4 -1\r\n";
 const std::string KeptOutput = "an earlier output\n";
+
+// Every file, link and folder under a folder, with what it holds.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    if (name.starts_with(".std")) continue;  // where RunCommand keeps what was printed
+    if (entry.is_symlink())
+      entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      entries[name] = "folder";
+    else
+      entries[name] = ReadFile(entry.path().string());
+  }
+  return entries;
+}
 
 // A folder with inputs and the things that get in their way. Every run
 // starts inside it, so relative paths are relative to it.
@@ -31,23 +58,33 @@ public:
     WriteFile(Folder / "in.chc", ChcInput);
     WriteFile(Folder / "kept.nef", KeptOutput);
     WriteFile(Folder / "plain", "");
+    WriteFile(Folder / "ctrl.chc", std::string("a\x01\x00z 1 2 3", 10));
     fs::create_directory(Folder.Path / "folder.nef");
     fs::create_symlink("in.nef", Folder.Path / "symbolic.nef");
     fs::create_hard_link(Folder.Path / "in.nef", Folder.Path / "hard.nef");
     fs::create_directory_symlink(".", Folder.Path / "alias");
     fs::create_symlink("removed.nef", Folder.Path / "dangling.nef");
+    fs::create_directories(Folder.Path / "sub");
+    WriteFile(Folder / "sub/in.nef", OtherNef);
+    fs::create_directories(Folder.Path / "out");
+    WriteFile(Folder / "out/in.nef", KeptOutput);
+    fs::create_directories(Folder.Path / "far/deep");
+    fs::create_directory_symlink("far/deep", Folder.Path / "link");
   }
 
-  // '@' in an argument stands for the folder's absolute path.
-  TCommandResult Run(const std::vector<std::string>& arguments) const {
-    std::string commandLine = "cd ";
-    commandLine += Quoted(Folder.Path.string());
-    commandLine += " && ";
-    commandLine += Quoted(Tool);
+  // '@' in an argument stands for the folder's absolute path. Standard input
+  // comes from stdinFile and standard output is appended to appendFile, when
+  // they are given.
+  TCommandResult Run(const std::vector<std::string>& arguments, const std::string& stdinFile = "",
+                     const std::string& appendFile = "") const {
+    std::string commandLine = "cd " + Quoted(Folder.Path.string()) + " && { " + Quoted(Tool);
     for (const std::string& argument : arguments) {
       commandLine += ' ';
       commandLine += Quoted(Expanded(argument));
     }
+    if (!stdinFile.empty()) commandLine += " <" + Quoted(stdinFile);
+    if (!appendFile.empty()) commandLine += " >>" + Quoted(appendFile);
+    commandLine += "; }";
     return RunCommand(Folder, commandLine);
   }
 
@@ -65,40 +102,65 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
     std::vector<std::string> Arguments;
     // The line that must appear on standard error ('@' as above).
     std::string Message;
-    // A path that must not exist afterwards, if any.
-    std::string Absent;
+    // The files that change, with what they must hold; every other file,
+    // link and folder must stay as it was, and nothing else may appear.
+    std::map<std::string, std::string> Written = {};
+    int Exit = 1;
+    std::string Stdin = "";
+    std::string AppendTo = "";
   };
   const std::string SameFile = "Cannot over-write your input file by your output file";
   const TCase cases[] = {
       // Writing fails.
-      {{"in.nef", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n", ""},
-      {{"in.chc", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n", ""},
+      {{"in.nef", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n"},
+      {{"in.chc", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n"},
       // The output cannot be created.
       {{"in.nef", "missing/out.nef"},
-       "contourflip: cannot create output file missing/out.nef: No such file or directory\n", "missing"},
-      {{"in.nef", "plain/out.nef"}, "contourflip: cannot create output file plain/out.nef: Not a directory\n", ""},
-      {{"in.nef", "folder.nef"}, "contourflip: cannot create output file folder.nef: Is a directory\n", ""},
+       "contourflip: cannot create output file missing/out.nef: No such file or directory\n"},
+      {{"in.nef", "plain/out.nef"}, "contourflip: cannot create output file plain/out.nef: Not a directory\n"},
+      {{"in.nef", "folder.nef"}, "contourflip: cannot create output file folder.nef: Is a directory\n"},
       {{"--output-dir", "missing", "in.nef"},
-       "contourflip: cannot create output file missing/in.nef: No such file or directory\n", "missing"},
+       "contourflip: cannot create output file missing/in.nef: No such file or directory\n"},
       // The input cannot be opened: no output is created, an existing one is not emptied.
-      {{"folder.nef", "out.nef"}, "contourflip: cannot open input file folder.nef: Is a directory\n", "out.nef"},
-      {{"gone.nef", "out.nef"}, "contourflip: cannot open input file gone.nef: No such file or directory\n",
-       "out.nef"},
-      {{"dangling.nef", "out.nef"},
-       "contourflip: cannot open input file dangling.nef: No such file or directory\n", "out.nef"},
-      {{"@/gone.nef", "kept.nef"},
-       "contourflip: cannot open input file @/gone.nef: No such file or directory\n", ""},
-      {{"--output-dir", "alias", "gone.nef"},
-       "contourflip: cannot open input file gone.nef: No such file or directory\n", "alias/gone.nef"},
+      {{"folder.nef", "out.nef"}, "contourflip: cannot open input file folder.nef: Is a directory\n"},
+      {{"gone.nef", "out.nef"}, "contourflip: cannot open input file gone.nef: No such file or directory\n"},
+      {{"dangling.nef", "out.nef"}, "contourflip: cannot open input file dangling.nef: No such file or directory\n"},
+      {{"@/gone.nef", "kept.nef"}, "contourflip: cannot open input file @/gone.nef: No such file or directory\n"},
+      {{"--output-dir", "folder.nef", "gone.nef"},
+       "contourflip: cannot open input file gone.nef: No such file or directory\n"},
       // The output is the input under another name.
-      {{"in.nef", "symbolic.nef"}, "contourflip: in.nef: " + SameFile + " (symbolic.nef)\n", ""},
-      {{"symbolic.nef", "in.nef"}, "contourflip: symbolic.nef: " + SameFile + " (in.nef)\n", ""},
-      {{"in.nef", "hard.nef"}, "contourflip: in.nef: " + SameFile + " (hard.nef)\n", ""},
-      {{"in.nef", "@/in.nef"}, "contourflip: in.nef: " + SameFile + " (@/in.nef)\n", ""},
-      {{"@/in.nef", "./folder.nef/../in.nef"},
-       "contourflip: @/in.nef: " + SameFile + " (./folder.nef/../in.nef)\n", ""},
-      {{"in.nef", "alias/in.nef"}, "contourflip: in.nef: " + SameFile + " (alias/in.nef)\n", ""},
-      {{"--output-dir", "@", "in.chc"}, "contourflip: in.chc: " + SameFile + " (@/in.chc)\n", ""},
+      {{"in.nef", "symbolic.nef"}, "contourflip: in.nef: " + SameFile + " (symbolic.nef)\n"},
+      {{"symbolic.nef", "in.nef"}, "contourflip: symbolic.nef: " + SameFile + " (in.nef)\n"},
+      {{"in.nef", "hard.nef"}, "contourflip: in.nef: " + SameFile + " (hard.nef)\n"},
+      {{"in.nef", "@/in.nef"}, "contourflip: in.nef: " + SameFile + " (@/in.nef)\n"},
+      {{"@/in.nef", "./folder.nef/../in.nef"}, "contourflip: @/in.nef: " + SameFile + " (./folder.nef/../in.nef)\n"},
+      {{"in.nef", "alias/in.nef"}, "contourflip: in.nef: " + SameFile + " (alias/in.nef)\n"},
+      {{"--output-dir", "@", "in.chc"}, "contourflip: in.chc: " + SameFile + " (@/in.chc)\n"},
+      {{"--output-dir", "alias", "gone.nef"}, "contourflip: gone.nef: " + SameFile + " (alias/gone.nef)\n"},
+      // An output that is another input is refused before anything is
+      // written, whatever the order of the arguments.
+      {{"--output-dir", "out", "sub/in.nef", "out/in.nef"},
+       "contourflip: sub/in.nef: " + SameFile + " (out/in.nef is the input out/in.nef)\n"
+       "contourflip: out/in.nef: " + SameFile + " (out/in.nef)\n"},
+      {{"--output-dir", "out", "out/in.nef", "sub/in.nef"},
+       "contourflip: out/in.nef: " + SameFile + " (out/in.nef)\n"
+       "contourflip: sub/in.nef: " + SameFile + " (out/in.nef is the input out/in.nef)\n"},
+      {{"--to", "ccw", "--output-dir", "out", "sub/in.nef", "out/in.nef"},
+       "contourflip: sub/in.nef: " + SameFile + " (out/in.nef is the input out/in.nef)\n"},
+      // Standard input against OUTPUT, standard output against INPUT.
+      {{"--format", "chc", "-", "in.chc"}, "contourflip: <stdin>: " + SameFile + " (in.chc)\n", {}, 1, "in.chc"},
+      {{"--to", "ccw", "--format", "chc", "-", "in.chc"}, "contourflip: <stdin>: " + SameFile + " (in.chc)\n", {}, 1,
+       "in.chc"},
+      {{"in.chc", "-"}, "contourflip: in.chc: " + SameFile + " (<stdout>)\n", {}, 1, "", "in.chc"},
+      {{"--report", "in.nef"}, "contourflip: in.nef: " + SameFile + " (<stdout>)\n", {}, 1, "", "in.nef"},
+      {{"--report", "in.chc", "in.nef"},
+       "contourflip: in.chc: " + SameFile + " (<stdout> is the input in.nef)\n", {}, 1, "", "in.nef"},
+      // A link's ".." is where the link leads: far/in.chc, not in.chc.
+      {{"in.chc", "link/../in.chc"}, "", {{"far/in.chc", ChcConverted}}, 0},
+      // Control bytes in names are shown escaped, never cut or raw.
+      {{"ctrl.chc", "out.chc"},
+       "contourflip: ctrl.chc:1: Cannot find size and starting-point data! (record a\\x01\\x00z)\n",
+       {{"out.chc", std::string("a\x01\x00z 1 2 3", 10)}}},
   };
   for (const TCase& c : cases) {
     TFaultFolder folder;
@@ -106,18 +168,13 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
     for (const std::string& argument : c.Arguments) arguments += " " + argument;
     SCOPED_TRACE(arguments);
 
-    TCommandResult result = folder.Run(c.Arguments);
-    EXPECT_EQ(result.Exit, 1);
+    std::map<std::string, std::string> expected = Snapshot(folder.Folder.Path);
+    for (const auto& [name, content] : c.Written) expected[name] = content;
+    TCommandResult result = folder.Run(c.Arguments, c.Stdin, c.AppendTo);
+    EXPECT_EQ(result.Exit, c.Exit);
     EXPECT_EQ(result.Out, "");
     EXPECT_NE(result.Err.find(folder.Expanded(c.Message)), std::string::npos) << result.Err;
-
-    EXPECT_EQ(ReadFile(folder.Folder / "in.nef"), NefInput);
-    EXPECT_EQ(ReadFile(folder.Folder / "in.chc"), ChcInput);
-    EXPECT_EQ(ReadFile(folder.Folder / "kept.nef"), KeptOutput);
-    EXPECT_TRUE(fs::is_directory(folder.Folder.Path / "folder.nef"));
-    if (!c.Absent.empty()) {
-      EXPECT_FALSE(fs::exists(fs::symlink_status(folder.Folder / c.Absent)));
-    }
+    EXPECT_EQ(Snapshot(folder.Folder.Path), expected);
   }
 }
 
@@ -129,15 +186,203 @@ TEST(ContourflipFaults, TheFolderConvertsWhenNothingIsInTheWay) {
       {"in.nef", "out.nef"},
       {"symbolic.nef", "alias/other.nef"},
       {"--output-dir", "folder.nef", "in.chc"},
+      {"--output-dir", "out", "sub/in.nef"},
   };
   for (const std::vector<std::string>& arguments : runs) {
     TCommandResult result = folder.Run(arguments);
     EXPECT_EQ(result.Exit, 0) << result.Err;
   }
-  const std::string converted = "#HARMO 1\r\nleaf\r\n  5.0000000e-01 -2.5000000e-01 -1.0000000e+00 -2.0000000e+00\r\n";
-  EXPECT_EQ(ReadFile(folder.Folder / "out.nef"), converted);
-  EXPECT_EQ(ReadFile(folder.Folder / "other.nef"), converted);
-  EXPECT_EQ(ReadFile(folder.Folder / "folder.nef/in.chc"), "cell 1 2 3 4 6 5 4 -1\r\n");
+  EXPECT_EQ(ReadFile(folder.Folder / "out.nef"), NefConverted);
+  EXPECT_EQ(ReadFile(folder.Folder / "other.nef"), NefConverted);
+  EXPECT_EQ(ReadFile(folder.Folder / "folder.nef/in.chc"), ChcConverted);
+  EXPECT_EQ(ReadFile(folder.Folder / "out/in.nef"), "#HARMO 0\r\nsub\r\n");
+}
+
+// ---- Runs that are stopped, or overlap
+
+// contourflip started with its standard input a pipe that the test feeds, so
+// that a run can be caught part-way.
+class TFedRun {
+public:
+  TFedRun(const std::string& folder, const std::vector<std::string>& arguments) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The signals' default actions, whatever the test was started with.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> all{Tool};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int failed = ::posix_spawn(&Child, Tool.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeEnds[0]);
+    Feed = pipeEnds[1];
+    if (failed != 0) throw std::runtime_error("posix_spawn");
+  }
+  ~TFedRun() {
+    CloseInput();
+    if (Child > 0) {
+      ::kill(Child, SIGKILL);
+      Wait();
+    }
+  }
+
+  void Write(std::string_view text) {
+    while (!text.empty()) {
+      ssize_t written = ::write(Feed, text.data(), text.size());
+      if (written <= 0) return;
+      text.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  void CloseInput() {
+    if (Feed >= 0) ::close(Feed);
+    Feed = -1;
+  }
+  // The raw wait status.
+  int Wait() {
+    int status = 0;
+    ::waitpid(Child, &status, 0);
+    Child = -1;
+    return status;
+  }
+
+  pid_t Child = -1;
+
+private:
+  int Feed = -1;
+};
+
+// A chc file of many records, all different.
+std::string GeneratedChain(int records, int seed) {
+  std::string text;
+  for (int r = 0; r < records; ++r) {
+    text += 'c';
+    text += std::to_string(seed);
+    text += '_';
+    text += std::to_string(r);
+    text += " 64 48 10 12";
+    for (int i = 0; i < 40; ++i) {
+      text += ' ';
+      text += static_cast<char>('0' + (r + i * seed) % 8);
+    }
+    text += " -1\n";
+  }
+  return text;
+}
+
+std::string Converted(const TTempFolder& folder, const std::string& input) {
+  WriteFile(folder / ".converted-in.chc", input);
+  RunCommand(folder, Quoted(Tool) + " " + Quoted(folder / ".converted-in.chc") + " " +
+                         Quoted(folder / ".converted-out.chc"));
+  std::string converted = ReadFile(folder / ".converted-out.chc");
+  fs::remove(folder / ".converted-in.chc");
+  fs::remove(folder / ".converted-out.chc");
+  return converted;
+}
+
+bool TemporaryFileIn(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".tmp") return true;
+  return false;
+}
+
+bool WaitForTemporaryFile(const fs::path& folder) {
+  for (int i = 0; i < 500; ++i) {
+    if (TemporaryFileIn(folder)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
+  const std::string input = GeneratedChain(20000, 3);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    TTempFolder folder;
+    WriteFile(folder / "out.chc", KeptOutput);
+    TFedRun run(folder.Path.string(), {"--format", "chc", "-", "out.chc"});
+    run.Write(std::string_view(input).substr(0, input.size() / 2));
+    ASSERT_TRUE(WaitForTemporaryFile(folder.Path));
+    ::kill(run.Child, signal);
+    int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(ReadFile(folder / "out.chc"), KeptOutput);
+    EXPECT_FALSE(TemporaryFileIn(folder.Path));
+  }
+}
+
+TEST(ContourflipFaults, TwoRunsWritingOneOutputLeaveOneWholeResult) {
+  TTempFolder folder;
+  const std::string first = GeneratedChain(20000, 3);
+  const std::string second = GeneratedChain(15000, 5);
+  const std::string firstConverted = Converted(folder, first);
+  const std::string secondConverted = Converted(folder, second);
+  ASSERT_FALSE(firstConverted.empty());
+  WriteFile(folder / "out.chc", KeptOutput);
+
+  // Both are part-way at once before either ends.
+  TFedRun one(folder.Path.string(), {"--format", "chc", "-", "out.chc"});
+  TFedRun two(folder.Path.string(), {"--format", "chc", "-", "out.chc"});
+  one.Write(std::string_view(first).substr(0, first.size() / 2));
+  two.Write(std::string_view(second).substr(0, second.size() / 2));
+  one.Write(std::string_view(first).substr(first.size() / 2));
+  two.Write(std::string_view(second).substr(second.size() / 2));
+  one.CloseInput();
+  two.CloseInput();
+  int oneStatus = one.Wait();
+  int twoStatus = two.Wait();
+  EXPECT_TRUE(WIFEXITED(oneStatus) && WEXITSTATUS(oneStatus) == 0);
+  EXPECT_TRUE(WIFEXITED(twoStatus) && WEXITSTATUS(twoStatus) == 0);
+  std::string output = ReadFile(folder / "out.chc");
+  EXPECT_TRUE(output == firstConverted || output == secondConverted) << output.size();
+  EXPECT_FALSE(TemporaryFileIn(folder.Path));
+}
+
+// ---- Memory
+
+// A record that claims two billion harmonics and has millions of rows.
+std::string HugeRecord(int rows) {
+  std::string text = "#HARMO 2000000000\nleaf\n";
+  text.reserve(text.size() + static_cast<std::size_t>(rows) * 8);
+  for (int i = 0; i < rows; ++i) text += "1 0 0 1\n";
+  return text;
+}
+
+TEST(ContourflipFaults, AHugeRecordStaysWithinMemory) {
+  TTempFolder folder;
+  WriteFile(folder / "huge.nef", HugeRecord(3'000'000));
+  WriteFile(folder / "out.nef", KeptOutput);
+  // --report keeps a running sum: 60 MB of address space is plenty.
+  TCommandResult report =
+      RunCommand(folder, "ulimit -v 60000 && " + Quoted(Tool) + " --report " + Quoted(folder / "huge.nef"));
+  EXPECT_EQ(report.Exit, 1);
+  EXPECT_EQ(report.Err,
+            "contourflip: " + (folder / "huge.nef") + ":3000002: Cannot find all Fourier coefficients (record leaf)\n");
+
+  // --to holds a record up to 64 MB and fails the file beyond it, its output
+  // untouched.
+  TCommandResult to = RunCommand(folder, "ulimit -v 250000 && " + Quoted(Tool) + " --to cw " +
+                                              Quoted(folder / "huge.nef") + " " + Quoted(folder / "out.nef"));
+  EXPECT_EQ(to.Exit, 1);
+  EXPECT_NE(to.Err.find("record too large to hold: more than 64 MB of coefficients (record leaf); " +
+                        (folder / "out.nef") + " left as it was\n"),
+            std::string::npos)
+      << to.Err;
+  EXPECT_EQ(ReadFile(folder / "out.nef"), KeptOutput);
+  EXPECT_FALSE(TemporaryFileIn(folder.Path));
 }
 
 }  // namespace

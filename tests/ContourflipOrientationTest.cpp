@@ -344,6 +344,15 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
                             b + "\tnone\tdegenerate\t0\t\n");
 }
 
+TEST_F(ContourflipOrientation, ControlBytesInNamesAreShownEscaped) {
+  // A name of a NUL and a tab-like byte, and a file name with a tab.
+  WriteFile(Folder / "odd\tname.chc", std::string("x") + '\0' + "\x1fy 0 0 0 0 0 2 4 6 -1\n");
+  TCommandResult result = Run("--report " + Path("odd\tname.chc"));
+  EXPECT_EQ(result.Exit, 0) << result.Err;
+  EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" + (Folder / "odd\\x09name.chc") +
+                            "\tx\\x00\\x1fy\tccw\t1\t\n");
+}
+
 TEST_F(ContourflipOrientation, AFileThatFailsDoesNotStopTheReport) {
   WriteFile(Folder / "cut.chc", "sq 0 0 0 0 0 2 4 6 -1\nrest 0 0 0 0 0 2\n");
   WriteFile(Folder / "ok.chc", "tri 0 0 0 0 1 7 4 4 -1\n");
@@ -378,8 +387,7 @@ TEST_F(ContourflipOrientation, BadUsage) {
   };
   for (const std::string& argument : arguments) {
     TCommandResult result = Run(argument);
-    EXPECT_EQ(result.Exit, 2) << argument;
-    EXPECT_NE(result.Err.find("Usage: contourflip"), std::string::npos) << argument;
+    EXPECT_TRUE(IsUsageError(result)) << argument << "\n" << result.Err;
     EXPECT_EQ(result.Out, "") << argument;
   }
   EXPECT_FALSE(std::filesystem::exists(Folder / "b.nef"));

@@ -81,7 +81,7 @@ TEST_F(Contourflip, StandardInputAndOutput) {
 TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
   struct TCase {
     const char* Name;
-    const char* Input;
+    std::string Input;
     const char* Message;
     const char* Output;
   };
@@ -93,6 +93,9 @@ TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
        "a 0 0 0 0 -1\r\nb 1"},
       {"terminal.chc", "a 1 2 3 4\n0 1\n2", "terminal.chc:3: Cannot find the terminal of chain-code! (record a)",
        "a 1 2 3 4"},
+      // A word too long to hold is named for what it is, where it stands.
+      {"long.chc", "a 1 2 3 4 -1\nb 1 2\n" + std::string(256, 'x') + " 4 -1\n",
+       "long.chc:3: word longer than 255 characters (record b)", "a 1 2 3 4 -1\r\nb 1 2"},
   };
   for (const TCase& c : cases) {
     WriteFile(Folder / c.Name, c.Input);
@@ -118,6 +121,14 @@ TEST_F(Contourflip, FilesThatCannotBeUsed) {
   TCommandResult full = Run(In("in.nef") + " /dev/full");
   EXPECT_EQ(full.Exit, 1);
   EXPECT_EQ(full.Err, "contourflip: /dev/full: Cannot write your output file: No space left on device\n");
+
+  // A read error is told by the system's reason alone; reading a process's
+  // memory at address 0 fails with EIO.
+  if (fs::exists("/proc/self/mem")) {
+    TCommandResult unreadable = Run("--format nef /proc/self/mem " + In("out.nef"));
+    EXPECT_EQ(unreadable.Exit, 1);
+    EXPECT_EQ(unreadable.Err, "contourflip: cannot read input file /proc/self/mem: Input/output error\n");
+  }
 }
 
 TEST_F(Contourflip, BadUsage) {
@@ -136,8 +147,7 @@ TEST_F(Contourflip, BadUsage) {
   };
   for (const std::string& arguments : cases) {
     TCommandResult result = Run(arguments);
-    EXPECT_EQ(result.Exit, 2) << arguments;
-    EXPECT_NE(result.Err.find("Usage: contourflip"), std::string::npos) << arguments;
+    EXPECT_TRUE(IsUsageError(result)) << arguments << "\n" << result.Err;
   }
   EXPECT_FALSE(fs::exists(Folder / "out"));
 }
@@ -149,6 +159,13 @@ TEST_F(Contourflip, HelpAndVersion) {
   TCommandResult version = Run("--version");
   EXPECT_EQ(version.Exit, 0);
   EXPECT_EQ(version.Out.rfind("contourflip ", 0), 0u);
+
+  // Neither succeeds when its text cannot be written.
+  for (const char* option : {"--help", "--version"}) {
+    TCommandResult full = RunCommand(Folder, "{ " + Quoted(Tool) + " " + option + " >/dev/full; }");
+    EXPECT_EQ(full.Exit, 1) << option;
+    EXPECT_EQ(full.Err, "contourflip: <stdout>: Cannot write your output file: No space left on device\n") << option;
+  }
 }
 
 TEST_F(Contourflip, ManyFilesIntoAFolder) {
@@ -166,7 +183,10 @@ TEST_F(Contourflip, ManyFilesIntoAFolder) {
   EXPECT_EQ(ReadFile(Folder / "out/bad.chc"), "a 1 2");  // partial, as the window leaves it
   EXPECT_NE(result.Err.find("bad.chc:1: Cannot find size and starting-point data! (record a)"), std::string::npos);
   EXPECT_NE(result.Err.find("missing.nef: No such file or directory"), std::string::npos);
-  EXPECT_NE(result.Err.find("another input of this name"), std::string::npos);
+  EXPECT_NE(result.Err.find((Folder / "other/good.nef") + ": not converted: another input, " + (Folder / "good.nef") +
+                            ", is written to " + (Folder / "out/good.nef")),
+            std::string::npos)
+      << result.Err;
   // The last line is the summary.
   EXPECT_NE(result.Err.find("contourflip: 2 of 5 files converted, 3 failed\n"), std::string::npos) << result.Err;
 

@@ -1,9 +1,11 @@
 #include "ConversionRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,49 +14,45 @@
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
+using conversion::Conflict;
+using conversion::Ending;
+using conversion::Job;
+using conversion::Outcome;
+using conversion::Place;
 
 namespace {
 
-struct TShown {
-  std::string Text;
-  std::string Title;
-  TMessageIcon Icon;
-};
-
-class TRecordingBox final : public TMessageBox {
-public:
-  void Show(const TMessage& message) override {
-    Shown.push_back({std::string(message.Text), std::string(message.Title), message.Icon});
-  }
-  std::vector<TShown> Shown;
-};
-
 const std::string NefInput = "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n";
 const std::string NefOutput = "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n";
+const std::string OldOutput = "an earlier output, kept unless a run completes\n";
+
+// The names in a folder, to see that no temporary file is left behind.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class ConversionRun : public testing::Test {
 protected:
-  TRunReport Run(const std::string& from, const std::string& to, TReverseProc reverse = ReverseEfdFile) {
-    return RunConversion(from, to, reverse, Box);
-  }
-  void ExpectShown(const char* text, const char* title, TMessageIcon icon) {
-    ASSERT_EQ(Box.Shown.size(), 1u);
-    EXPECT_EQ(Box.Shown[0].Text, text);
-    EXPECT_EQ(Box.Shown[0].Title, title);
-    EXPECT_EQ(Box.Shown[0].Icon, icon);
+  Outcome Convert(const std::string& from, const std::string& to, const conversion::Routine& routine = ReverseEfdFile,
+                  const conversion::RunOptions& options = {}) {
+    return conversion::RunConversion(from, to, routine, options);
   }
 
   TTempFolder Folder;
-  TRecordingBox Box;
 };
 
-TEST_F(ConversionRun, ConvertsAndReportsTheEnd) {
+TEST_F(ConversionRun, ConvertsAndReplacesTheOutput) {
   WriteFile(Folder / "in.nef", NefInput);
-  WriteFile(Folder / "out.nef", std::string(100000, 'x'));  // emptied, not overwritten in place
-  TRunReport report = Run(Folder / "in.nef", Folder / "out.nef");
-  EXPECT_EQ(report.Stage, rsConverted);
+  WriteFile(Folder / "out.nef", std::string(100000, 'x'));
+  Outcome outcome = Convert(Folder / "in.nef", Folder / "out.nef");
+  EXPECT_EQ(outcome.End, Ending::Done);
+  EXPECT_EQ(outcome.Result, crDone);
+  EXPECT_EQ(outcome.BytesRead, NefInput.size());
   EXPECT_EQ(ReadFile(Folder / "out.nef"), NefOutput);
-  ExpectShown("All data have been processed!", "Message", miNone);
+  EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"in.nef", "out.nef"}));
 }
 
 std::string Repeated(const std::string& text, int count) {
@@ -63,92 +61,139 @@ std::string Repeated(const std::string& text, int count) {
   return all;
 }
 
-TEST_F(ConversionRun, FormatErrorsShowTheirMessageAndKeepThePartialOutput) {
+TEST_F(ConversionRun, AFormatErrorKeepsThePartialOutputAndSaysWhere) {
   struct TCase {
     TReverseProc Reverse;
     std::string Input;
     std::string Output;
-    const char* Text;
-    const char* Title;
-    TMessageIcon Icon;
+    Ending End;
+    TConvertResult Result;
     long Line;
     const char* Record;
   };
+  const std::string longWord(300, 'w');
   const TCase cases[] = {
-      {ReverseEfdFile, "#HARMO 1\nleaf\n1 2 3", "#HARMO 1\r\nleaf\r\n", "Cannot find all Fourier coefficients",
-       "Data Format Error", miError, 3, "leaf"},
-      {ReverseChainFile, "c 1 2", "c 1 2", "Cannot find size and starting-point data!", "Data Format Error", miNone,
-       1, "c"},
-      {ReverseChainFile, "a 0 0 0 0 -1\nc 1 2 3 4\n5 6", "a 0 0 0 0 -1\r\nc 1 2 3 4",
-       "Cannot find the terminal of chain-code!", "Data Format Error", miNone, 3, "c"},
-      {ReverseChainFile, "c 1 2 3 4\n" + Repeated("1\n", 10000) + "-1\n", "c 1 2 3 4", "ChainCode is too long!",
-       "Memory Error", miError, 10001, "c"},
+      {ReverseEfdFile, "#HARMO 1\nleaf\n1 2 3", "#HARMO 1\r\nleaf\r\n", Ending::FormatError, crCoefficientsMissing,
+       3, "leaf"},
+      {ReverseChainFile, "c 1 2", "c 1 2", Ending::FormatError, crStartDataMissing, 1, "c"},
+      {ReverseChainFile, "a 0 0 0 0 -1\nc 1 2 3 4\n5 6", "a 0 0 0 0 -1\r\nc 1 2 3 4", Ending::FormatError,
+       crTerminalMissing, 3, "c"},
+      {ReverseChainFile, "c 1 2 3 4\n" + Repeated("1\n", 10000) + "-1\n", "c 1 2 3 4", Ending::FormatError,
+       crChainTooLong, 10001, "c"},
+      // A word too long to hold: where it stands, in the record it is in,
+      // and between records in none.
+      {ReverseChainFile, "a 0 0 0 0 -1\nb 1\n" + longWord + " 3 4 -1", "a 0 0 0 0 -1\r\nb 1", Ending::LongWord,
+       crStartDataMissing, 3, "b"},
+      {ReverseChainFile, "a 0 0 0 0 -1\n\n" + longWord + " 1 2 3 4 -1", "a 0 0 0 0 -1\r\n", Ending::LongWord,
+       crStartDataMissing, 3, ""},
+      {ReverseEfdFile, "#HARMO 0\na\nb " + longWord, "#HARMO 0\r\na\r\nb\r\n", Ending::LongWord,
+       crCoefficientsMissing, 3, ""},
   };
   for (const TCase& c : cases) {
-    Box.Shown.clear();
+    SCOPED_TRACE(c.Input.substr(0, 40));
     WriteFile(Folder / "in", c.Input);
-    TRunReport report = Run(Folder / "in", Folder / "out", c.Reverse);
+    WriteFile(Folder / "out", OldOutput);
+    Outcome outcome = Convert(Folder / "in", Folder / "out", c.Reverse);
+    EXPECT_EQ(outcome.End, c.End);
+    EXPECT_EQ(outcome.Result, c.Result);
     EXPECT_EQ(ReadFile(Folder / "out"), c.Output);
-    ExpectShown(c.Text, c.Title, c.Icon);
-    EXPECT_EQ(report.Line, c.Line) << c.Text;
-    EXPECT_EQ(report.RecordName, c.Record);
+    EXPECT_EQ(outcome.Line, c.Line);
+    EXPECT_EQ(outcome.RecordName, c.Record);
   }
 }
 
-TEST_F(ConversionRun, EmptyInputGivesEmptyOutputInBothPrograms) {
+TEST_F(ConversionRun, AnEmptyInputGivesAnEmptyOutputInBothPrograms) {
   for (TReverseProc reverse : {ReverseEfdFile, ReverseChainFile}) {
-    Box.Shown.clear();
     WriteFile(Folder / "in", " \r\n\t");
-    Run(Folder / "in", Folder / "out", reverse);
+    EXPECT_EQ(Convert(Folder / "in", Folder / "out", reverse).End, Ending::Done);
     EXPECT_EQ(ReadFile(Folder / "out"), "");
-    ExpectShown("All data have been processed!", "Message", miNone);
   }
 }
 
 TEST_F(ConversionRun, AnEmptyPathDoesNothing) {
   WriteFile(Folder / "in.nef", NefInput);
-  EXPECT_EQ(Run("", Folder / "out.nef").Stage, rsNoPath);
-  EXPECT_EQ(Run(Folder / "in.nef", "").Stage, rsNoPath);
-  EXPECT_EQ(Run("", "").Stage, rsNoPath);
-  EXPECT_TRUE(Box.Shown.empty());
+  EXPECT_EQ(Convert("", Folder / "out.nef").End, Ending::NoPath);
+  EXPECT_EQ(Convert(Folder / "in.nef", "").End, Ending::NoPath);
+  EXPECT_EQ(Convert("", "").End, Ending::NoPath);
   EXPECT_FALSE(fs::exists(Folder / "out.nef"));
 }
 
-TEST_F(ConversionRun, RefusesToOverwriteItsInput) {
+TEST_F(ConversionRun, RefusesToOverwriteItsInputUnderAnyName) {
   WriteFile(Folder / "in.nef", NefInput);
   fs::create_directory(Folder / "sub");
   fs::create_symlink(Folder / "in.nef", Folder / "symbolic.nef");
   fs::create_hard_link(Folder / "in.nef", Folder / "hard.nef");
+  fs::create_directory_symlink(".", Folder / "alias");
   fs::path relative = fs::relative(Folder / "in.nef", fs::current_path());
 
   const std::string same[] = {
-      Folder / "in.nef",
-      Folder / "sub/../in.nef",
-      Folder / "./in.nef",
-      Folder / "symbolic.nef",
-      Folder / "hard.nef",
-      relative.string(),
+      Folder / "in.nef",       Folder / "sub/../in.nef", Folder / "./in.nef",     Folder / "symbolic.nef",
+      Folder / "hard.nef",     Folder / "alias/in.nef",  relative.string(),
   };
   for (const std::string& output : same) {
-    Box.Shown.clear();
-    EXPECT_EQ(Run(Folder / "in.nef", output).Stage, rsSameFile) << output;
-    ExpectShown("Cannot over-write your input file by your output file", "Error", miError);
+    EXPECT_EQ(Convert(Folder / "in.nef", output).End, Ending::SameFile) << output;
     EXPECT_EQ(ReadFile(Folder / "in.nef"), NefInput);
   }
   // The other way round too: the link as input, the file as output.
-  Box.Shown.clear();
-  EXPECT_EQ(Run(Folder / "symbolic.nef", Folder / "in.nef").Stage, rsSameFile);
+  EXPECT_EQ(Convert(Folder / "symbolic.nef", Folder / "in.nef").End, Ending::SameFile);
   EXPECT_EQ(ReadFile(Folder / "in.nef"), NefInput);
 }
 
-TEST(SameFile, DifferentFilesAreDifferent) {
+TEST_F(ConversionRun, ALinksParentIsWhereTheLinkLeads) {
+  // elsewhere/x.nef and here/x.nef are two files; link/.. is "elsewhere"'s
+  // parent's child, not "here".
+  fs::create_directories(Folder.Path / "here");
+  fs::create_directories(Folder.Path / "far/elsewhere");
+  fs::create_directory_symlink(Folder.Path / "far/elsewhere", Folder.Path / "here/link");
+  WriteFile(Folder / "here/x.nef", NefInput);
+  Outcome outcome = Convert(Folder / "here/x.nef", Folder / "here/link/../x.nef");
+  EXPECT_EQ(outcome.End, Ending::Done);
+  EXPECT_EQ(ReadFile(Folder / "far/x.nef"), NefOutput);
+  EXPECT_EQ(ReadFile(Folder / "here/x.nef"), NefInput);
+}
+
+TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
   TTempFolder folder;
-  WriteFile(folder / "a", "same text");
-  WriteFile(folder / "b", "same text");
-  EXPECT_FALSE(SameFile(folder / "a", folder / "b"));
-  EXPECT_FALSE(SameFile(folder / "a", folder / "missing"));
-  EXPECT_FALSE(SameFile(folder / "missing1", folder / "missing2"));
-  EXPECT_TRUE(SameFile(folder / "missing", folder / "missing"));
+  WriteFile(folder / "a.nef", NefInput);
+  WriteFile(folder / "b.nef", NefInput);
+  fs::create_directories(folder.Path / "out");
+  fs::create_directory_symlink(folder.Path / "out", folder.Path / "alias");
+  fs::create_symlink(folder.Path / "a.nef", folder.Path / "out/dangling-no-more.nef");
+  struct TCase {
+    const char* Name;
+    std::vector<Job> Jobs;
+    std::vector<Conflict> Expected;
+    std::vector<std::size_t> Others;
+  };
+  auto file = [&](const char* name) { return Place::File(folder / name); };
+  const TCase cases[] = {
+      {"independent", {{file("a.nef"), file("out/a.nef")}, {file("b.nef"), file("out/b.nef")}},
+       {Conflict::None, Conflict::None}, {0, 0}},
+      {"output is a later input", {{file("b.nef"), file("a.nef")}, {file("a.nef"), file("out/a.nef")}},
+       {Conflict::AnotherInput, Conflict::None}, {1, 0}},
+      {"output is an input not there yet",
+       {{file("a.nef"), file("out/new.nef")}, {file("out/new.nef"), file("out/b.nef")}},
+       {Conflict::AnotherInput, Conflict::None}, {1, 0}},
+      {"output is its own input through a link",
+       {{file("a.nef"), file("out/dangling-no-more.nef")}}, {Conflict::SameFile}, {0}},
+      {"two outputs, one spelt through a folder link",
+       {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("alias/x.nef")}},
+       {Conflict::None, Conflict::SecondOutput}, {0, 0}},
+      {"a device may be both ends", {{Place::File("/dev/null"), Place::File("/dev/null")}}, {Conflict::None}, {0}},
+      {"standard output takes every job's output",
+       {{file("a.nef"), Place::StandardStream()}, {file("b.nef"), Place::StandardStream()}},
+       {Conflict::None, Conflict::None}, {0, 0}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<conversion::JobCheck> checks = conversion::CheckJobs(c.Jobs);
+    ASSERT_EQ(checks.size(), c.Expected.size()) << c.Name;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      EXPECT_EQ(checks[i].Kind, c.Expected[i]) << c.Name << ", job " << i;
+      if (c.Expected[i] != Conflict::None) {
+        EXPECT_EQ(checks[i].Other, c.Others[i]) << c.Name << ", job " << i;
+      }
+    }
+  }
 }
 
 TEST_F(ConversionRun, AnInputThatCannotBeOpenedCreatesNoOutput) {
@@ -159,33 +204,148 @@ TEST_F(ConversionRun, AnInputThatCannotBeOpenedCreatesNoOutput) {
   };
   const TCase cases[] = {{Folder / "vanished.nef", ENOENT}, {Folder / "folder.nef", EISDIR}};
   for (const TCase& c : cases) {
-    TRunReport report = Run(c.Input, Folder / "out.nef");
-    EXPECT_EQ(report.Stage, rsInputNotOpened) << c.Input;
-    EXPECT_EQ(report.SystemError, c.Error) << c.Input;
+    Outcome outcome = Convert(c.Input, Folder / "out.nef");
+    EXPECT_EQ(outcome.End, Ending::InputNotOpened) << c.Input;
+    EXPECT_EQ(outcome.SystemError, c.Error) << c.Input;
     EXPECT_FALSE(fs::exists(Folder / "out.nef"));
   }
-  EXPECT_TRUE(Box.Shown.empty());
 }
 
-TEST_F(ConversionRun, AnOutputThatCannotBeOpenedLeavesTheInputAlone) {
+TEST_F(ConversionRun, AnOutputThatCannotBeCreatedLeavesTheInputAlone) {
   WriteFile(Folder / "in.nef", NefInput);
   WriteFile(Folder / "file", "");
-  for (const std::string& output : {Folder / "missing/out.nef", Folder / "file/out.nef", Folder.Path.string()}) {
-    EXPECT_EQ(Run(Folder / "in.nef", output).Stage, rsOutputNotOpened) << output;
+  struct TCase {
+    std::string Output;
+    int Error;
+  };
+  const TCase cases[] = {
+      {Folder / "missing/out.nef", ENOENT}, {Folder / "file/out.nef", ENOTDIR}, {Folder.Path.string(), EISDIR}};
+  for (const TCase& c : cases) {
+    Outcome outcome = Convert(Folder / "in.nef", c.Output);
+    EXPECT_EQ(outcome.End, Ending::OutputNotOpened) << c.Output;
+    EXPECT_EQ(outcome.SystemError, c.Error) << c.Output;
   }
-  EXPECT_TRUE(Box.Shown.empty());
   EXPECT_EQ(ReadFile(Folder / "in.nef"), NefInput);
+  EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"file", "in.nef"}));
 }
 
 TEST_F(ConversionRun, AFailedWriteIsNeverReportedAsSuccess) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   WriteFile(Folder / "in.nef", NefInput);
-  TRunReport report = Run(Folder / "in.nef", "/dev/full");
-  EXPECT_EQ(report.Stage, rsConverted);
-  EXPECT_TRUE(report.WriteFailed);
-  EXPECT_EQ(report.SystemError, ENOSPC);
-  ExpectShown("Cannot write your output file", "Error", miError);
+  Outcome outcome = Convert(Folder / "in.nef", "/dev/full");
+  EXPECT_EQ(outcome.End, Ending::WriteError);
+  EXPECT_EQ(outcome.SystemError, ENOSPC);
   EXPECT_EQ(ReadFile(Folder / "in.nef"), NefInput);
+}
+
+TEST_F(ConversionRun, AFailedOutputStopsTheReading) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::string input;
+  while (input.size() < 8 * TTokenReader::BufferSize) input += "c 1 2 3 4 0 1 2 3 4 5 6 7 -1\n";
+  WriteFile(Folder / "in.chc", input);
+  Outcome outcome = Convert(Folder / "in.chc", "/dev/full", ReverseChainFile);
+  EXPECT_EQ(outcome.End, Ending::WriteError);
+  EXPECT_LT(outcome.BytesRead, input.size() / 2);
+}
+
+TEST_F(ConversionRun, AReadErrorGivesTheSystemsReason) {
+  // Reading a process's memory at address 0 fails with EIO.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  Outcome outcome = Convert("/proc/self/mem", Folder / "out.nef");
+  EXPECT_EQ(outcome.End, Ending::ReadError);
+  EXPECT_EQ(outcome.SystemError, EIO);
+}
+
+// The old output stays whole until the run ends, and whatever stops a run
+// before its end leaves it as it was, with no temporary file about.
+TEST_F(ConversionRun, TheOldOutputIsReplacedWholeOrNotAtAll) {
+  WriteFile(Folder / "in.nef", NefInput);
+  const std::string out = Folder / "out.nef";
+  struct TCase {
+    const char* Name;
+    conversion::Routine Routine;
+    conversion::RunOptions Options;
+    Ending End;
+  };
+  std::string seenDuringRun;
+  const TCase cases[] = {
+      {"the routine throws",
+       [](TTokenReader& reader, TOutputFile& output) -> TConvertResult {
+         ReverseEfdFile(reader, output);
+         throw std::runtime_error("made to fail");
+       },
+       {}, Ending::Failed},
+      {"out of memory",
+       [](TTokenReader&, TOutputFile& output) -> TConvertResult {
+         output.Write("half");
+         throw std::bad_alloc();
+       },
+       {}, Ending::Failed},
+      {"cancelled", ReverseEfdFile, {[](std::uint64_t, std::uint64_t) { return false; }}, Ending::Cancelled},
+      {"completed, looked at during the run",
+       [&](TTokenReader& reader, TOutputFile& output) {
+         TConvertResult result = ReverseEfdFile(reader, output);
+         output.Flush();
+         seenDuringRun = ReadFile(out);
+         return result;
+       },
+       {}, Ending::Done},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(out, OldOutput);
+    Outcome outcome = Convert(Folder / "in.nef", out, c.Routine, c.Options);
+    EXPECT_EQ(outcome.End, c.End);
+    EXPECT_EQ(ReadFile(out), c.End == Ending::Done ? NefOutput : OldOutput);
+    EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"in.nef", "out.nef"}));
+  }
+  EXPECT_EQ(seenDuringRun, OldOutput);
+}
+
+TEST_F(ConversionRun, AReplacedOutputKeepsItsPermissionsAndItsLinks) {
+  WriteFile(Folder / "in.nef", NefInput);
+  WriteFile(Folder / "kept.nef", OldOutput);
+  fs::permissions(Folder / "kept.nef", fs::perms(0640));
+  fs::create_symlink("kept.nef", Folder / "link.nef");
+  fs::create_symlink("new.nef", Folder / "dangling.nef");
+
+  EXPECT_EQ(Convert(Folder / "in.nef", Folder / "link.nef").End, Ending::Done);
+  EXPECT_TRUE(fs::is_symlink(Folder / "link.nef"));
+  EXPECT_EQ(ReadFile(Folder / "kept.nef"), NefOutput);
+  EXPECT_EQ(fs::status(Folder / "kept.nef").permissions(), fs::perms(0640));
+
+  EXPECT_EQ(Convert(Folder / "in.nef", Folder / "dangling.nef").End, Ending::Done);
+  EXPECT_TRUE(fs::is_symlink(Folder / "dangling.nef"));
+  EXPECT_EQ(ReadFile(Folder / "new.nef"), NefOutput);
+
+  // A new output gets what any new file gets.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(Convert(Folder / "in.nef", Folder / "fresh.nef").End, Ending::Done);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(Folder / "fresh.nef").permissions()), 0666 & ~mask);
+}
+
+TEST_F(ConversionRun, ADeviceIsWrittenInPlace) {
+  WriteFile(Folder / "in.nef", NefInput);
+  Outcome outcome = Convert(Folder / "in.nef", "/dev/null");
+  EXPECT_EQ(outcome.End, Ending::Done);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(ConversionRun, ProgressIsToldAfterEveryBlock) {
+  std::string input;
+  while (input.size() < 3 * TTokenReader::BufferSize) input += "c 1 2 3 4 0 1 2 3 4 5 6 7 -1\n";
+  WriteFile(Folder / "in.chc", input);
+  std::vector<std::uint64_t> seen;
+  conversion::RunOptions options{[&](std::uint64_t read, std::uint64_t size) {
+    EXPECT_EQ(size, input.size());
+    seen.push_back(read);
+    return true;
+  }};
+  EXPECT_EQ(Convert(Folder / "in.chc", Folder / "out.chc", ReverseChainFile, options).End, Ending::Done);
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), input.size());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -17,8 +18,8 @@ constexpr double Pi = std::numbers::pi;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-std::vector<TEfdHarmonic> Reversed(std::vector<TEfdHarmonic> harmonics) {
-  for (TEfdHarmonic& h : harmonics) {
+std::vector<efd::Harmonic> Reversed(std::vector<efd::Harmonic> harmonics) {
+  for (efd::Harmonic& h : harmonics) {
     h[1] = -h[1];
     h[3] = -h[3];
   }
@@ -28,7 +29,7 @@ std::vector<TEfdHarmonic> Reversed(std::vector<TEfdHarmonic> harmonics) {
 TEST(EfdSignedArea, HandComputedShapes) {
   struct TCase {
     const char* Name;
-    std::vector<TEfdHarmonic> Harmonics;
+    std::vector<efd::Harmonic> Harmonics;
     double Area;
   };
   const TCase cases[] = {
@@ -51,15 +52,15 @@ TEST(EfdSignedArea, HandComputedShapes) {
 }
 
 TEST(EfdSignedArea, NonFiniteCoefficients) {
-  EXPECT_EQ(EfdSignedArea(std::vector<TEfdHarmonic>{{Inf, 0, 0, 1}}), Inf);
-  EXPECT_EQ(EfdSignedArea(std::vector<TEfdHarmonic>{{Inf, 0, 0, -1}}), -Inf);
-  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<TEfdHarmonic>{{NaN, 0, 0, 1}})));
-  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<TEfdHarmonic>{{Inf, 0, 0, 0}})));
+  EXPECT_EQ(EfdSignedArea(std::vector<efd::Harmonic>{{Inf, 0, 0, 1}}), Inf);
+  EXPECT_EQ(EfdSignedArea(std::vector<efd::Harmonic>{{Inf, 0, 0, -1}}), -Inf);
+  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<efd::Harmonic>{{NaN, 0, 0, 1}})));
+  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<efd::Harmonic>{{Inf, 0, 0, 0}})));
 }
 
 TEST(EfdSignedArea, ReversalNegatesItExactly) {
   // Awkward values whose products round: the sign must still flip exactly.
-  std::vector<TEfdHarmonic> harmonics;
+  std::vector<efd::Harmonic> harmonics;
   double v = 0.1;
   for (int n = 0; n < 30; ++n) {
     harmonics.push_back({v, -v / 3, v * 1.7, v / 7});
@@ -89,6 +90,22 @@ struct TOriented {
   std::vector<double> Areas;
 };
 
+// Calls reverse with the area of each record it is told of.
+class TChoice final : public efd::Transform {
+public:
+  TChoice(TOriented& oriented, const std::function<bool(double)>& reverse) : Oriented(oriented), Choose(reverse) {}
+  Pass Begin() override { return Pass::Decide; }
+  bool Decide(std::string_view name, double area) override {
+    Oriented.Names.emplace_back(name);
+    Oriented.Areas.push_back(area);
+    return Choose(area);
+  }
+
+private:
+  TOriented& Oriented;
+  const std::function<bool(double)>& Choose;
+};
+
 TOriented Orient(std::string_view input, const std::function<bool(double)>& reverse, bool write = true) {
   TOriented oriented;
   TMemoryInput source(input);
@@ -96,11 +113,8 @@ TOriented Orient(std::string_view input, const std::function<bool(double)>& reve
   {
     TTokenReader reader(source);
     TOutputFile output(sink);
-    oriented.Result = OrientEfdFile(reader, write ? &output : nullptr, [&](const TEfdRecord& record) {
-      oriented.Names.emplace_back(record.Name);
-      oriented.Areas.push_back(record.Area);
-      return reverse(record.Area);
-    });
+    TChoice choice(oriented, reverse);
+    oriented.Result = efd::ConvertRecords(reader, write ? &output : nullptr, choice);
   }
   oriented.Output = sink.Text;
   return oriented;
@@ -118,7 +132,7 @@ const char* const WriterInputs[] = {
     "",
 };
 
-TEST(OrientEfdFile, ReversingEveryRecordWritesWhatTheReversalWrites) {
+TEST(EfdRecords, ReversingEveryRecordWritesWhatTheReversalWrites) {
   for (const char* input : WriterInputs) {
     TConverted reversed = ConvertText(ReverseEfdFile, input);
     TOriented oriented = Orient(input, [](double) { return true; });
@@ -129,7 +143,7 @@ TEST(OrientEfdFile, ReversingEveryRecordWritesWhatTheReversalWrites) {
   }
 }
 
-TEST(OrientEfdFile, KeepingEveryRecordGivesBackTheReversalsInput) {
+TEST(EfdRecords, KeepingEveryRecordGivesBackTheReversalsInput) {
   // Reversing twice restores a and c and negates b and d twice: that is the
   // record unreversed, in the row layout.
   for (const char* input : WriterInputs) {
@@ -142,7 +156,7 @@ TEST(OrientEfdFile, KeepingEveryRecordGivesBackTheReversalsInput) {
   }
 }
 
-TEST(OrientEfdFile, ChoosesRecordByRecord) {
+TEST(EfdRecords, ChoosesRecordByRecord) {
   const std::string input = "#HARMO 1\nccw 1 0 0 1\ncw 2 0 0 -2\nline 1 0 1 0\n";
   TOriented oriented = Orient(input, [](double area) { return area < 0; });
   EXPECT_EQ(oriented.Result, crDone);
@@ -164,7 +178,7 @@ TEST(OrientEfdFile, ChoosesRecordByRecord) {
   EXPECT_EQ(read.Output, "");
 }
 
-TEST(OrientEfdFile, JudgesTheValuesAsWritten) {
+TEST(EfdRecords, JudgesTheValuesAsWritten) {
   // a d = 1 + 4e-9 and b c = 1 exactly: positive as read, but both products
   // are 1 once rounded to 8 digits, so the record is degenerate, the same as
   // in the file it converts to.
@@ -173,7 +187,7 @@ TEST(OrientEfdFile, JudgesTheValuesAsWritten) {
   EXPECT_EQ(oriented.Areas[0], 0.0);
 }
 
-TEST(OrientEfdFile, ARecordCutShortKeepsWhatWasRead) {
+TEST(EfdRecords, ARecordCutShortKeepsWhatWasRead) {
   TOriented oriented = Orient("#HARMO 3\nok 1 0 0 1 0 0 0 0 0 0 0 0\nshort 1 2 3 -4 5 6", [](double) { return true; });
   EXPECT_EQ(oriented.Result, crCoefficientsMissing);
   EXPECT_EQ(oriented.Names, std::vector<std::string>{"ok"});

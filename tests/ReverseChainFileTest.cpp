@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ChainRecords.h"
 #include "ConvertText.h"
 
 namespace {
@@ -18,7 +19,7 @@ TEST(TurnCode, EveryDirectionAndValuesOutsideTheRange) {
       // The sum is a 16-bit one: it wraps for the four largest codes.
       {32764, -32768}, {32767, -32765},
   };
-  for (const auto& c : cases) EXPECT_EQ(TurnCode(c[0]), c[1]) << c[0];
+  for (const auto& c : cases) EXPECT_EQ(chain::TurnCode(c[0]), c[1]) << c[0];
 }
 
 TEST(ReverseChainFile, ReversesAndTurnsEachChain) {
@@ -56,11 +57,11 @@ std::string CodesOf(std::size_t count) {
 }
 
 TEST(ReverseChainFile, ChainLengthLimit) {
-  TConverted longest = Chain("a 0 0 0 0 " + CodesOf(MaxChainCodes) + "-1");
+  TConverted longest = Chain("a 0 0 0 0 " + CodesOf(chain::MaxCodes) + "-1");
   EXPECT_EQ(longest.Result, crDone);
   EXPECT_EQ(std::count(longest.Output.begin(), longest.Output.end(), ' '), 4 + 9999 + 1);
 
-  TConverted tooLong = Chain("ok 0 0 0 0 1 -1\nb 1 2 3 4 " + CodesOf(MaxChainCodes + 1) + "-1");
+  TConverted tooLong = Chain("ok 0 0 0 0 1 -1\nb 1 2 3 4 " + CodesOf(chain::MaxCodes + 1) + "-1");
   EXPECT_EQ(tooLong.Result, crChainTooLong);
   EXPECT_EQ(tooLong.Output, "ok 0 0 0 0 5 -1\r\nb 1 2 3 4");
 }

@@ -26,3 +26,11 @@ inline TCommandResult RunCommand(const TTempFolder& folder, const std::string& c
   int status = std::system((commandLine + " >" + Quoted(out) + " 2>" + Quoted(err)).c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }
+
+// contourflip's answer to bad usage: one line saying what is wrong, then the
+// pointer to --help.
+inline bool IsUsageError(const TCommandResult& result) {
+  const std::string hint = "\nTry 'contourflip --help'.\n";
+  return result.Exit == 2 && result.Err.rfind("contourflip: ", 0) == 0 && result.Err.ends_with(hint) &&
+         result.Err.find('\n') + hint.size() == result.Err.size();
+}

@@ -379,3 +379,34 @@ TEST(MainFormRun, ShowsTheWaitCursorWhileTheRoutineWorks) {
 }
 
 }  // namespace
+
+namespace {
+
+TConvertResult WriteAndThrow(TTokenReader&, TOutputFile& output) {
+  output.Write("part of a result");
+  throw std::runtime_error("made to fail");
+}
+
+// Something thrown inside a conversion is told, and the old output stays.
+TEST(MainFormRun, AFailureInsideTheRoutineIsToldAndLosesNothing) {
+  TProgramSetup setup = EfdflipSetup;
+  setup.Reverse = WriteAndThrow;
+  TMainForm form(setup);
+  TUserStandIn user;
+  TTempFolder folder;
+  WriteFile(folder / "in", "a b c");
+  WriteFile(folder / "out", "the old output");
+  user.Choose(folder / "in");
+  user.Choose(folder / "out");
+  form.btFromClick();
+  form.btToClick();
+  form.btConvertClick();
+  ASSERT_EQ(user.Boxes.size(), 1u);
+  EXPECT_EQ(user.Boxes[0].Text, "Cannot convert your input file: made to fail");
+  EXPECT_EQ(user.Boxes[0].Caption, "Error");
+  EXPECT_EQ(user.Boxes[0].Flags, mbOk | mbIconError);
+  EXPECT_EQ(ReadFile(folder / "out"), "the old output");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 2);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "ChainRecords.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "TokenValues.h"
+
+namespace chain {
+
+namespace {
+
+constexpr std::int16_t Terminal = -1;
+
+// Longest " %d" of a 16-bit code: a space, a sign and five digits.
+constexpr std::size_t MaxCodeText = 7;
+// Codes formatted into the output buffer per reservation.
+constexpr std::size_t CodesPerBlock = TOutputFile::BufferSize / 2 / MaxCodeText;
+
+inline char* PutCode(char* text, std::int16_t code) noexcept {
+  *text++ = ' ';
+  if (static_cast<std::uint16_t>(code) < 10) {
+    *text++ = static_cast<char>('0' + code);
+    return text;
+  }
+  return std::to_chars(text, text + MaxCodeText - 1, code).ptr;
+}
+
+// For the codes 0 to 7 of every real chain, turning is v ^ 4 (0<->4, 1<->5,
+// 2<->6, 3<->7): no branch on the code itself, which no predictor could learn.
+inline char* PutTurnedCode(char* text, std::int16_t code) noexcept {
+  auto value = static_cast<std::uint16_t>(code);
+  if (value < 8) {
+    text[0] = ' ';
+    text[1] = static_cast<char>('0' + (value ^ 4u));
+    return text + 2;
+  }
+  return PutCode(text, TurnCode(code));
+}
+
+}  // namespace
+
+TConvertResult ReadRecord(TTokenReader& reader, Record& record, bool& ended) {
+  record.Name.clear();
+  record.StartRead = 0;
+  record.Length = 0;
+  ended = false;
+  if (!reader.NextToken()) {
+    if (reader.Failed()) return crStartDataMissing;
+    ended = true;
+    return crDone;
+  }
+  reader.MarkRecord();
+  record.Name.assign(reader.Token());
+
+  // Size and starting point: copied, never interpreted.
+  for (std::string& value : record.Start) {
+    if (!reader.NextToken()) return crStartDataMissing;
+    value.assign(reader.Token());
+    ++record.StartRead;
+  }
+
+  // The count in a local: the record's own could alias what the loop reads.
+  std::size_t count = 0;
+  for (;;) {
+    if (!reader.NextToken()) {
+      record.Length = count;
+      return crTerminalMissing;
+    }
+    // Codes are 16-bit: 65535 is the terminal too.
+    auto code = static_cast<std::int16_t>(IntValue(reader.Token()));
+    if (code == Terminal) break;
+    if (count == MaxCodes) {
+      record.Length = count;
+      return crChainTooLong;
+    }
+    record.Codes[count++] = code;
+  }
+  record.Length = count;
+  return crDone;
+}
+
+void WriteCut(TOutputFile& output, const Record& record) noexcept {
+  output.Write(record.Name);
+  for (int i = 0; i < record.StartRead; ++i) {
+    output.Put(' ');
+    output.Write(record.Start[static_cast<std::size_t>(i)]);
+  }
+}
+
+void WriteRecord(TOutputFile& output, const Record& record, bool reversed) noexcept {
+  WriteCut(output, record);
+  // A block of codes at a time straight into the output buffer, so that a
+  // code costs no bounds check of its own.
+  const std::size_t length = record.Length;
+  std::size_t done = 0;
+  while (done != length) {
+    std::size_t count = std::min(length - done, CodesPerBlock);
+    char* const begin = output.Reserve(count * MaxCodeText);
+    char* text = begin;
+    if (reversed) {
+      const std::int16_t* code = record.Codes + (length - done);
+      for (std::size_t i = 0; i < count; ++i) text = PutTurnedCode(text, *--code);
+    } else {
+      const std::int16_t* code = record.Codes + done;
+      for (std::size_t i = 0; i < count; ++i) text = PutCode(text, *code++);
+    }
+    output.Commit(static_cast<std::size_t>(text - begin));
+    done += count;
+  }
+  output.Write(" -1");
+  output.EndLine();
+}
+
+TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform) {
+  // 20 KB of codes: on the heap, so that a worker's stack need not hold it.
+  auto record = std::make_unique<Record>();
+  for (;;) {
+    // Nothing more can reach a failed output: reading on would be for nothing.
+    if (output != nullptr && output->Failed()) return crDone;
+    bool ended = false;
+    TConvertResult result = ReadRecord(reader, *record, ended);
+    if (ended) return crDone;
+    if (result != crDone) {
+      if (output != nullptr) WriteCut(*output, *record);
+      return result;
+    }
+    bool reverse = transform.Reverse(record->Name, record->Chain());
+    if (output != nullptr) WriteRecord(*output, *record, reverse);
+    reader.EndRecord();
+  }
+}
+
+}  // namespace chain

@@ -1,0 +1,61 @@
+#pragma once
+
+// The chc format, read and written record by record, and the one loop that
+// every pass over a chc file runs: the plain reversal, --to and --report
+// differ only in the transform that decides what becomes of each record.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ReverseProc.h"
+
+namespace chain {
+
+// A chain holds at most this many codes; one more is crChainTooLong.
+inline constexpr std::size_t MaxCodes = 9999;
+
+// The opposite direction of a chain code: v + 4 when that is below 8, else
+// v - 4, for codes outside 0 to 7 too. The sum is a 16-bit one, so it wraps
+// for the largest codes.
+constexpr std::int16_t TurnCode(std::int16_t code) noexcept {
+  auto ahead = static_cast<std::int16_t>(code + 4);
+  return ahead < 8 ? ahead : static_cast<std::int16_t>(code - 4);
+}
+
+// One record as far as it was read.
+struct Record {
+  std::string Name;
+  std::array<std::string, 4> Start;  // size and starting point, copied as read
+  int StartRead = 0;
+  std::size_t Length = 0;
+  std::int16_t Codes[MaxCodes];
+
+  std::span<const std::int16_t> Chain() const noexcept { return {Codes, Length}; }
+};
+
+// Reads one record up to its terminal, marking it as the record being read.
+// crDone with the record whole, or with ended set when no record was left;
+// otherwise the format error that stopped it, the record read so far.
+TConvertResult ReadRecord(TTokenReader& reader, Record& record, bool& ended);
+
+// A whole record on one line: its codes last to first and each turned when
+// reversed, else as read.
+void WriteRecord(TOutputFile& output, const Record& record, bool reversed) noexcept;
+// A record cut short: its name and the start values read, with no line end.
+void WriteCut(TOutputFile& output, const Record& record) noexcept;
+
+// What a pass does with each record.
+class Transform {
+public:
+  virtual ~Transform() = default;
+  virtual bool Reverse(std::string_view name, std::span<const std::int16_t> chain) = 0;
+};
+
+// The one loop over a chc file: records until the end of the input, a format
+// error, or an output that has failed. Without an output it reads only.
+TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform);
+
+}  // namespace chain

@@ -1,0 +1,82 @@
+#pragma once
+
+// The nef format, read and written record by record, and the one loop that
+// every pass over a nef file runs: the plain reversal, --to and --report
+// differ only in the transform that decides what becomes of each record.
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "ReverseProc.h"
+
+namespace efd {
+
+// Without a "#HARMO" block a record has this many harmonics.
+inline constexpr int DefaultHarmonics = 20;
+
+// One harmonic's coefficients a, b, c, d.
+using Harmonic = std::array<double, 4>;
+
+// The optional header blocks, as far as they were read.
+struct Header {
+  bool HasConstants = false;
+  std::array<std::string, 4> Constants;  // copied, never interpreted
+  int ConstantsRead = 0;
+  bool HasHarmonics = false;
+  std::string HarmonicsToken;  // empty when the input ended before it
+  int Harmonics = DefaultHarmonics;
+
+  bool Complete() const noexcept {
+    return (!HasConstants || ConstantsRead == 4) && (!HasHarmonics || !HarmonicsToken.empty());
+  }
+};
+
+// Reads the header blocks; false when the input ends inside one.
+bool ReadHeader(TTokenReader& reader, Header& header);
+// The next record's name, marked as the record being read; false at the end
+// of the input (or where the reader failed).
+bool ReadName(TTokenReader& reader);
+// The next harmonic's values; false when the input ends before the fourth.
+bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic);
+
+// Writes what was read of the header: whole lines, or a cut line as far as
+// it goes.
+void WriteHeader(TOutputFile& output, const Header& header);
+void WriteName(TOutputFile& output, std::string_view name);
+// One row, b and d negated when reversed.
+void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed) noexcept;
+
+// What a pass does with each record.
+class Transform {
+public:
+  enum class Pass {
+    Reverse,  // rows written reversed as they are read
+    Keep,     // rows written as read
+    Decide,   // rows held until the record is complete, then Decide says
+  };
+
+  virtual ~Transform() = default;
+  virtual Pass Begin() = 0;
+  // With the record's signed area, judged on its values as written
+  // (EfdSignedArea): whether to reverse it.
+  virtual bool Decide(std::string_view name, double area) = 0;
+};
+
+// A pass that decides holds at most this much of one record.
+inline constexpr std::size_t MaxHeldBytes = std::size_t{64} << 20;
+
+class RecordTooLarge : public std::runtime_error {
+public:
+  RecordTooLarge();
+};
+
+// The one loop over a nef file: header, then records until the end of the
+// input, a format error, or an output that has failed. A record cut short
+// keeps its name and complete rows (as read when they were held). Without an
+// output it reads only. Throws RecordTooLarge when a record to be decided has
+// more than MaxHeldBytes of rows and there is an output to hold them for.
+TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform);
+
+}  // namespace efd

@@ -1,0 +1,127 @@
+#include "Endpoints.h"
+
+#include <cerrno>
+#include <filesystem>
+
+namespace conversion {
+
+bool Source::Open(const Place& place, int& error) {
+  File = place.Standard ? files::Handle::Standard(files::Stream::Input) : files::OpenForReading(place.Path, error);
+  if (!File.IsOpen()) return false;
+  files::Status status = File.Look();
+  if (status.Type == files::Kind::Regular) TotalSize = status.Size;
+  return true;
+}
+
+std::ptrdiff_t Source::Read(char* buffer, std::size_t size) noexcept {
+  if (WasCancelled) return -1;
+  std::ptrdiff_t count = File.Read(buffer, size);
+  if (count > 0) Count += static_cast<std::uint64_t>(count);
+  if (Progress) {
+    bool goOn = false;
+    try {
+      goOn = Progress(Count, TotalSize);
+    } catch (...) {
+    }
+    if (!goOn) {
+      WasCancelled = true;
+      return -1;
+    }
+  }
+  return count;
+}
+
+namespace {
+
+// The temporary file's name says whose it is, should one ever be left behind.
+constexpr std::size_t NameKept = 200;
+constexpr int NameAttempts = 100;
+
+bool NoRoomBeside(int error) noexcept { return error == EACCES || error == EPERM || error == EROFS; }
+
+}  // namespace
+
+Target::~Target() { Discard(); }
+
+bool Target::Open(const Place& place, int& error) {
+  if (place.Standard) {
+    File = files::Handle::Standard(files::Stream::Output);
+    return true;
+  }
+  // A link is followed, so that the file it points to is replaced and the
+  // link stays a link.
+  Final = files::FollowLinks(place.Path);
+  files::Status existing = files::StatusOf(Final);
+  switch (existing.Type) {
+  case files::Kind::Directory:
+    error = EISDIR;
+    return false;
+  case files::Kind::Device:
+  case files::Kind::Other:
+    File = files::OpenForWriting(Final, error);
+    return File.IsOpen();
+  case files::Kind::Regular:
+    if (!files::MayWrite(Final)) {
+      error = EACCES;
+      return false;
+    }
+    break;
+  case files::Kind::Missing:
+    break;
+  }
+  if (OpenBeside(Final, existing, error)) return true;
+  if (!NoRoomBeside(error)) return false;
+  File = files::OpenForWriting(Final, error);
+  return File.IsOpen();
+}
+
+bool Target::OpenBeside(const std::string& output, const files::Status& existing, int& error) {
+  namespace fs = std::filesystem;
+  fs::path path(output);
+  fs::path folder = path.parent_path();
+  std::string name = path.filename().string().substr(0, NameKept);
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    std::string candidate = (folder / ("." + name + "." + files::RandomLetters(6) + ".tmp")).string();
+    // Known to the signal handler before it exists, so that no moment is
+    // left in which an interruption would leave it behind.
+    auto guard = std::make_unique<files::RemovedOnSignal>(candidate);
+    File = files::CreateNew(candidate, error);
+    if (File.IsOpen()) {
+      if (existing.Type == files::Kind::Regular) File.TakeOwnerAndMode(existing);
+      Temporary = std::move(candidate);
+      Guard = std::move(guard);
+      return true;
+    }
+    if (error != EEXIST) return false;
+  }
+  return false;
+}
+
+bool Target::Write(const char* data, std::size_t size) noexcept { return File.Write(data, size); }
+
+bool Target::Commit(int& error) noexcept {
+  if (!File.Close()) {
+    error = File.Error();
+    Discard();
+    return false;
+  }
+  if (Temporary.empty()) return true;
+  if (!files::Replace(Temporary, Final, error)) {
+    Discard();
+    return false;
+  }
+  Temporary.clear();
+  Guard.reset();
+  return true;
+}
+
+void Target::Discard() noexcept {
+  File.Close();
+  if (!Temporary.empty()) {
+    files::Remove(Temporary);
+    Temporary.clear();
+  }
+  Guard.reset();
+}
+
+}  // namespace conversion

@@ -1,0 +1,120 @@
+#pragma once
+
+// The little of the operating system that the conversion run needs and the
+// C++ library does not give: what a file is (device and inode, for standard
+// streams too), plain unbuffered reads and writes, files created exclusively,
+// replacement by rename, and removal of temporary files when the program is
+// interrupted. One implementation per system.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace files {
+
+// What the system says a file is: two names are one file when these agree.
+struct Identity {
+  std::uint64_t Device = 0;
+  std::uint64_t Node = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+enum class Kind {
+  Missing,    // nothing there (or it cannot be looked at)
+  Regular,
+  Directory,
+  Device,     // a character or block device: /dev/null, a terminal
+  Other,      // a pipe, a FIFO, a socket
+};
+
+struct Status {
+  Kind Type = Kind::Missing;
+  Identity Id;
+  std::uint32_t Mode = 0;  // permission bits
+  std::uint32_t Owner = 0;
+  std::uint32_t Group = 0;
+  std::uint64_t Size = 0;
+  int Error = 0;  // why it is Missing
+};
+
+// Follows links.
+Status StatusOf(const std::string& path) noexcept;
+
+enum class Stream { Input, Output };
+Status StatusOf(Stream stream) noexcept;
+
+// An open file, closed when it goes unless it is a standard stream.
+class Handle {
+public:
+  Handle() noexcept = default;
+  ~Handle();
+  Handle(Handle&& other) noexcept;
+  Handle& operator=(Handle&& other) noexcept;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  static Handle Standard(Stream stream) noexcept;
+
+  bool IsOpen() const noexcept { return Descriptor >= 0; }
+  // Up to size bytes; 0 at the end, -1 on an error (in Error()).
+  std::ptrdiff_t Read(char* buffer, std::size_t size) noexcept;
+  // All of data, or false with the reason in Error().
+  bool Write(const char* data, std::size_t size) noexcept;
+  // Closes a file it owns; false when closing reported an error.
+  bool Close() noexcept;
+  int Error() const noexcept { return LastError; }
+  Status Look() const noexcept;
+  // Gives the file the owner and permission bits of another, as far as the
+  // system lets it; a replacement keeps what its user set.
+  void TakeOwnerAndMode(const Status& status) noexcept;
+
+private:
+  Handle(int descriptor, bool owned) noexcept : Descriptor(descriptor), Owned(owned) {}
+  friend Handle OpenForReading(const std::string& path, int& error) noexcept;
+  friend Handle CreateNew(const std::string& path, int& error) noexcept;
+  friend Handle OpenForWriting(const std::string& path, int& error) noexcept;
+
+  int Descriptor = -1;
+  bool Owned = false;
+  int LastError = 0;
+};
+
+// An existing file, not a folder, for reading.
+Handle OpenForReading(const std::string& path, int& error) noexcept;
+// A file that does not exist yet (EEXIST when it does), with the usual
+// permissions for a new file.
+Handle CreateNew(const std::string& path, int& error) noexcept;
+// Creates the file or empties it, for writing in place.
+Handle OpenForWriting(const std::string& path, int& error) noexcept;
+
+// Whether the running program may write to an existing file.
+bool MayWrite(const std::string& path) noexcept;
+// Puts from in the place of to, in one step; false with the reason in error.
+bool Replace(const std::string& from, const std::string& to, int& error) noexcept;
+void Remove(const std::string& path) noexcept;
+
+// The file a path finally names once the symbolic links along its last
+// component are followed; the path itself when it is no link. A link that
+// leads nowhere names the file it would create.
+std::string FollowLinks(const std::string& path);
+
+// A few random letters, for names nobody else uses.
+std::string RandomLetters(std::size_t count);
+
+// While it lives, the file at path is removed if the program is stopped by
+// SIGINT, SIGTERM or SIGHUP, whose default action is then carried out. A
+// signal the program ignores, or handles itself, is left alone.
+class RemovedOnSignal {
+public:
+  explicit RemovedOnSignal(const std::string& path) noexcept;
+  ~RemovedOnSignal();
+  RemovedOnSignal(const RemovedOnSignal&) = delete;
+  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+private:
+  int Slot = -1;
+};
+
+// Reasons by number, as the system words them.
+std::string ErrorText(int error);
+
+}  // namespace files

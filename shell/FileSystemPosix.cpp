@@ -1,0 +1,265 @@
+#include "FileSystem.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+namespace files {
+
+namespace {
+
+Status FromStat(const struct stat& info) noexcept {
+  Status status;
+  if (S_ISREG(info.st_mode))
+    status.Type = Kind::Regular;
+  else if (S_ISDIR(info.st_mode))
+    status.Type = Kind::Directory;
+  else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+    status.Type = Kind::Device;
+  else
+    status.Type = Kind::Other;
+  status.Id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  status.Mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+  status.Owner = info.st_uid;
+  status.Group = info.st_gid;
+  status.Size = static_cast<std::uint64_t>(info.st_size);
+  return status;
+}
+
+Status Missing(int error) noexcept {
+  Status status;
+  status.Error = error;
+  return status;
+}
+
+}  // namespace
+
+Status StatusOf(const std::string& path) noexcept {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return Missing(errno);
+  return FromStat(info);
+}
+
+Status StatusOf(Stream stream) noexcept { return Handle::Standard(stream).Look(); }
+
+Handle::~Handle() { Close(); }
+
+Handle::Handle(Handle&& other) noexcept
+    : Descriptor(other.Descriptor), Owned(other.Owned), LastError(other.LastError) {
+  other.Descriptor = -1;
+}
+
+Handle& Handle::operator=(Handle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    Descriptor = other.Descriptor;
+    Owned = other.Owned;
+    LastError = other.LastError;
+    other.Descriptor = -1;
+  }
+  return *this;
+}
+
+Handle Handle::Standard(Stream stream) noexcept {
+  return Handle(stream == Stream::Input ? STDIN_FILENO : STDOUT_FILENO, false);
+}
+
+std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
+  for (;;) {
+    ssize_t count = ::read(Descriptor, buffer, size);
+    if (count >= 0) return count;
+    if (errno != EINTR) {
+      LastError = errno;
+      return -1;
+    }
+  }
+}
+
+bool Handle::Write(const char* data, std::size_t size) noexcept {
+  while (size != 0) {
+    ssize_t count = ::write(Descriptor, data, size);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      LastError = errno;
+      return false;
+    }
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+bool Handle::Close() noexcept {
+  if (Descriptor < 0) return true;
+  int descriptor = Descriptor;
+  Descriptor = -1;
+  if (!Owned) return true;
+  // After EINTR the descriptor is gone all the same on Linux: never retried.
+  if (::close(descriptor) != 0 && errno != EINTR) {
+    LastError = errno;
+    return false;
+  }
+  return true;
+}
+
+Status Handle::Look() const noexcept {
+  struct stat info {};
+  if (::fstat(Descriptor, &info) != 0) return Missing(errno);
+  return FromStat(info);
+}
+
+void Handle::TakeOwnerAndMode(const Status& status) noexcept {
+  // Changing the owner clears the set-user-ID bits, so the mode comes last.
+  // Both fail quietly for an ordinary user replacing another's file.
+  struct stat info {};
+  if (::fstat(Descriptor, &info) != 0) return;
+  if ((info.st_uid != status.Owner || info.st_gid != status.Group) &&
+      ::fchown(Descriptor, status.Owner, status.Group) != 0) {
+    // Not the owner's to give: the file stays ours.
+  }
+  ::fchmod(Descriptor, static_cast<mode_t>(status.Mode));
+}
+
+Handle OpenForReading(const std::string& path, int& error) noexcept {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  Handle handle(descriptor, true);
+  // A folder opens for reading but is no input file.
+  if (handle.Look().Type == Kind::Directory) {
+    error = EISDIR;
+    return {};
+  }
+  return handle;
+}
+
+Handle CreateNew(const std::string& path, int& error) noexcept {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  return Handle(descriptor, true);
+}
+
+Handle OpenForWriting(const std::string& path, int& error) noexcept {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  return Handle(descriptor, true);
+}
+
+bool MayWrite(const std::string& path) noexcept { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+
+bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
+void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+std::string FollowLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path current(path);
+  // As many links as the system itself follows before it gives up.
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(current, error))) break;
+    fs::path target = fs::read_symlink(current, error);
+    if (error) break;
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return current.string();
+}
+
+std::string RandomLetters(std::size_t count) {
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+  std::string text(count, ' ');
+  for (char& c : text) c = Letters[random() % (sizeof Letters - 1)];
+  return text;
+}
+
+std::string ErrorText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+// ---- Temporary files removed on a signal
+
+namespace {
+
+// Fixed slots, so that the signal handler neither allocates nor locks: a
+// slot is Free, being Filled by its owner, or Live with its path readable.
+enum SlotState : int { Free, Filling, Live };
+constexpr int SlotCount = 256;
+constexpr std::size_t PathCapacity = 4096;
+
+struct Slot {
+  std::atomic<int> State{Free};
+  char Path[PathCapacity];
+};
+
+Slot Slots[SlotCount];
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryFiles(int signal) {
+  int saved = errno;
+  for (Slot& slot : Slots)
+    if (slot.State.load(std::memory_order_acquire) == Live) ::unlink(slot.Path);
+  errno = saved;
+  // The handler was reset on entry: the signal, raised once more, ends the
+  // program as it would have without us once this returns.
+  ::raise(signal);
+}
+
+void InstallHandlers() {
+  for (int signal : Signals) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryFiles;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
+  static std::once_flag installed;
+  try {
+    std::call_once(installed, InstallHandlers);
+  } catch (...) {
+    return;
+  }
+  if (path.size() >= PathCapacity) return;
+  for (int i = 0; i < SlotCount; ++i) {
+    int expected = Free;
+    if (Slots[i].State.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
+      std::memcpy(Slots[i].Path, path.c_str(), path.size() + 1);
+      Slots[i].State.store(Live, std::memory_order_release);
+      Slot = i;
+      return;
+    }
+  }
+}
+
+RemovedOnSignal::~RemovedOnSignal() {
+  if (Slot >= 0) Slots[Slot].State.store(Free, std::memory_order_release);
+}
+
+}  // namespace files

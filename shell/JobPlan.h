@@ -1,0 +1,40 @@
+#pragma once
+
+// Before any output is opened, every output of a run is compared with every
+// input and with the other outputs, by what the system says each file is.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "Endpoints.h"
+
+namespace conversion {
+
+struct Job {
+  Place Input;
+  Place Output;
+};
+
+enum class Conflict {
+  None,
+  SameFile,       // the job's output is its own input
+  AnotherInput,   // the job's output is the input of job Other
+  SecondOutput,   // job Other, earlier, writes the same file
+};
+
+struct JobCheck {
+  Conflict Kind = Conflict::None;
+  std::size_t Other = 0;
+};
+
+// One check per job, in order. Files are one when the system says so
+// (device and inode, standard streams included), so a link or another path to
+// a file is that file; devices such as a terminal may be both ends. A path
+// that does not exist yet cannot be an existing file, and paths that do not
+// exist are compared by their text once the folders that exist are resolved.
+std::vector<JobCheck> CheckJobs(std::span<const Job> jobs);
+
+// Whether the output would overwrite the input.
+bool SameFile(const Place& input, const Place& output);
+
+}  // namespace conversion
