@@ -207,18 +207,16 @@ enum SlotState : int { Free, Filling, Live };
 constexpr int SlotCount = 256;
 constexpr std::size_t PathCapacity = 4096;
 
-struct Slot {
-  std::atomic<int> State{Free};
-  char Path[PathCapacity];
-};
-
-Slot Slots[SlotCount];
+// States apart from the paths, so that only the pages of paths in use are
+// ever touched.
+std::atomic<int> States[SlotCount];
+char Paths[SlotCount][PathCapacity];
 constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveTemporaryFiles(int signal) {
   int saved = errno;
-  for (Slot& slot : Slots)
-    if (slot.State.load(std::memory_order_acquire) == Live) ::unlink(slot.Path);
+  for (int i = 0; i < SlotCount; ++i)
+    if (States[i].load(std::memory_order_acquire) == Live) ::unlink(Paths[i]);
   errno = saved;
   // The handler was reset on entry: the signal, raised once more, ends the
   // program as it would have without us once this returns.
@@ -249,9 +247,9 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
   if (path.size() >= PathCapacity) return;
   for (int i = 0; i < SlotCount; ++i) {
     int expected = Free;
-    if (Slots[i].State.compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
-      std::memcpy(Slots[i].Path, path.c_str(), path.size() + 1);
-      Slots[i].State.store(Live, std::memory_order_release);
+    if (States[i].compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
+      std::memcpy(Paths[i], path.c_str(), path.size() + 1);
+      States[i].store(Live, std::memory_order_release);
       Slot = i;
       return;
     }
@@ -259,7 +257,7 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
 }
 
 RemovedOnSignal::~RemovedOnSignal() {
-  if (Slot >= 0) Slots[Slot].State.store(Free, std::memory_order_release);
+  if (Slot >= 0) States[Slot].store(Free, std::memory_order_release);
 }
 
 }  // namespace files
