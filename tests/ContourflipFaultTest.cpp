@@ -361,7 +361,16 @@ std::string HugeRecord(int rows) {
   return text;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 TEST(ContourflipFaults, AHugeRecordStaysWithinMemory) {
+  if (AddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any ulimit -v here";
   TTempFolder folder;
   WriteFile(folder / "huge.nef", HugeRecord(3'000'000));
   WriteFile(folder / "out.nef", KeptOutput);
