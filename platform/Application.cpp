@@ -97,6 +97,7 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, un
   }
   QWidget* owner = QApplication::activeWindow();
   if (owner == nullptr && Main != nullptr) owner = Main->Handle().Get();
+  TFocusKeeper keeper(owner);
   QMessageBox box((flags & 0xF0) == mbIconError ? QMessageBox::Critical : QMessageBox::NoIcon, ToQt(caption),
                   ToQt(text), QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);

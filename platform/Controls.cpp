@@ -1,8 +1,10 @@
 #include "Controls.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVariant>
 
 #include <algorithm>
@@ -31,6 +33,17 @@ void TLabelWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) Fit();
 }
 
+void TButtonWidget::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    // A held key would start one conversion after the other.
+    if (!event->isAutoRepeat()) click();
+    event->accept();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
 TControl::TControl(std::unique_ptr<TWidgetHandle> widget) : Widget(std::move(widget)) {}
 
 TControl::~TControl() = default;
@@ -44,6 +57,12 @@ void TControl::SetBounds(int left, int top, int width, int height) { Handle()->s
 namespace {
 
 const char* const TabOrderProperty = "tabOrder";
+
+// Qt would take a path with a '<' in it for markup.
+QString PlainToolTip(const QString& text) {
+  if (!Qt::mightBeRichText(text)) return text;
+  return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
 
 }  // namespace
 
@@ -82,13 +101,16 @@ std::string TEdit::Text() const { return FromQt(Handle().As<QLineEdit>()->text()
 void TEdit::SetText(std::string_view text) {
   auto* edit = Handle().As<QLineEdit>();
   edit->setText(ToQt(text));
-  // Shows the start of a long path, as the system's edit boxes do.
-  edit->setCursorPosition(0);
+  // A path too long for the field shows its end, the file name; the whole
+  // of it is in the tooltip.
+  edit->setCursorPosition(static_cast<int>(edit->text().size()));
+  edit->setToolTip(PlainToolTip(edit->text()));
 }
 
 void TEdit::SetReadOnly(bool readOnly) { Handle().As<QLineEdit>()->setReadOnly(readOnly); }
 
-TButton::TButton(TForm& parent) : TWinControl(std::make_unique<TWidgetHandle>(new QPushButton(parent.Handle().Get()))) {
+TButton::TButton(TForm& parent)
+    : TWinControl(std::make_unique<TWidgetHandle>(new TButtonWidget(parent.Handle().Get()))) {
   QObject::connect(Handle().As<QPushButton>(), &QPushButton::clicked, [this] {
     try {
       if (OnClick) OnClick();

@@ -121,6 +121,8 @@ void TFileDialog::SetFilter(std::string_view filter) {
 }
 
 bool TFileDialog::Execute() {
+  // Made before the dialog, so that it acts once the dialog is gone.
+  TFocusKeeper keeper(Owner.Handle().Get());
   TQtFileDialog dialog(Owner.Handle().Get(), *this);
   std::optional<QString> chosen;
 #ifdef CONTOURFLIP_TEST_HOOKS

@@ -111,6 +111,19 @@ void TForm::Show() {
 
 void TForm::Close() { Handle()->close(); }
 
+TFocusKeeper::TFocusKeeper(QWidget* owner)
+    : Window(owner != nullptr ? owner->window() : nullptr),
+      Focus(Window != nullptr ? Window->focusWidget() : nullptr) {}
+
+void TFocusKeeper::Restore() {
+  if (Window == nullptr || !Window->isVisible()) return;
+  if (Focus != nullptr && Focus->window() == Window && Focus->isVisible() && Focus->isEnabled())
+    Focus->setFocus(Qt::ActiveWindowFocusReason);
+  // Asked for even when Qt believes the window active already: the window
+  // manager may not have made it so.
+  Window->activateWindow();
+}
+
 TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 
 TWaitCursor::~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }

@@ -1,10 +1,13 @@
 #include "MainFormUnit.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "Application.h"
 #include "ConversionRun.h"
+#include "Progress.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -128,8 +131,18 @@ void TMainForm::btToClick() {
 }
 
 void TMainForm::btConvertClick() {
-  TWaitCursor waiting;
-  const conversion::Outcome outcome = conversion::RunConversion(edFrom.Text(), edTo.Text(), Reverse);
+  const std::string from = edFrom.Text();
+  const std::string to = edTo.Text();
+  // A long run shows how far it has got and can be cancelled; a cancelled
+  // run leaves the output as it was and says nothing more: the user knows.
+  TProgressDialog progress(*this);
+  progress.SetCaption(Application->Title());
+  progress.SetText("Converting " + std::filesystem::path(from).filename().string() + "...");
+  conversion::RunOptions options;
+  options.Progress = [&progress](std::uint64_t read, std::uint64_t size) { return progress.Step(read, size); };
+  progress.Start();
+  const conversion::Outcome outcome = conversion::RunConversion(from, to, Reverse, options);
+  progress.Finish();
   if (std::optional<TMessage> message = OutcomeMessage(outcome))
     Application->MessageBox(message->Text, message->Title, message->ErrorIcon ? mbOk | mbIconError : mbOk);
 }

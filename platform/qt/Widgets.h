@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -56,4 +57,32 @@ protected:
 
 private:
   bool AutoSize = false;
+};
+
+// Enter and the keypad's Enter press the focused button, as Space does, the
+// way the system the programs come from does it everywhere.
+class TButtonWidget final : public QPushButton {
+public:
+  explicit TButtonWidget(QWidget* parent) : QPushButton(parent) {}
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Hands the activation back to the window a modal window was shown over, and
+// the focus to the control that had it, once the modal window has gone. Left
+// to itself, a window manager may activate the closing window itself, and
+// then keys go nowhere until the user clicks the main window.
+class TFocusKeeper {
+public:
+  explicit TFocusKeeper(QWidget* owner);
+  ~TFocusKeeper() { Restore(); }
+  TFocusKeeper(const TFocusKeeper&) = delete;
+  TFocusKeeper& operator=(const TFocusKeeper&) = delete;
+
+  void Restore();
+
+private:
+  QPointer<QWidget> Window;
+  QPointer<QWidget> Focus;
 };

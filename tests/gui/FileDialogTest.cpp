@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Application.h"
+#include "Controls.h"
 #include "Forms.h"
 #include "GuiTesting.h"
 #include "PlatformError.h"
@@ -139,6 +142,47 @@ TEST_F(FileDialog, SaveTakesANewNameAsTypedInAnExistingFolder) {
   EXPECT_TRUE(Execute(dialog, {Folder / "out"}));
   EXPECT_EQ(dialog.FileName(), Folder / "out") << "no extension added";
   EXPECT_EQ(BoxTexts.size(), 1u) << "a new file is not asked about";
+}
+
+// Once a dialog or box is gone, keys go to the owner's control that had the
+// focus before, even when the window system left the activation elsewhere.
+TEST_F(FileDialog, OwnerIsActiveAgainWithItsFocus) {
+  struct TCase {
+    const char* Title;
+    std::function<void()> Show;
+  };
+  WriteFile(Folder / "out.nef", "kept");
+  TSaveDialog save(Owner);
+  save.SetOptions({ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofEnableSizing});
+  TOpenDialog open(Owner);
+  open.SetOptions({ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
+  const TCase cases[] = {
+      {"replace prompt answered Yes", [&] { EXPECT_TRUE(Execute(save, {Folder / "out.nef"}, {aYes})); }},
+      {"replace prompt answered No, then cancelled",
+       [&] { EXPECT_FALSE(Execute(save, {Folder / "out.nef"}, {aNo})); }},
+      {"file chosen", [&] { EXPECT_TRUE(Execute(open, {Folder / "out.nef"})); }},
+      {"cancelled", [&] { EXPECT_FALSE(Execute(open, {})); }},
+      {"message box",
+       [&] {
+         WhenModalShows([](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+         Application->MessageBox("Done", "Message", mbOk);
+       }},
+  };
+  TButton first(Owner);
+  TButton second(Owner);
+  first.Handle()->show();
+  second.Handle()->show();
+  QWidget* window = Owner.Handle().Get();
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Title);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    second.Handle()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), second.Handle().Get());
+    test.Show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), second.Handle().Get());
+  }
 }
 
 TEST_F(FileDialog, FilterPairsBecomeQtFilters) {

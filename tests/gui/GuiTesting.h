@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -75,4 +76,29 @@ inline void WhenModalShows(std::function<void(QWidget*)> react) {
     QTimer::singleShot(10, *poll);
   };
   QTimer::singleShot(0, *poll);
+}
+
+// Counts the events of one kind whose receiver passes a test, while it lives.
+class TEventCounter final : public QObject {
+public:
+  TEventCounter(QEvent::Type type, std::function<bool(QObject*)> counted) : Type(type), Counted(std::move(counted)) {
+    qApp->installEventFilter(this);
+  }
+  ~TEventCounter() override { qApp->removeEventFilter(this); }
+
+  int Count = 0;
+
+protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() == Type && Counted(receiver)) ++Count;
+    return false;
+  }
+
+private:
+  QEvent::Type Type;
+  std::function<bool(QObject*)> Counted;
+};
+
+inline bool InWindow(QObject* object, const QWidget* window) {
+  return object->isWidgetType() && static_cast<QWidget*>(object)->window() == window;
 }

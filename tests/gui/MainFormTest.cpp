@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "Application.h"
 #include "Efdflip.h"
 #include "GuiTesting.h"
+#include "SlowInput.h"
 #include "Stepflip.h"
 #include "TempFolder.h"
 #include "qt/Widgets.h"
@@ -275,7 +277,9 @@ TEST_P(MainFormWindow, ConvertsTheChosenFileAndReportsTheEnd) {
   WriteFile(Folder / "in", program.Input);
   WriteFile(Folder / "out", std::string(5000, 'x'));
   ChooseBoth(Folder / "in", Folder / "out");
+  TEventCounter progressBoxes(QEvent::Show, [](QObject* object) { return qobject_cast<QProgressDialog*>(object); });
   Click("btConvert");
+  EXPECT_EQ(progressBoxes.Count, 0) << "a short run shows no progress";
   EXPECT_EQ(ReadFile(Folder / "out"), program.Output);
   EXPECT_EQ(ReadFile(Folder / "in"), program.Input);
   ASSERT_EQ(User.Boxes.size(), 1u);
@@ -308,7 +312,8 @@ TEST_P(MainFormWindow, VanishedInputShowsNothingAndCreatesNoOutput) {
 }
 
 // The real box over the window: one OK button, the texts and icon as given,
-// and the normal pointer although the conversion shows the wait cursor.
+// the normal pointer, and the window active again with its focus once the
+// box is gone.
 TEST_P(MainFormWindow, RealMessageBoxes) {
   struct TBoxCase {
     const char* Title;
@@ -325,10 +330,6 @@ TEST_P(MainFormWindow, RealMessageBoxes) {
   };
   for (const TBoxCase& box : cases) {
     SCOPED_TRACE(box.Title);
-    // The box's owner is the active window, which the offscreen desktop
-    // does not hand back once a box has closed.
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
     ChooseBoth(box.From, box.To);
     PlatformHooks.MessageBox = nullptr;
     bool shown = false;
@@ -342,14 +343,145 @@ TEST_P(MainFormWindow, RealMessageBoxes) {
       EXPECT_EQ(message->standardButtons(), QMessageBox::Ok);
       EXPECT_EQ(message->buttons().size(), 1);
       EXPECT_EQ(message->window()->parentWidget(), Window);
-      ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
-      EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      EXPECT_EQ(cursor == nullptr ? Qt::ArrowCursor : cursor->shape(), Qt::ArrowCursor);
       message->button(QMessageBox::Ok)->click();
     });
     Click("btConvert");
     EXPECT_TRUE(shown);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("btConvert"));
     PlatformHooks.MessageBox = [this](const TMessageBoxCall& call) { User.Boxes.push_back(call); };
+  }
+}
+
+TEST_P(MainFormWindow, KeysPressTheFocusedButton) {
+  const TProgramCase& program = GetParam();
+  WriteFile(Folder / "in", program.Input);
+  auto press = [this](const char* button, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Control<QWidget>(button)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+  };
+  User.Choose(Folder / "in");
+  press("btFrom", Qt::Key_Return);
+  User.Choose(Folder / "out");
+  press("btTo", Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_TRUE(User.Answers.empty());
+  EXPECT_EQ(Field("edFrom").toStdString(), Folder / "in");
+  EXPECT_EQ(Field("edTo").toStdString(), Folder / "out");
+  press("btConvert", Qt::Key_Escape);
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_TRUE(User.Boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
+  press("btConvert", Qt::Key_Return);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], {"All data have been processed!", "Message", mbOk});
+  EXPECT_EQ(ReadFile(Folder / "out"), program.Output);
+}
+
+TEST_P(MainFormWindow, LongPathsShowTheirFileName) {
+  std::filesystem::path deep = Folder.Path;
+  for (int i = 0; i < 6; ++i) deep /= "measurements-of-the-season-" + std::to_string(i);
+  std::filesystem::create_directories(deep);
+  const std::string input = (deep / ("leaves-in" + std::string(GetParam().Extension))).string();
+  WriteFile(input, "");
+  ChooseBoth(input, (deep / "leaves-out").string());
+  for (const char* name : {"edFrom", "edTo"}) {
+    SCOPED_TRACE(name);
+    auto* edit = Control<QLineEdit>(name);
+    edit->repaint();
+    const int middle = edit->height() / 2;
+    EXPECT_GT(edit->cursorPositionAt({3, middle}), 0) << "the beginning is out of sight";
+    EXPECT_EQ(edit->cursorPositionAt({edit->width() - 3, middle}), edit->text().size()) << "the file name shows";
+    EXPECT_EQ(edit->toolTip(), edit->text());
+  }
+}
+
+// An input that arrives slowly through a pipe: the run lasts long enough
+// for the progress box.
+class SlowRun : public MainFormWindow {
+protected:
+  void SetUp() override {
+    MainFormWindow::SetUp();
+    // As the program's start sets it; the box bears it.
+    Application->SetTitle(GetParam().Name);
+  }
+  // The program's input in a folder, a piece every 100 ms.
+  static std::unique_ptr<TSlowInput> SlowInput(const TTempFolder& folder, int pieces) {
+    return std::make_unique<TSlowInput>(folder / ("slow" + std::string(GetParam().Extension)), GetParam().Input,
+                                        pieces, std::chrono::milliseconds(100));
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, SlowRun, testing::ValuesIn(Programs),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(SlowRun, ShowsItsProgressAndEndsAsUsual) {
+  const TProgramCase& program = GetParam();
+  auto input = SlowInput(Folder, 16);
+  ASSERT_TRUE(input->Made);
+  ChooseBoth(input->Path(), Folder / "out");
+  Control<QWidget>("btConvert")->setFocus();
+  bool boxShown = false;
+  TEventCounter paints(QEvent::Paint, [this](QObject* object) { return InWindow(object, Window); });
+  int paintsBefore = 0;
+  WhenModalShows([&](QWidget* modal) {
+    auto* box = qobject_cast<QProgressDialog*>(modal);
+    ASSERT_NE(box, nullptr);
+    boxShown = true;
+    EXPECT_EQ(box->windowTitle(), program.Name);
+    EXPECT_EQ(box->labelText().toStdString(), "Converting slow" + std::string(program.Extension) + "...");
+    EXPECT_EQ(box->parentWidget(), Window);
+    // The window under it repaints, and takes no click: no dialog opens.
+    paintsBefore = paints.Count;
+    Window->update();
+    QTest::mouseClick(Control<QPushButton>("btFrom"), Qt::LeftButton);
+  });
+  Click("btConvert");
+  EXPECT_TRUE(boxShown);
+  EXPECT_GT(paints.Count, paintsBefore);
+  EXPECT_TRUE(input->AllWritten());
+  EXPECT_EQ(ReadFile(Folder / "out"), program.Output);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], {"All data have been processed!", "Message", mbOk});
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(Window, 1000));
+  EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>("btConvert"));
+}
+
+TEST_P(SlowRun, CancelLeavesTheOutputAsItWas) {
+  struct TCase {
+    const char* Title;
+    bool OutputExists;
+  };
+  const TCase cases[] = {
+      {"an existing output keeps its content", true},
+      {"a new output is not created", false},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.Title);
+    TTempFolder folder;
+    const std::string output = folder / "out";
+    if (test.OutputExists) WriteFile(output, "the old output");
+    auto input = SlowInput(folder, 100);
+    ASSERT_TRUE(input->Made);
+    ChooseBoth(input->Path(), output);
+    bool cancelled = false;
+    WhenModalShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QProgressDialog*>(modal);
+      ASSERT_NE(box, nullptr);
+      cancelled = true;
+      QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    Click("btConvert");
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(input->AllWritten());
+    EXPECT_TRUE(User.Boxes.empty()) << "a cancelled run says nothing more";
+    EXPECT_EQ(std::filesystem::exists(output), test.OutputExists);
+    if (test.OutputExists) EXPECT_EQ(ReadFile(output), "the old output");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), test.OutputExists ? 2 : 1)
+        << "the input and the output alone: no temporary file left behind";
   }
 }
 
