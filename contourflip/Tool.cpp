@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ProgressLine.h"
 #include "ReverseChainFile.h"
 #include "ReverseEfdFile.h"
 
@@ -42,6 +43,7 @@ const std::string_view Usage =
     "  --output-dir DIR     convert many files into DIR\n"
     "  --to ccw|cw          make every record run this way; counts on standard error\n"
     "  --report             list the orientation of every record of the files\n"
+    "  --quiet              no progress line on a terminal during long runs\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -124,6 +126,19 @@ std::string ConflictText(const Task& task, const conversion::JobCheck& check, co
   return text;
 }
 
+// What the tasks that can run will read; 0 when that is not known.
+std::uint64_t InputBytes(const std::vector<Task>& tasks) {
+  std::uint64_t total = 0;
+  for (const Task& task : tasks) {
+    if (!task.Problem.empty()) continue;
+    if (task.Job.Input.Standard) return 0;
+    const files::Status status = files::StatusOf(task.Job.Input.Path);
+    if (status.Type != files::Kind::Regular) return 0;
+    total += status.Size;
+  }
+  return total;
+}
+
 bool RoutineRan(const conversion::Outcome& outcome) {
   using conversion::Ending;
   return outcome.End != Ending::NoPath && outcome.End != Ending::SameFile &&
@@ -196,26 +211,36 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
   // Every identity is settled before the first output is opened.
   const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs);
 
+  ProgressLine progress({ProgressLine::Wanted(), InputBytes(tasks), {}, {}});
+  // Messages go on a line of their own, never into the progress line.
+  auto complain = [&progress](std::string_view text) {
+    progress.Clear();
+    Complain(text);
+  };
+
   std::size_t failed = 0;
   for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
     const Task& task = tasks[i];
     if (!task.Problem.empty()) {
-      Complain(task.Problem);
+      complain(task.Problem);
       ++failed;
       continue;
     }
     const conversion::JobCheck& check = checks[job++];
     if (check.Kind != conversion::Conflict::None) {
-      Complain(ConflictText(task, check, tasks[taskOfJob[check.Other]]));
+      complain(ConflictText(task, check, tasks[taskOfJob[check.Other]]));
       ++failed;
       continue;
     }
-    conversion::Outcome outcome = conversion::Run(task.Job, hooks.Routine(task));
+    conversion::Outcome outcome = conversion::Run(task.Job, hooks.Routine(task), {progress.ForInput()});
     if (!outcome.Succeeded()) {
-      Complain(Failure(task, outcome));
+      complain(Failure(task, outcome));
       ++failed;
     }
-    if (hooks.After && RoutineRan(outcome)) hooks.After(task, outcome);
+    if (hooks.After && RoutineRan(outcome)) {
+      progress.Clear();
+      hooks.After(task, outcome);
+    }
   }
   return failed;
 }

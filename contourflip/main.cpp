@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrientCommands.h"
+#include "ProgressLine.h"
 #include "Tool.h"
 
 namespace {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   std::string orientationName;
   bool orientationGiven = false;
   bool report = false;
+  bool quiet = false;
   bool optionsEnded = false;
 
   for (int i = 1; i < argc; ++i) {
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
       report = true;
       continue;
     }
+    if (argument == "--quiet") {
+      quiet = true;
+      continue;
+    }
     std::string name = argument;
     std::string value;
     bool hasValue = false;
@@ -60,7 +66,7 @@ int main(int argc, char** argv) {
       value = argument.substr(equals + 1);
       hasValue = true;
     }
-    if (name == "--report") return UsageError("option --report takes no value");
+    if (name == "--report" || name == "--quiet") return UsageError("option " + name + " takes no value");
     if (name != "--format" && name != "--output-dir" && name != "--to")
       return UsageError("unknown option " + name);
     if (!hasValue) {
@@ -85,6 +91,8 @@ int main(int argc, char** argv) {
   orientation::Way wanted = orientation::Way::CounterClockwise;
   if (orientationGiven && !orientation::ParseWanted(orientationName, wanted))
     return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
+
+  ProgressLine::Configure(quiet, report || (!folderGiven && paths.size() == 2 && paths[1] == "-"));
 
   if (report) {
     if (orientationGiven) return UsageError("--report and --to cannot be combined");

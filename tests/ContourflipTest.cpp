@@ -144,6 +144,7 @@ TEST_F(Contourflip, BadUsage) {
       "-x a b",
       "--output-dir " + In("."),
       "'' " + In("out"),
+      "--quiet=yes " + In("in.dat") + " " + In("out"),
   };
   for (const std::string& arguments : cases) {
     TCommandResult result = Run(arguments);
