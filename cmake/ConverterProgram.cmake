@@ -1,7 +1,7 @@
 include(GNUInstallDirs)
 
 # A windowed converter from the folder it is called in: NAME.png, NAME.desktop,
-# main.cpp and SETUP_SOURCE. The program's texts, routine and icon go into the
+# NAME-mime.xml (its file type for the desktop), main.cpp and SETUP_SOURCE. The program's texts, routine and icon go into the
 # library NAME_setup, apart from main and from the window system, so that the
 # tests can start the program too, on a window system with test hooks.
 function(add_converter_program name setup_source routine_library)
@@ -17,4 +17,21 @@ function(add_converter_program name setup_source routine_library)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${name}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+  install(FILES ${name}-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${name}.xml)
+  # Desktops read the database built from the packages folder, not the
+  # packages themselves; a staged install (DESTDIR) leaves that to the
+  # package's own scripts.
+  install(CODE "
+    set(mime_folder \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/mime\")
+    find_program(update_mime_database update-mime-database)
+    if(DEFINED ENV{DESTDIR} AND NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
+      # the package's scripts update it where it is installed
+    elseif(update_mime_database)
+      execute_process(COMMAND \${update_mime_database} \${mime_folder} RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+      if(failed)
+        message(WARNING \"update-mime-database \${mime_folder} failed\")
+      endif()
+    else()
+      message(STATUS \"No update-mime-database: run it on \${mime_folder} for the file types to show\")
+    endif()")
 endfunction()

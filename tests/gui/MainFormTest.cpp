@@ -479,7 +479,9 @@ TEST_P(SlowRun, CancelLeavesTheOutputAsItWas) {
     EXPECT_FALSE(input->AllWritten());
     EXPECT_TRUE(User.Boxes.empty()) << "a cancelled run says nothing more";
     EXPECT_EQ(std::filesystem::exists(output), test.OutputExists);
-    if (test.OutputExists) EXPECT_EQ(ReadFile(output), "the old output");
+    if (test.OutputExists) {
+      EXPECT_EQ(ReadFile(output), "the old output");
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), test.OutputExists ? 2 : 1)
         << "the input and the output alone: no temporary file left behind";
   }

@@ -284,7 +284,9 @@ TEST_F(ProgressBox, LongWorkShowsHowFarItHasGot) {
     auto* bar = box->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->maximum(), test.Maximum);
-    if (test.Maximum != 0) EXPECT_EQ(bar->value(), test.Value);
+    if (test.Maximum != 0) {
+      EXPECT_EQ(bar->value(), test.Value);
+    }
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_NE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor) << "still busy";
   }
