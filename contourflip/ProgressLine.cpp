@@ -85,6 +85,16 @@ void ProgressLine::Draw(const std::string& text) {
 
 void ProgressLine::Clear() {
   std::lock_guard<std::mutex> guard(Lock);
+  TakeOff();
+}
+
+void ProgressLine::WriteAbove(const std::function<void()>& write) {
+  std::lock_guard<std::mutex> guard(Lock);
+  TakeOff();
+  write();
+}
+
+void ProgressLine::TakeOff() {
   if (Width == 0) return;
   std::string blank(Width + 2, ' ');
   blank.front() = blank.back() = '\r';

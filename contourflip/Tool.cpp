@@ -213,10 +213,7 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
 
   ProgressLine progress({ProgressLine::Wanted(), InputBytes(tasks), {}, {}});
   // Messages go on a line of their own, never into the progress line.
-  auto complain = [&progress](std::string_view text) {
-    progress.Clear();
-    Complain(text);
-  };
+  auto complain = [&progress](std::string_view text) { progress.WriteAbove([text] { Complain(text); }); };
 
   std::size_t failed = 0;
   for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
@@ -237,10 +234,7 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
       complain(Failure(task, outcome));
       ++failed;
     }
-    if (hooks.After && RoutineRan(outcome)) {
-      progress.Clear();
-      hooks.After(task, outcome);
-    }
+    if (hooks.After && RoutineRan(outcome)) progress.WriteAbove([&] { hooks.After(task, outcome); });
   }
   return failed;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # With the argument "clang" also clang and its runtimes (libFuzzer, the
-# sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh.
+# sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh; with "desktop"
+# a light window manager and the tools that drive windows under Xvfb, for
+# scripts/focus-check.sh and scripts/screenshots.sh.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
+    desktop) packages+=(openbox xdotool x11-utils imagemagick) ;;
     *) echo "install-deps.sh: unknown package group '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/screenshots/ under a virtual X display: each
-# program's window, its open dialog and a message box, driven with xdotool
-# as a user would drive them. CONTOURFLIP_BUILD_DIR names the build folder
+# program's window, its open dialog, a message box and the progress box of a
+# long conversion, driven with xdotool as a user would drive them. CONTOURFLIP_BUILD_DIR names the build folder
 # (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,19 +9,9 @@ root=$PWD
 build=${CONTOURFLIP_BUILD_DIR:-build}
 shots=$root/docs/screenshots
 
-scripts/install-deps.sh
 # The virtual display, a light window manager for the frames, and the tools
 # that click, type and take the pictures.
-missing=()
-for package in xvfb xauth xdotool imagemagick openbox x11-utils; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh desktop
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target efdflip stepflip -j2
@@ -104,13 +94,47 @@ choose_files() {
   xdotool key Return
 }
 
-# Efdflip: the open dialog, then a whole conversion and its message.
+# A nef file of 600 MB, the example's records over and over: long enough to
+# convert for the progress box to show.
+big_input() {
+  tail -n +3 examples/leaves.nef >"$data/records"
+  for _ in $(seq 19); do cat "$data/records" "$data/records" >"$data/twice" && mv "$data/twice" "$data/records"; done
+  { head -n 2 examples/leaves.nef; cat "$data/records"; } >"$data/survey.nef"
+  rm "$data/records"
+}
+
+# Efdflip: the open dialog, then a whole conversion and its message; then a
+# long one, its progress box over the window.
 start efdflip Efdflip
 choose_files efdflip leaves "$data/leaves-ccw.nef"
 sleep 0.5
 snap "$window" efdflip-window.png
 click "$window" $convert_button
 snap_box Message efdflip-done.png
+big_input
+click "$window" $from_button
+window_of "^Open$" >/dev/null
+sleep 0.5
+xdotool type --delay 20 "$data/survey.nef"
+xdotool key Return
+sleep 0.5
+click "$window" $to_button
+window_of "^Save As$" >/dev/null
+sleep 0.5
+xdotool type --delay 20 "$data/survey-ccw.nef"
+xdotool key Return
+sleep 0.5
+click "$window" $convert_button
+box=$(window_of "^Efdflip$")
+sleep 0.4
+# The main window's frame, with the box over it.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "$((WIDTH + 2))x$((HEIGHT + 30))+$((X - 1))+$((Y - 29))" "$shots/efdflip-progress.png"
+echo "wrote docs/screenshots/efdflip-progress.png"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key Escape  # Cancel: the output is not made
+sleep 1
+[ ! -e "$data/survey-ccw.nef" ] || echo "screenshots.sh: the cancelled output is there" >&2
 stop
 
 # Stepflip: its open dialog, and the same file chosen for input and output.

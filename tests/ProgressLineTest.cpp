@@ -42,6 +42,14 @@ TEST(ProgressLineText, BytesAndPercent) {
   for (const TCase& test : cases) EXPECT_EQ(ProgressLine::Text(test.Read, test.Total), test.Text);
 }
 
+// What takes a line off: a carriage return, spaces over the line, and a
+// carriage return.
+std::string Blank(const std::string& line) {
+  std::string blank(line.size() + 1, ' ');  // the line begins with its '\r'
+  blank.front() = blank.back() = '\r';
+  return blank;
+}
+
 // A run on a clock of its own, its line written into a string.
 class ProgressLineRun : public testing::Test {
 protected:
@@ -76,7 +84,7 @@ TEST_F(ProgressLineRun, DrawnAfterASecondRewrittenAndClearedAtTheEnd) {
     EXPECT_EQ(Terminal, last);
     Terminal.clear();
   }
-  EXPECT_EQ(Terminal, "\r" + std::string(last.size() - 1, ' ') + "\r") << "cleared at the end";
+  EXPECT_EQ(Terminal, Blank(last)) << "cleared at the end";
 }
 
 TEST_F(ProgressLineRun, AShorterTextCoversTheLongerOne) {
@@ -92,7 +100,7 @@ TEST_F(ProgressLineRun, AShorterTextCoversTheLongerOne) {
 // Every input's bytes add up, and a message gets a clear line.
 TEST_F(ProgressLineRun, InputsAddUpAndClearMakesRoomForAMessage) {
   const std::string text = "\rcontourflip: 12.3 MB read";
-  const std::string blank = "\r" + std::string(text.size() - 1, ' ') + "\r";
+  const std::string blank = Blank(text);
   ProgressLine line(Setup(true, 0));
   auto first = line.ForInput();
   Now += 2s;
@@ -105,7 +113,13 @@ TEST_F(ProgressLineRun, InputsAddUpAndClearMakesRoomForAMessage) {
   Terminal.clear();
   auto second = line.ForInput();
   second(1'000, 0);
-  EXPECT_EQ(Terminal, "\rcontourflip: 12.3 MB read") << "drawn again at once after a message";
+  EXPECT_EQ(Terminal, "\rcontourflip: 12.3 MB read") << "drawn again at once";
+  Terminal.clear();
+  line.WriteAbove([this] { Terminal += "contourflip: a message\n"; });
+  EXPECT_EQ(Terminal, blank + "contourflip: a message\n");
+  Terminal.clear();
+  second(2'000, 0);
+  EXPECT_EQ(Terminal, "\rcontourflip: 12.3 MB read") << "and again after a message";
   Terminal.clear();
   Now += 1s;
   second(9'987'700'000, 0);
