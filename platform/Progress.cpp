@@ -110,8 +110,7 @@ struct TProgressDialog::TState {
     Box->setAutoReset(false);
     Box->setAutoClose(false);
     Box->setMinimumDuration(std::numeric_limits<int>::max());
-    Bar = new QProgressBar;
-    Box->setBar(Bar);
+    Bar = Box->findChild<QProgressBar*>();
     // The close button says canceled; Cancel and Escape only cancel it.
     QObject::connect(Box.get(), &QProgressDialog::canceled, [this] { WasCancelled = true; });
     Blocker->Allow(Box.get());

@@ -14,7 +14,7 @@ shots=$root/docs/screenshots
 scripts/install-deps.sh desktop
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --target efdflip stepflip -j2
+cmake --build "$build" --target efdflip stepflip contourflip -j2
 
 display=:97
 while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$((${display#:} + 1))"; done
@@ -35,6 +35,10 @@ openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1
 
+# The programs' file types, installed as `cmake --install` installs them, so
+# that the dialogs name the files for what they are.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
 # Readable paths in the fields.
 data=/tmp/shapes
 rm -rf "$data"
@@ -54,7 +58,8 @@ to_button="69 186"
 convert_button="229 236"
 
 start() {
-  (cd "$data" && exec "$root/$build/$1/$1") &
+  (cd "$data" && XDG_DATA_DIRS="$work/prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
+    exec "$root/$build/$1/$1") &
   program=$!
   window=$(window_of "^$2 ver.0.8$")
   xdotool windowactivate --sync "$window" 2>/dev/null || true
@@ -94,11 +99,11 @@ choose_files() {
   xdotool key Return
 }
 
-# A nef file of 600 MB, the example's records over and over: long enough to
+# A nef file of 1.2 GB, the example's records over and over: long enough to
 # convert for the progress box to show.
 big_input() {
   tail -n +3 examples/leaves.nef >"$data/records"
-  for _ in $(seq 19); do cat "$data/records" "$data/records" >"$data/twice" && mv "$data/twice" "$data/records"; done
+  for _ in $(seq 20); do cat "$data/records" "$data/records" >"$data/twice" && mv "$data/twice" "$data/records"; done
   { head -n 2 examples/leaves.nef; cat "$data/records"; } >"$data/survey.nef"
   rm "$data/records"
 }
@@ -126,10 +131,10 @@ xdotool key Return
 sleep 0.5
 click "$window" $convert_button
 box=$(window_of "^Efdflip$")
-sleep 0.4
-# The main window's frame, with the box over it.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root -crop "$((WIDTH + 2))x$((HEIGHT + 30))+$((X - 1))+$((Y - 29))" "$shots/efdflip-progress.png"
+sleep 0.3
+# The main window in its frame, as the screen shows it: the box over it.
+import -window "$window" -frame -screen "$shots/efdflip-progress.png"
+mogrify +repage "$shots/efdflip-progress.png"
 echo "wrote docs/screenshots/efdflip-progress.png"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key Escape  # Cancel: the output is not made
