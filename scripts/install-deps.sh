@@ -3,7 +3,8 @@
 # With the argument "clang" also clang and its runtimes (libFuzzer, the
 # sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh; with "desktop"
 # a light window manager and the tools that drive windows under Xvfb, for
-# scripts/focus-check.sh and scripts/screenshots.sh.
+# scripts/focus-check.sh and scripts/screenshots.sh; with "pictures" the
+# tools that take and crop screenshots.
 set -euo pipefail
 
 packages=(
@@ -16,7 +17,8 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
-    desktop) packages+=(openbox xdotool x11-utils imagemagick) ;;
+    desktop) packages+=(openbox xdotool x11-utils) ;;
+    pictures) packages+=(imagemagick) ;;
     *) echo "install-deps.sh: unknown package group '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -11,7 +11,7 @@ shots=$root/docs/screenshots
 
 # The virtual display, a light window manager for the frames, and the tools
 # that click, type and take the pictures.
-scripts/install-deps.sh desktop
+scripts/install-deps.sh desktop pictures
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target efdflip stepflip contourflip -j2
