@@ -407,10 +407,12 @@ protected:
     // As the program's start sets it; the box bears it.
     Application->SetTitle(GetParam().Name);
   }
-  // The program's input in a folder, a piece every 100 ms.
-  static std::unique_ptr<TSlowInput> SlowInput(const TTempFolder& folder, int pieces) {
-    return std::make_unique<TSlowInput>(folder / ("slow" + std::string(GetParam().Extension)), GetParam().Input,
-                                        pieces, std::chrono::milliseconds(100));
+  // The program's input in a folder, a byte at a time over the time given:
+  // a second longer than the box waits, to leave room on a busy machine.
+  static std::unique_ptr<TSlowInput> SlowInput(const TTempFolder& folder, std::chrono::milliseconds time) {
+    const std::string& input = GetParam().Input;
+    return std::make_unique<TSlowInput>(folder / ("slow" + std::string(GetParam().Extension)), input,
+                                        static_cast<int>(input.size()), time / input.size());
   }
 };
 
@@ -419,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, SlowRun, testing::ValuesIn(Programs),
 
 TEST_P(SlowRun, ShowsItsProgressAndEndsAsUsual) {
   const TProgramCase& program = GetParam();
-  auto input = SlowInput(Folder, 16);
+  auto input = SlowInput(Folder, std::chrono::seconds(2));
   ASSERT_TRUE(input->Made);
   ChooseBoth(input->Path(), Folder / "out");
   Control<QWidget>("btConvert")->setFocus();
@@ -464,7 +466,7 @@ TEST_P(SlowRun, CancelLeavesTheOutputAsItWas) {
     TTempFolder folder;
     const std::string output = folder / "out";
     if (test.OutputExists) WriteFile(output, "the old output");
-    auto input = SlowInput(folder, 100);
+    auto input = SlowInput(folder, std::chrono::seconds(10));
     ASSERT_TRUE(input->Made);
     ChooseBoth(input->Path(), output);
     bool cancelled = false;
