@@ -86,6 +86,16 @@ constexpr std::size_t SignOfB = 15 + 1;
 constexpr std::size_t SignOfD = 45 + 1;
 constexpr unsigned char SignSwap = ' ' ^ '-';
 
+// printf writes 1.0 with "e+00", never "e-00": the one pair of bytes the
+// rules cannot tell.
+bool ExponentsWritten(const char* row) noexcept {
+  for (std::size_t field = 0; field < Length; field += 15) {
+    const char* exponent = row + field + 12;
+    if (exponent[0] == '-' && exponent[1] == '0' && exponent[2] == '0') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsRowPortable(const char* row) noexcept {
@@ -93,7 +103,7 @@ bool IsRowPortable(const char* row) noexcept {
     auto byte = static_cast<unsigned char>(row[q]);
     if (static_cast<unsigned char>(byte - Rules.Low[q]) > Rules.Span[q] && byte != Rules.Other[q]) return false;
   }
-  return true;
+  return ExponentsWritten(row);
 }
 
 #if defined(__SSE2__)
@@ -111,7 +121,7 @@ bool IsRow(const char* row) noexcept {
     __m128i ok = _mm_or_si128(inRange, _mm_cmpeq_epi8(bytes, other));
     all &= _mm_movemask_epi8(ok);
   }
-  return all == 0xFFFF;
+  return all == 0xFFFF && ExponentsWritten(row);
 }
 
 void CopyRow(const char* row, bool reversed, char* out) noexcept {

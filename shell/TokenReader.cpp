@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "SpareBuffer.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -33,13 +35,17 @@ long CountLineEnds(const char* p, const char* end) noexcept {
 
 }  // namespace
 
-TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(new char[BufferSize + Slack]) {
+using TReadBuffer = TSpareBuffer<TTokenReader::BufferSize + TTokenReader::Slack>;
+
+TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(TReadBuffer::Take()) {
   std::memset(Buffer.get(), 0, Slack);
   Buffer[0] = 0x1A;
   Cursor = End = CountedTo = Buffer.get();
   TokenText[0] = '\0';
   Record.reserve(MaxTokenLength);
 }
+
+TTokenReader::~TTokenReader() { TReadBuffer::GiveBack(std::move(Buffer)); }
 
 long TTokenReader::LineAt(const char* place) const noexcept {
   CountedLines += CountLineEnds(CountedTo, place);
@@ -86,9 +92,11 @@ bool TTokenReader::ReadInto(char* at, std::size_t room) {
 bool TTokenReader::ReadAhead() {
   if (InputEnded) return false;
   char* buffer = Buffer.get();
-  // The last token read stays readable, and its line countable.
+  // The last token read stays readable, and its line countable. The bytes
+  // kept move only when little room is left behind them, so that an input
+  // that comes in small pieces is not moved once per piece.
   const char* keep = State == tsInBuffer ? TokenData : Cursor;
-  if (keep != buffer) {
+  if (keep != buffer && static_cast<std::size_t>(buffer + BufferSize - End) < BufferSize / 4) {
     LineAt(keep);
     auto kept = static_cast<std::size_t>(End - keep);
     std::memmove(buffer, keep, kept);

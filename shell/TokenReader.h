@@ -45,6 +45,7 @@ public:
   enum class Failure : unsigned char { None, LongWord, ReadError };
 
   explicit TTokenReader(TInputSource& input);
+  ~TTokenReader();
   TTokenReader(const TTokenReader&) = delete;
   TTokenReader& operator=(const TTokenReader&) = delete;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -24,4 +26,37 @@ inline TConverted ConvertText(TReverseProc reverse, std::string_view input) {
     result = reverse(reader, output);
   }
   return {result, sink.Text};
+}
+
+// One pass over text handed out piece bytes at a time, with the fast paths
+// on or off: what it wrote, how it ended and where the reader stood.
+struct TPassResult {
+  TConvertResult Result;
+  std::string Output;
+  long Line;
+  std::string Record;
+  bool operator==(const TPassResult&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TPassResult& pass) {
+  return out << "result " << pass.Result << ", line " << pass.Line << ", record \"" << pass.Record << "\", output\n"
+             << pass.Output;
+}
+
+using TPass = std::function<TConvertResult(TTokenReader& reader, TOutputFile& output)>;
+
+inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t piece, bool fast) {
+  TMemoryInput source(text, piece);
+  TStringSink sink;
+  TPassResult result{};
+  {
+    TTokenReader reader(source);
+    reader.SetFastPaths(fast);
+    TOutputFile output(sink);
+    result.Result = pass(reader, output);
+    result.Line = reader.Line();
+    result.Record = reader.RecordName();
+  }
+  result.Output = sink.Text;
+  return result;
 }
