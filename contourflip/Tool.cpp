@@ -1,8 +1,15 @@
 #include "Tool.h"
 
+#include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "ReverseChainFile.h"
 #include "ReverseEfdFile.h"
@@ -11,9 +18,9 @@ namespace fs = std::filesystem;
 
 const std::string_view Usage =
     "Usage: contourflip [--format nef|chc] INPUT OUTPUT\n"
-    "       contourflip [--format nef|chc] --output-dir DIR INPUT...\n"
+    "       contourflip [--format nef|chc] [-j N] --output-dir DIR INPUT...\n"
     "       contourflip [--format nef|chc] --to ccw|cw INPUT OUTPUT\n"
-    "       contourflip [--format nef|chc] --to ccw|cw --output-dir DIR INPUT...\n"
+    "       contourflip [--format nef|chc] [-j N] --to ccw|cw --output-dir DIR INPUT...\n"
     "       contourflip [--format nef|chc] --report FILE...\n"
     "\n"
     "Reverses the orientation of every closed contour in a shape file: clockwise\n"
@@ -42,6 +49,8 @@ const std::string_view Usage =
     "  --output-dir DIR     convert many files into DIR\n"
     "  --to ccw|cw          make every record run this way; counts on standard error\n"
     "  --report             list the orientation of every record of the files\n"
+    "  -j N, --jobs N       with --output-dir, convert N files at a time (default: one\n"
+    "                       per core); --report reads one file at a time\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -185,7 +194,108 @@ std::string NameOf(const std::string& argument, bool input) {
   return Escaped(argument);
 }
 
-std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
+unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+namespace {
+
+// A task on its way: its outcome, once a worker has run it.
+struct TPending {
+  const Task* Of = nullptr;
+  std::string Problem;  // told in its place instead of running it
+  conversion::Routine Routine;
+  conversion::Outcome Outcome;
+  std::exception_ptr Thrown;
+  bool Done = false;
+};
+
+// Threads that run the tasks handed to them, first come first served. With
+// no threads (one worker, or none could be started) a task runs at once on
+// the thread that hands it over.
+class TWorkers {
+public:
+  explicit TWorkers(unsigned count) {
+    try {
+      for (unsigned i = 0; i < count; ++i) Threads.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: those that started do the work.
+    }
+  }
+  ~TWorkers() {
+    {
+      std::lock_guard lock(Guard);
+      Stopping = true;
+      Queue.clear();  // nobody waits for these any more
+    }
+    Wake.notify_all();
+    for (std::thread& thread : Threads) thread.join();
+  }
+  TWorkers(const TWorkers&) = delete;
+  TWorkers& operator=(const TWorkers&) = delete;
+
+  bool Parallel() const noexcept { return !Threads.empty(); }
+
+  // The task must stay where it is until WaitFor has returned for it.
+  void Hand(TPending& task) {
+    if (Threads.empty()) {
+      RunOne(task);
+      task.Done = true;
+      return;
+    }
+    {
+      std::lock_guard lock(Guard);
+      Queue.push_back(&task);
+    }
+    Wake.notify_one();
+  }
+
+  void WaitFor(TPending& task) {
+    std::unique_lock lock(Guard);
+    Finished.wait(lock, [&task] { return task.Done; });
+  }
+
+private:
+  static void RunOne(TPending& task) noexcept {
+    try {
+      task.Outcome = conversion::Run(task.Of->Job, task.Routine);
+    } catch (...) {
+      task.Thrown = std::current_exception();
+    }
+    task.Routine = nullptr;  // what the routine holds goes with it
+  }
+
+  void Work() {
+    for (;;) {
+      TPending* task = nullptr;
+      {
+        std::unique_lock lock(Guard);
+        Wake.wait(lock, [this] { return Stopping || !Queue.empty(); });
+        if (Queue.empty()) return;
+        task = Queue.front();
+        Queue.pop_front();
+      }
+      RunOne(*task);
+      {
+        std::lock_guard lock(Guard);
+        task->Done = true;
+      }
+      Finished.notify_all();
+    }
+  }
+
+  std::mutex Guard;
+  std::condition_variable Wake;
+  std::condition_variable Finished;
+  std::deque<TPending*> Queue;
+  bool Stopping = false;
+  std::vector<std::thread> Threads;
+};
+
+// How far the workers may run ahead of the task whose outcome is told next.
+constexpr std::size_t TasksAheadPerWorker = 16;
+
+}  // namespace
+
+std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, unsigned workers) {
   std::vector<conversion::Job> jobs;
   std::vector<std::size_t> taskOfJob;
   for (std::size_t i = 0; i < tasks.size(); ++i) {
@@ -196,27 +306,47 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
   // Every identity is settled before the first output is opened.
   const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs);
 
+  // Each task's outcome is told here in the order of the tasks, whichever
+  // worker ran it and whenever it ended. A deque keeps the tasks in place
+  // while the workers fill them in.
+  std::deque<TPending> pending;
+  TWorkers pool(jobs.size() > 1 && workers > 1 ? workers : 0);
   std::size_t failed = 0;
+  auto tellFirst = [&] {
+    TPending& first = pending.front();
+    if (!first.Problem.empty()) {
+      Complain(first.Problem);
+      ++failed;
+    } else {
+      pool.WaitFor(first);
+      if (first.Thrown) std::rethrow_exception(first.Thrown);
+      if (!first.Outcome.Succeeded()) {
+        Complain(Failure(*first.Of, first.Outcome));
+        ++failed;
+      }
+      if (hooks.After && RoutineRan(first.Outcome)) hooks.After(*first.Of, first.Outcome);
+    }
+    pending.pop_front();
+  };
+
+  const std::size_t ahead = pool.Parallel() ? TasksAheadPerWorker * workers : 0;
   for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
     const Task& task = tasks[i];
-    if (!task.Problem.empty()) {
-      Complain(task.Problem);
-      ++failed;
-      continue;
+    TPending& next = pending.emplace_back();
+    next.Of = &task;
+    next.Problem = task.Problem;
+    if (next.Problem.empty()) {
+      const conversion::JobCheck& check = checks[job++];
+      if (check.Kind != conversion::Conflict::None) {
+        next.Problem = ConflictText(task, check, tasks[taskOfJob[check.Other]]);
+      } else {
+        next.Routine = hooks.Routine(task);
+        pool.Hand(next);
+      }
     }
-    const conversion::JobCheck& check = checks[job++];
-    if (check.Kind != conversion::Conflict::None) {
-      Complain(ConflictText(task, check, tasks[taskOfJob[check.Other]]));
-      ++failed;
-      continue;
-    }
-    conversion::Outcome outcome = conversion::Run(task.Job, hooks.Routine(task));
-    if (!outcome.Succeeded()) {
-      Complain(Failure(task, outcome));
-      ++failed;
-    }
-    if (hooks.After && RoutineRan(outcome)) hooks.After(task, outcome);
+    while (pending.size() > ahead) tellFirst();
   }
+  while (!pending.empty()) tellFirst();
   return failed;
 }
 
@@ -260,9 +390,10 @@ int ConvertOne(const std::string& input, const std::string& output, const Format
   return ExitFor(RunTasks({task}, {Reversal, {}}));
 }
 
-int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced) {
+int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
+                      unsigned workers) {
   std::vector<Task> tasks = FolderTasks(inputs, folder, forced);
-  std::size_t failed = RunTasks(tasks, {Reversal, {}});
+  std::size_t failed = RunTasks(tasks, {Reversal, {}}, workers);
   WriteSummary(tasks.size(), failed);
   return ExitFor(failed);
 }

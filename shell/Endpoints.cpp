@@ -15,7 +15,9 @@ bool Source::Open(const Place& place, int& error) {
 
 std::ptrdiff_t Source::Read(char* buffer, std::size_t size) noexcept {
   if (WasCancelled) return -1;
-  std::ptrdiff_t count = File.Read(buffer, size);
+  // A file read to the size it had when opened has ended: one system call
+  // less for each of many small files.
+  std::ptrdiff_t count = TotalSize != 0 && Count >= TotalSize ? 0 : File.Read(buffer, size);
   if (count > 0) Count += static_cast<std::uint64_t>(count);
   if (Progress) {
     bool goOn = false;

@@ -33,16 +33,30 @@ std::string ResolvedText(const std::string& path) {
   return (error ? absolute.lexically_normal() : resolved).string();
 }
 
-FileKey KeyOf(const Place& place, files::Stream stream) {
-  FileKey key;
-  std::string path;
-  files::Status status;
-  if (place.Standard) {
-    status = files::StatusOf(stream);
-  } else {
-    path = files::FollowLinks(place.Path);
-    status = files::StatusOf(path);
+// Paths that do not exist, resolved with their folder resolved once: a run
+// of thousands of files into one folder asks the system about it once.
+class TResolver {
+public:
+  std::string Resolved(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path given(path);
+    fs::path name = given.filename();
+    if (name.empty() || name == "." || name == "..") return ResolvedText(path);
+    std::string folder = given.parent_path().string();
+    auto found = Folders.find(folder);
+    if (found == Folders.end()) found = Folders.emplace(folder, ResolvedText(folder.empty() ? "." : folder)).first;
+    return (fs::path(found->second) / name).string();
   }
+
+private:
+  std::unordered_map<std::string, std::string> Folders;
+};
+
+FileKey KeyOf(const Place& place, files::Stream stream, TResolver& resolver) {
+  FileKey key;
+  // The system follows every link to an existing file; only a path that
+  // leads nowhere needs its links followed here, to be compared by text.
+  files::Status status = place.Standard ? files::StatusOf(stream) : files::StatusOf(place.Path);
   switch (status.Type) {
   case files::Kind::Device:
     // A terminal or /dev/null may well be read and written at once.
@@ -50,7 +64,7 @@ FileKey KeyOf(const Place& place, files::Stream stream) {
     break;
   case files::Kind::Missing:
     key.Comparable = !place.Standard;
-    if (key.Comparable) key.Path = ResolvedText(path);
+    if (key.Comparable) key.Path = resolver.Resolved(files::FollowLinks(place.Path));
     break;
   default:
     key.Exists = true;
@@ -88,13 +102,14 @@ private:
 }  // namespace
 
 std::vector<JobCheck> CheckJobs(std::span<const Job> jobs) {
+  TResolver resolver;
   TFileIndex inputs;
-  for (std::size_t i = 0; i < jobs.size(); ++i) inputs.Add(KeyOf(jobs[i].Input, files::Stream::Input), i);
+  for (std::size_t i = 0; i < jobs.size(); ++i) inputs.Add(KeyOf(jobs[i].Input, files::Stream::Input, resolver), i);
 
   std::vector<JobCheck> checks(jobs.size());
   TFileIndex outputs;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    FileKey output = KeyOf(jobs[i].Output, files::Stream::Output);
+    FileKey output = KeyOf(jobs[i].Output, files::Stream::Output, resolver);
     JobCheck& check = checks[i];
     if (const std::vector<std::size_t>* readers = inputs.Find(output)) {
       check.Kind = Conflict::AnotherInput;
