@@ -1,10 +1,9 @@
 #include "Tool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -196,105 +195,6 @@ std::string NameOf(const std::string& argument, bool input) {
 
 unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-namespace {
-
-// A task on its way: its outcome, once a worker has run it.
-struct TPending {
-  const Task* Of = nullptr;
-  std::string Problem;  // told in its place instead of running it
-  conversion::Routine Routine;
-  conversion::Outcome Outcome;
-  std::exception_ptr Thrown;
-  bool Done = false;
-};
-
-// Threads that run the tasks handed to them, first come first served. With
-// no threads (one worker, or none could be started) a task runs at once on
-// the thread that hands it over.
-class TWorkers {
-public:
-  explicit TWorkers(unsigned count) {
-    try {
-      for (unsigned i = 0; i < count; ++i) Threads.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: those that started do the work.
-    }
-  }
-  ~TWorkers() {
-    {
-      std::lock_guard lock(Guard);
-      Stopping = true;
-      Queue.clear();  // nobody waits for these any more
-    }
-    Wake.notify_all();
-    for (std::thread& thread : Threads) thread.join();
-  }
-  TWorkers(const TWorkers&) = delete;
-  TWorkers& operator=(const TWorkers&) = delete;
-
-  bool Parallel() const noexcept { return !Threads.empty(); }
-
-  // The task must stay where it is until WaitFor has returned for it.
-  void Hand(TPending& task) {
-    if (Threads.empty()) {
-      RunOne(task);
-      task.Done = true;
-      return;
-    }
-    {
-      std::lock_guard lock(Guard);
-      Queue.push_back(&task);
-    }
-    Wake.notify_one();
-  }
-
-  void WaitFor(TPending& task) {
-    std::unique_lock lock(Guard);
-    Finished.wait(lock, [&task] { return task.Done; });
-  }
-
-private:
-  static void RunOne(TPending& task) noexcept {
-    try {
-      task.Outcome = conversion::Run(task.Of->Job, task.Routine);
-    } catch (...) {
-      task.Thrown = std::current_exception();
-    }
-    task.Routine = nullptr;  // what the routine holds goes with it
-  }
-
-  void Work() {
-    for (;;) {
-      TPending* task = nullptr;
-      {
-        std::unique_lock lock(Guard);
-        Wake.wait(lock, [this] { return Stopping || !Queue.empty(); });
-        if (Queue.empty()) return;
-        task = Queue.front();
-        Queue.pop_front();
-      }
-      RunOne(*task);
-      {
-        std::lock_guard lock(Guard);
-        task->Done = true;
-      }
-      Finished.notify_all();
-    }
-  }
-
-  std::mutex Guard;
-  std::condition_variable Wake;
-  std::condition_variable Finished;
-  std::deque<TPending*> Queue;
-  bool Stopping = false;
-  std::vector<std::thread> Threads;
-};
-
-// How far the workers may run ahead of the task whose outcome is told next.
-constexpr std::size_t TasksAheadPerWorker = 16;
-
-}  // namespace
-
 std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, unsigned workers) {
   std::vector<conversion::Job> jobs;
   std::vector<std::size_t> taskOfJob;
@@ -304,49 +204,87 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
     taskOfJob.push_back(i);
   }
   // Every identity is settled before the first output is opened.
-  const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs);
+  const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs, workers);
 
-  // Each task's outcome is told here in the order of the tasks, whichever
-  // worker ran it and whenever it ended. A deque keeps the tasks in place
-  // while the workers fill them in.
-  std::deque<TPending> pending;
-  TWorkers pool(jobs.size() > 1 && workers > 1 ? workers : 0);
+  // What each task comes to. The routines are made here, in order, before
+  // any task runs.
+  struct TSlot {
+    std::string Problem;  // told in the task's place instead of running it
+    conversion::Routine Routine;
+    conversion::Outcome Outcome;
+    std::exception_ptr Thrown;
+    bool Done = false;
+  };
+  std::vector<TSlot> slots(tasks.size());
+  for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
+    TSlot& slot = slots[i];
+    slot.Problem = tasks[i].Problem;
+    if (!slot.Problem.empty()) continue;
+    const conversion::JobCheck& check = checks[job++];
+    if (check.Kind != conversion::Conflict::None)
+      slot.Problem = ConflictText(tasks[i], check, tasks[taskOfJob[check.Other]]);
+    else
+      slot.Routine = hooks.Routine(tasks[i]);
+  }
+
+  // Each worker takes the next task not yet taken. Whoever finishes the
+  // first task not yet told tells it and every finished one after it, so
+  // that outcomes come out in the order of the tasks; the workers never wait
+  // for one another but for that.
+  std::atomic<std::size_t> next{0};
+  std::mutex telling;
+  std::size_t told = 0;
   std::size_t failed = 0;
-  auto tellFirst = [&] {
-    TPending& first = pending.front();
-    if (!first.Problem.empty()) {
-      Complain(first.Problem);
+  std::exception_ptr thrown;
+  auto tell = [&](std::size_t i) {
+    TSlot& slot = slots[i];
+    if (slot.Thrown) {
+      thrown = slot.Thrown;
+      next = tasks.size();  // nothing more is started
+    } else if (!slot.Problem.empty()) {
+      Complain(slot.Problem);
       ++failed;
     } else {
-      pool.WaitFor(first);
-      if (first.Thrown) std::rethrow_exception(first.Thrown);
-      if (!first.Outcome.Succeeded()) {
-        Complain(Failure(*first.Of, first.Outcome));
+      if (!slot.Outcome.Succeeded()) {
+        Complain(Failure(tasks[i], slot.Outcome));
         ++failed;
       }
-      if (hooks.After && RoutineRan(first.Outcome)) hooks.After(*first.Of, first.Outcome);
+      if (hooks.After && RoutineRan(slot.Outcome)) hooks.After(tasks[i], slot.Outcome);
     }
-    pending.pop_front();
   };
-
-  const std::size_t ahead = pool.Parallel() ? TasksAheadPerWorker * workers : 0;
-  for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
-    const Task& task = tasks[i];
-    TPending& next = pending.emplace_back();
-    next.Of = &task;
-    next.Problem = task.Problem;
-    if (next.Problem.empty()) {
-      const conversion::JobCheck& check = checks[job++];
-      if (check.Kind != conversion::Conflict::None) {
-        next.Problem = ConflictText(task, check, tasks[taskOfJob[check.Other]]);
-      } else {
-        next.Routine = hooks.Routine(task);
-        pool.Hand(next);
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < tasks.size();) {
+      TSlot& slot = slots[i];
+      if (slot.Problem.empty()) {
+        try {
+          slot.Outcome = conversion::Run(tasks[i].Job, slot.Routine);
+        } catch (...) {
+          slot.Thrown = std::current_exception();
+        }
+        slot.Routine = nullptr;  // what the routine holds goes with it
+      }
+      std::lock_guard lock(telling);
+      slot.Done = true;
+      try {
+        for (; !thrown && told < tasks.size() && slots[told].Done; ++told) tell(told);
+      } catch (...) {
+        // Told on the thread that started the run, once the workers are done.
+        thrown = std::current_exception();
+        next = tasks.size();
       }
     }
-    while (pending.size() > ahead) tellFirst();
+  };
+
+  std::vector<std::thread> helpers;
+  const std::size_t wanted = std::min<std::size_t>(workers, jobs.size());
+  try {
+    while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those that started share the work.
   }
-  while (!pending.empty()) tellFirst();
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (thrown) std::rethrow_exception(thrown);
   return failed;
 }
 
@@ -354,12 +292,13 @@ std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std:
                               const Format* forced) {
   std::vector<Task> tasks;
   tasks.reserve(inputs.size());
+  const fs::path base(folder);
   for (const std::string& input : inputs) {
     Task task;
     task.InputName = NameOf(input, true);
     task.Kind = forced != nullptr ? forced : FormatOfPath(input);
     std::string name = fs::path(input).filename().string();
-    std::string output = (fs::path(folder) / name).string();
+    std::string output = (base / name).string();
     task.OutputName = Escaped(output);
     task.Job = {PlaceOf(input), conversion::Place::File(output)};
     if (input == "-") {

@@ -52,8 +52,8 @@ bool Target::Open(const Place& place, int& error) {
   }
   // A link is followed, so that the file it points to is replaced and the
   // link stays a link.
-  Final = files::FollowLinks(place.Path);
-  files::Status existing = files::StatusOf(Final);
+  files::Status existing;
+  Final = files::FollowLinks(place.Path, &existing);
   switch (existing.Type) {
   case files::Kind::Directory:
     error = EISDIR;
