@@ -155,11 +155,16 @@ const Format* FormatOfPath(const std::string& path) {
 
 std::string Escaped(std::string_view text) {
   static constexpr char Hex[] = "0123456789abcdef";
+  auto control = [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  };
+  if (std::none_of(text.begin(), text.end(), control)) return std::string(text);
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (control(c)) {
       escaped += "\\x";
       escaped += Hex[byte >> 4];
       escaped += Hex[byte & 0xF];
