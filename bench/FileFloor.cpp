@@ -1,8 +1,12 @@
 // The floor of converting many small files into a folder: the system calls
-// contourflip makes for each file whose output does not exist yet, and
-// nothing else (no conversion, no checks), on THREADS threads that take the
-// files in turn. What is left between this and contourflip is contourflip's
-// own; what is left between one thread and two is the system's.
+// contourflip makes for a folder of files whose outputs do not exist yet,
+// and nothing else, on THREADS threads. First every input and every output
+// is looked at, each thread over a stretch of the files, as the checks do;
+// then the threads take the files in turn, and for each open and look at
+// the input, look at the output, create the temporary file beside it, read,
+// write, close, rename and close: twelve calls a file, as contourflip makes.
+// What is left between this and contourflip is contourflip's own; what is
+// left between one thread and two is the system's.
 //
 //   file_floor FOLDER OUTPUT-FOLDER THREADS
 #include <dirent.h>
@@ -27,6 +31,7 @@ bool CopyOne(const std::string& input, const std::string& folder, const std::str
   int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat info {};
+  fstat(in, &info);
   fstat(in, &info);
   std::string output = folder + "/" + name;
   std::string temporary = folder + "/." + name + ".floor.tmp";
@@ -62,6 +67,20 @@ int main(int argc, char** argv) {
     closedir(listing);
   }
   std::sort(names.begin(), names.end());
+
+  auto look = [&](std::size_t begin, std::size_t end) {
+    struct stat info {};
+    for (std::size_t i = begin; i < end; ++i) {
+      stat((folder + "/" + names[i]).c_str(), &info);
+      lstat((output + "/" + names[i]).c_str(), &info);
+    }
+  };
+  std::size_t stretch = (names.size() + threads - 1) / threads;
+  std::vector<std::thread> lookers;
+  for (std::size_t begin = stretch; begin < names.size(); begin += stretch)
+    lookers.emplace_back(look, begin, std::min(begin + stretch, names.size()));
+  look(0, std::min(stretch, names.size()));
+  for (std::thread& looker : lookers) looker.join();
 
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};

@@ -108,11 +108,11 @@ for format in nef chc; do
     "$measure" "$out/$format.awk" awk -f "bench/flip-$format.awk" "$input" >"$out/awk.$format"
   done
 done
-# Peak memory: 1x against 4x.
+# Time and peak memory on the 4x files, against the 1x runs above.
 for format in nef chc; do
-  for size in 1x 4x; do
+  for ((i = 1; i <= 3; i++)); do
     rm -f "$out/mem.$format"
-    "$measure" "$out/$format.$size.mem" "$tool" "$data/${format}${size}.$format" "$out/mem.$format"
+    "$measure" "$out/$format.4x" "$tool" "$data/${format}4x.$format" "$out/mem.$format"
   done
 done
 rm -f "$out"/mem.* "$out"/dd.*
@@ -163,7 +163,7 @@ if [ -n "$ref_tool" ]; then
   check_output "output: many files, contourflip and today's ($reference)" \
     "$(diff -r -q "$out/cf" "$out/ref-files" >/dev/null && echo yes || echo no)"
 fi
-bad_runs=$(failed_runs "$out"/*.cf "$out"/many.*)
+bad_runs=$(failed_runs "$out"/*.cf "$out"/*.4x "$out"/many.*)
 
 # ---- The figures
 printf '\nmachine: %s cores, %s\n' "$(nproc)" \
@@ -178,6 +178,13 @@ for format in nef chc; do
     "$(stat -c %s "$data/${format}1x.$format" | awk '{ print $1 / 1e6 }')" \
     "$(median "$out/$format.dd" 2)" "$(median "$out/$format.cf" 2)" "$(median "$out/$format.cf" 1)" \
     "$(median "$out/$format.wc" 1)" "$(median "$out/$format.awk" 1)"
+done
+printf '\n%-6s %14s %14s %10s %10s\n' format "1x CPU s" "4x CPU s" "4x / 1x" "peak MB"
+for format in nef chc; do
+  one=$(median "$out/$format.cf" 2)
+  four=$(median "$out/$format.4x" 2)
+  printf '%-6s %14.4f %14.4f %10.2f %10.1f\n' "$format" "$one" "$four" "$(ratio "$four" "$one")" \
+    "$(largest "$out/$format.4x" 3 | awk '{ print $1 / 1024 }')"
 done
 printf '\nmany files: %s nef files, %.1f MB\n' "${#files[@]}" "$(du -sb "$data/files" | awk '{ print $1 / 1e6 }')"
 printf '%-34s %10s %10s\n' command "wall s" "CPU s"
@@ -208,12 +215,11 @@ figure "many files on 2 cores: speed-up over one worker" \
 printf '%-52s %8.2f   (the system calls alone, for comparison)\n' "many files: their system calls on 2 threads over 1" \
   "$(ratio "$(median "$out/many.floor1" 1)" "$(median "$out/many.floor2" 1)")"
 for format in nef chc; do
-  figure "$format: peak memory, 4x file (1x: $(awk '{ printf "%.1f", $3 / 1024 }' "$out/$format.1x.mem") MB)" \
-    "$(ratio "$(awk '{ print $3 }' "$out/$format.4x.mem")" 1024)" "<=" 16 " MB"
+  figure "$format: peak memory, 4x file (1x: $(largest "$out/$format.cf" 3 | awk '{ printf "%.1f", $1 / 1024 }') MB)" \
+    "$(ratio "$(largest "$out/$format.4x" 3)" 1024)" "<=" 16 " MB"
 done
 figure "many files: peak memory, largest of all runs" \
-  "$(ratio "$(cat "$out"/many.cf "$out"/many.j1 "$out"/many.j2 | awk '$3 > m { m = $3 } END { print m }')" 1024)" \
-  "<=" 16 " MB"
+  "$(ratio "$(cat "$out"/many.cf "$out"/many.j1 "$out"/many.j2 | largest - 3)" 1024)" "<=" 16 " MB"
 for line in "${checks[@]}"; do echo "$line"; done
 [ "$bad_runs" = 0 ] || echo "runs of contourflip that failed: $bad_runs (see $out/*.err)"
 
