@@ -52,9 +52,10 @@ struct Task {
 conversion::Place PlaceOf(const std::string& argument);
 std::string NameOf(const std::string& argument, bool input);
 
-// Both hooks are called on the thread that runs the tasks, in the order of
-// the tasks; the routine itself may run on a worker thread, and the routines
-// of later tasks may be asked for before After is called for earlier ones.
+// Routine is called for every task, in order, on the thread that calls
+// RunTasks, before the first task runs; a routine may then run on a worker
+// thread. After is called in the order of the tasks, one call at a time,
+// on whichever thread tells the task's outcome.
 struct TaskHooks {
   // The routine for a task; it lives until the task's after is called.
   std::function<conversion::Routine(const Task& task)> Routine;
