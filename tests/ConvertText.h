@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -9,24 +10,6 @@
 #include "TextInput.h"
 #include "TextOutput.h"
 #include "TokenReader.h"
-
-// Runs a reversal routine over text in memory.
-struct TConverted {
-  TConvertResult Result;
-  std::string Output;
-};
-
-inline TConverted ConvertText(TReverseProc reverse, std::string_view input) {
-  TMemoryInput source(input);
-  TStringSink sink;
-  TConvertResult result;
-  {
-    TTokenReader reader(source);
-    TOutputFile output(sink);
-    result = reverse(reader, output);
-  }
-  return {result, sink.Text};
-}
 
 // One pass over text handed out piece bytes at a time, with the fast paths
 // on or off: what it wrote, how it ended and where the reader stood.
@@ -59,4 +42,15 @@ inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t
   }
   result.Output = sink.Text;
   return result;
+}
+
+// Runs a reversal routine over text in memory.
+struct TConverted {
+  TConvertResult Result;
+  std::string Output;
+};
+
+inline TConverted ConvertText(TReverseProc reverse, std::string_view input) {
+  TPassResult pass = RunPass(reverse, input, SIZE_MAX, true);
+  return {pass.Result, std::move(pass.Output)};
 }
