@@ -95,9 +95,9 @@ public:
     if (!FastPathsOn || Detours != 0) return {};
     return {Cursor, static_cast<std::size_t>(End - Cursor)};
   }
-  // Reads more of the input behind the bytes ahead, which move to the front
-  // of the buffer (Ahead() must be asked again). False when the input has
-  // ended or failed, or the buffer holds nothing else.
+  // Reads more of the input behind the bytes ahead, which may move to the
+  // front of the buffer (Ahead() must be asked again). False when the input
+  // has ended or failed, or the buffer holds nothing else.
   bool ReadAhead();
   // Moves past the bytes of Ahead() up to end, which must be white space or
   // whole tokens; the last of them, [token, end), counts as the token last
@@ -119,7 +119,8 @@ private:
 
   bool NextTokenSlowly();
   bool Fill();
-  // Reads behind the bytes from End on; false at the end of the input.
+  // Reads up to room bytes to at, the sentinel after them; false at the end
+  // of the input.
   bool ReadInto(char* at, std::size_t room);
   bool Stop(Failure failure) noexcept;
   // The line of a byte of the buffer at or after the last one counted.

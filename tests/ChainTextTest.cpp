@@ -72,6 +72,13 @@ TEST(ChainText, ReversedAndTurnedAsText) {
 TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
   std::string longest;
   for (std::size_t i = 0; i < chain::MaxCodes; ++i) longest += i % 3 == 0 ? " 1" : " 2";
+  // More than a buffer of long records, read whole: a chain runs across the
+  // buffer's end, and what is kept of it moves to the front. The last record
+  // is cut, so that where the reader stops is told too.
+  std::string beyond;
+  for (int record = 0; beyond.size() < TTokenReader::BufferSize * 5 / 4; ++record)
+    beyond += "r" + std::to_string(record) + " 1 2 3 4" + longest.substr(0, 6000 + 2 * record) + " -1\r\n";
+  beyond += "cut 1 2 3 4 0 1";
   struct TCase {
     const char* Name;
     std::string Input;
@@ -91,6 +98,7 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
       {"the longest chain", "a 1 2 3 4" + longest + " -1\r\nb 1 2 3 4 0 -1\r\n"},
       {"a chain too long", "a 1 2 3 4" + longest + " 3 -1\r\n"},
       {"a name too long", "a 1 2 3 4 0 -1\r\n" + std::string(256, 'n') + " 1 2 3 4 0 -1\r\n"},
+      {"chains across the buffer's end", beyond},
   };
   const TPass passes[] = {
       ReverseChainFile,
