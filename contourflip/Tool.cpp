@@ -210,6 +210,9 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
   }
   // Every identity is settled before the first output is opened.
   const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs, workers);
+  // The copies of the paths go, to make room for the outcomes.
+  const std::size_t jobCount = jobs.size();
+  std::vector<conversion::Job>().swap(jobs);
 
   // What each task comes to. The routines are made here, in order, before
   // any task runs.
@@ -281,7 +284,7 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
   };
 
   std::vector<std::thread> helpers;
-  const std::size_t wanted = std::min<std::size_t>(workers, jobs.size());
+  const std::size_t wanted = std::min<std::size_t>(workers, jobCount);
   try {
     while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
   } catch (const std::system_error&) {
