@@ -77,7 +77,8 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
   // is cut, so that where the reader stops is told too.
   std::string beyond;
   for (int record = 0; beyond.size() < TTokenReader::BufferSize * 5 / 4; ++record)
-    beyond += "r" + std::to_string(record) + " 1 2 3 4" + longest.substr(0, 6000 + 2 * record) + " -1\r\n";
+    beyond.append("r").append(std::to_string(record)).append(" 1 2 3 4").append(longest, 0, 6000 + 2 * record)
+        .append(" -1\r\n");
   beyond += "cut 1 2 3 4 0 1";
   struct TCase {
     const char* Name;
@@ -109,14 +110,7 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
   };
   // Whole, byte by byte, and in pieces that cut chains anywhere.
   const std::size_t pieces[] = {SIZE_MAX, 1, 5, 64, 4093};
-  for (const TCase& c : cases) {
-    for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
-      for (std::size_t piece : pieces) {
-        TPassResult exact = RunPass(passes[pass], c.Input, piece, false);
-        EXPECT_EQ(RunPass(passes[pass], c.Input, piece, true), exact) << c.Name << ", pass " << pass << ", pieces of " << piece;
-      }
-    }
-  }
+  for (const TCase& c : cases) ExpectFastAsExact(c.Name, c.Input, passes, pieces);
 }
 
 }  // namespace

@@ -153,14 +153,7 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
   };
   // Whole, byte by byte, and in pieces that cut rows anywhere.
   const std::size_t pieces[] = {SIZE_MAX, 1, 7, 61, 64};
-  for (const TCase& c : cases) {
-    for (std::size_t pass = 0; pass < std::size(passes); ++pass) {
-      for (std::size_t piece : pieces) {
-        TPassResult exact = RunPass(passes[pass], c.Input, piece, false);
-        EXPECT_EQ(RunPass(passes[pass], c.Input, piece, true), exact) << c.Name << ", pass " << pass << ", pieces of " << piece;
-      }
-    }
-  }
+  for (const TCase& c : cases) ExpectFastAsExact(c.Name, c.Input, passes, pieces);
 }
 
 }  // namespace

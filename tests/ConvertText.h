@@ -1,8 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +45,18 @@ inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t
   }
   result.Output = sink.Text;
   return result;
+}
+
+// Every pass over the input gives the same with the fast paths on as with
+// them off, the input handed out in pieces of each size.
+inline void ExpectFastAsExact(std::string_view name, std::string_view input, std::span<const TPass> passes,
+                              std::span<const std::size_t> pieces) {
+  for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+    for (std::size_t piece : pieces) {
+      EXPECT_EQ(RunPass(passes[pass], input, piece, true), RunPass(passes[pass], input, piece, false))
+          << name << ", pass " << pass << ", pieces of " << piece;
+    }
+  }
 }
 
 // Runs a reversal routine over text in memory.
