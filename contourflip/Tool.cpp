@@ -304,8 +304,8 @@ std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std:
   for (const std::string& input : inputs) {
     Task task;
     task.InputName = NameOf(input, true);
-    task.Kind = forced != nullptr ? forced : FormatOfPath(input);
     std::string name = fs::path(input).filename().string();
+    task.Kind = forced != nullptr ? forced : FormatOfPath(name);
     std::string output = (base / name).string();
     task.OutputName = Escaped(output);
     task.Job = {PlaceOf(input), conversion::Place::File(output)};
