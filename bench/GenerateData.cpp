@@ -4,6 +4,8 @@
 //
 //   generate_data nef RECORDS OUTPUT    "#CONST", "#HARMO 20", RECORDS records
 //   generate_data chc RECORDS OUTPUT    RECORDS records of 500 to 3000 codes
+//   generate_data nef-files COUNT FOLDER  COUNT nef files of 5 to 20 KB each, one
+//                                       specimen per file, as data sets come
 
 #include <cmath>
 #include <cstdint>
@@ -38,11 +40,11 @@ constexpr int Harmonics = 20;
 // Normalised descriptors as a shape program writes them: the first harmonic
 // fixed by the normalisation, the others shrinking with their order, every
 // value at 8 significant digits, rows in CR LF lines.
-void WriteNef(std::FILE* out, long records, TRandom& random) {
+void WriteNef(std::FILE* out, long records, TRandom& random, long firstRecord = 1) {
   std::fputs("#CONST 1.0000000e+00 0.0000000e+00 0.0000000e+00 1.0000000e+00\r\n", out);
   std::fprintf(out, "#HARMO %d\r\n", Harmonics);
   for (long record = 0; record < records; ++record) {
-    std::fprintf(out, "leaf_%06ld\r\n", record + 1);
+    std::fprintf(out, "leaf_%06ld\r\n", firstRecord + record);
     for (int harmonic = 1; harmonic <= Harmonics; ++harmonic) {
       double row[4];
       if (harmonic == 1) {
@@ -84,11 +86,39 @@ void WriteChc(std::FILE* out, long records, TRandom& random) {
   }
 }
 
+// A record of 20 harmonics is about 1.25 KB: 4 to 16 of them make a file of
+// 5 to 20 KB.
+int WriteNefFiles(long count, const std::string& folder) {
+  TRandom random(0x6E6566 + 1);
+  long next = 1;
+  for (long file = 0; file < count; ++file) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/specimen_%05ld.nef", file + 1);
+    std::string path = folder + name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+      std::perror(path.c_str());
+      return 1;
+    }
+    long records = 4 + random.Below(13);
+    WriteNef(out, records, random, next);
+    next += records;
+    if (std::fclose(out) != 0) {
+      std::perror(path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "nef-files") == 0)
+    return WriteNefFiles(std::strtol(argv[2], nullptr, 10), argv[3]);
   if (argc != 4 || (std::strcmp(argv[1], "nef") != 0 && std::strcmp(argv[1], "chc") != 0)) {
-    std::fputs("usage: generate_data nef|chc RECORDS OUTPUT\n", stderr);
+    std::fputs("usage: generate_data nef|chc RECORDS OUTPUT\n"
+               "       generate_data nef-files COUNT FOLDER\n", stderr);
     return 2;
   }
   long records = std::strtol(argv[2], nullptr, 10);

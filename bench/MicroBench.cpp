@@ -1,6 +1,6 @@
 // Micro-benchmarks of the conversion's hot pieces: splitting text into
 // tokens, the real value of a token, formatting a coefficient row, and
-// reversing a chain file.
+// whole nef and chc texts on the fast paths and on the exact ones.
 
 #include <benchmark/benchmark.h>
 
@@ -104,38 +104,45 @@ void FormatRow(benchmark::State& state) {
 }
 BENCHMARK(FormatRow);
 
-// Whole files through memory: the routines without the disk.
-void ReverseEfd(benchmark::State& state) {
-  std::string text = "#HARMO 20\r\n";
-  std::string rows = NefText(20);
-  for (int record = 0; record < 1000; ++record) text += "leaf\r\n" + rows;
+// Whole files through memory, the routines without the disk: on their fast
+// paths, and on the exact ones alone.
+void Reverse(benchmark::State& state, TReverseProc reverse, const std::string& text, bool fast) {
   for (auto _ : state) {
     TMemoryInput input(text);
     TTokenReader reader(input);
+    reader.SetFastPaths(fast);
     TStringSink sink;
     sink.Text.reserve(text.size() + text.size() / 8);
     TOutputFile output(sink);
-    benchmark::DoNotOptimize(ReverseEfdFile(reader, output));
+    benchmark::DoNotOptimize(reverse(reader, output));
     output.Flush();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(ReverseEfd);
 
-void ReverseChain(benchmark::State& state) {
-  std::string text = ChcText(200);
-  for (auto _ : state) {
-    TMemoryInput input(text);
-    TTokenReader reader(input);
-    TStringSink sink;
-    sink.Text.reserve(text.size() + 64);
-    TOutputFile output(sink);
-    benchmark::DoNotOptimize(ReverseChainFile(reader, output));
-    output.Flush();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+const std::string& EfdText() {
+  static const std::string text = [] {
+    std::string text = "#HARMO 20\r\n";
+    std::string rows = NefText(20);
+    for (int record = 0; record < 1000; ++record) text += "leaf\r\n" + rows;
+    return text;
+  }();
+  return text;
 }
+
+const std::string& ChainText() {
+  static const std::string text = ChcText(200);
+  return text;
+}
+
+void ReverseEfd(benchmark::State& state) { Reverse(state, ReverseEfdFile, EfdText(), true); }
+void ReverseEfdExact(benchmark::State& state) { Reverse(state, ReverseEfdFile, EfdText(), false); }
+void ReverseChain(benchmark::State& state) { Reverse(state, ReverseChainFile, ChainText(), true); }
+void ReverseChainExact(benchmark::State& state) { Reverse(state, ReverseChainFile, ChainText(), false); }
+BENCHMARK(ReverseEfd);
+BENCHMARK(ReverseEfdExact);
 BENCHMARK(ReverseChain);
+BENCHMARK(ReverseChainExact);
 
 }  // namespace
 

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Speed and memory of contourflip against two yardsticks, on generated data:
-# `wc -w` (reading and splitting the file once) and a plain awk script doing
-# the same conversion. Builds its own Release tree, generates the inputs once,
-# runs the three commands RUNS times each, interleaved, and prints medians,
-# ratios against the goals, and peak resident memory.
+# Speed and memory of contourflip on generated data, each figure against a
+# floor or yardstick measured on the same machine in the same run:
 #
-#   bench/run.sh            the file benchmark
-#   bench/run.sh --micro    the micro-benchmarks of the hot pieces as well
-#   RUNS=11 bench/run.sh    more runs per command (default 7)
+#   - the copy floor: `dd bs=256K` of the same file, by CPU time;
+#   - `cp -r` of a folder of 5,000 small nef files into an empty folder, by
+#     wall time, against `--output-dir` on one worker, on two, and on the
+#     default (one per core);
+#   - `wc -w` and a plain awk script doing the same conversion, by wall time.
+#
+# Builds its own Release tree in build-bench/build, and today's contourflip
+# (REFERENCE, the commit before the fast paths) in build-bench/reference, to
+# check that the outputs are unchanged. Generates the inputs once, runs the
+# commands RUNS times each, interleaved, and prints medians, every figure
+# against its goal (met or MISSED), the outputs' checks, and the load average
+# of the machine around each part.
+#
+#   bench/run.sh            the benchmark (two to three minutes)
+#   bench/run.sh --micro    the same, then the micro-benchmarks
+#   RUNS=11 bench/run.sh    more runs per command (default 7; awk: AWK_RUNS, default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -16,19 +26,45 @@ build="$work/build"
 data="$work/data"
 out="$work/out"
 runs="${RUNS:-7}"
+awk_runs="${AWK_RUNS:-3}"
+reference="${REFERENCE:-77d88fb}"
 micro=0
 [ "${1:-}" = "--micro" ] && micro=1
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONTOURFLIP_BUILD_GUI=OFF \
   -DCONTOURFLIP_BUILD_TESTS=OFF -DCONTOURFLIP_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target contourflip generate_data microbench -j2 >/dev/null
+cmake --build "$build" --target contourflip generate_data measure file_floor microbench -j2 >/dev/null
 tool="$build/contourflip/contourflip"
+measure="$build/bench/measure"
+rm -rf "$out"
 mkdir -p "$data" "$out"
 
-# Inputs, generated once: 1x for time, 4x for memory.
-generate() {  # format records file
-  if [ ! -s "$data/$3" ] || [ "$(cat "$data/$3.records" 2>/dev/null)" != "$2" ]; then
+# Today's contourflip, built once from REFERENCE, for the check of the outputs.
+ref_tool=""
+ref_commit=$(git rev-parse --verify --quiet "$reference^{commit}" 2>/dev/null || true)
+if [ -n "$ref_commit" ]; then
+  ref="$work/reference"
+  if [ "$(cat "$ref/commit" 2>/dev/null)" != "$ref_commit" ]; then
+    echo "building today's contourflip from $reference ..."
+    rm -rf "$ref"
+    mkdir -p "$ref/src"
+    git archive "$ref_commit" | tar -x -C "$ref/src"
+    cmake -S "$ref/src" -B "$ref/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONTOURFLIP_BUILD_GUI=OFF \
+      -DCONTOURFLIP_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$ref/build" --target contourflip -j2 >/dev/null
+    echo "$ref_commit" >"$ref/commit"
+  fi
+  ref_tool="$ref/build/contourflip/contourflip"
+else
+  echo "REFERENCE $reference is not in this repository: the outputs are checked against awk only" >&2
+fi
+
+# Inputs, generated once: 1x for time, 4x for memory, and a folder of files.
+generate() {  # kind count path
+  if [ ! -e "$data/$3" ] || [ "$(cat "$data/$3.records" 2>/dev/null)" != "$2" ]; then
     echo "generating $3 ..."
+    rm -rf "${data:?}/$3"
+    [ "$1" = nef-files ] && mkdir -p "$data/$3"
     "$build/bench/generate_data" "$1" "$2" "$data/$3"
     echo "$2" >"$data/$3.records"
   fi
@@ -37,82 +73,163 @@ generate nef 50000 nef1x.nef
 generate chc 20000 chc1x.chc
 generate nef 200000 nef4x.nef
 generate chc 80000 chc4x.chc
+generate nef-files 5000 files
+files=("$data"/files/*.nef)
 
-# One locale for all three commands: C.UTF-8, where wc -w is fastest (faster
-# than in C with coreutils 9), so the floor is the strictest; awk writes a
-# decimal point in it.
+# One locale for every command: C.UTF-8, where wc -w is fastest (faster than
+# in C with coreutils 9), so that floor is the strictest; awk writes a decimal
+# point in it.
 export LC_ALL=C.UTF-8
 
-# Runs one command; prints "seconds peak-KiB". Its output file is removed
-# first: ext4 makes closing a file that was emptied and written anew wait for
-# its data to be flushed (auto_da_alloc), which would time the disk.
-measure() {  # stdout-file written-file command...
-  local target="$1" written="$2" start end
-  shift 2
-  rm -f "$written"
-  start=$EPOCHREALTIME
-  /usr/bin/time -f "%M" -o "$out/time.txt" "$@" >"$target"
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" -v m="$(tail -n 1 "$out/time.txt")" 'BEGIN { printf "%.4f %d\n", e - s, m }'
+load() { cut -d' ' -f1 /proc/loadavg; }
+# The median of a column of a results file: 1 wall, 2 CPU, 3 peak KiB.
+median() {  # file column
+  awk -v c="$2" '{ print $c }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+largest() { awk -v c="$2" '$c > m { m = $c } END { print m }' "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+failed_runs() { awk '$4 != 0' "$@" | wc -l; }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
+# ---- Single files: each output file is removed before its run, since ext4
+# makes the closing of a file that was emptied and written anew wait for its
+# data to reach the disk.
+load_single_before=$(load)
 for format in nef chc; do
   input="$data/${format}1x.$format"
-  : >"$out/$format.wc" ; : >"$out/$format.cf" ; : >"$out/$format.awk"
   for ((i = 1; i <= runs; i++)); do
-    measure /dev/null "" wc -w "$input" >>"$out/$format.wc"
-    measure /dev/null "$out/flipped.$format" "$tool" "$input" "$out/flipped.$format" >>"$out/$format.cf"
-    measure "$out/awk.$format" "$out/awk.$format" awk -f "bench/flip-$format.awk" "$input" >>"$out/$format.awk"
+    rm -f "$out/dd.$format"
+    "$measure" "$out/$format.dd" dd if="$input" of="$out/dd.$format" bs=256K status=none
+    rm -f "$out/cf.$format"
+    "$measure" "$out/$format.cf" "$tool" "$input" "$out/cf.$format"
+    "$measure" "$out/$format.wc" wc -w "$input" >/dev/null
   done
-  # Both conversions must agree byte for byte, or the comparison means nothing.
-  if ! cmp -s "$out/flipped.$format" "$out/awk.$format"; then
-    echo "contourflip and awk disagree on $input" >&2
-    exit 1
-  fi
+  for ((i = 1; i <= awk_runs; i++)); do
+    "$measure" "$out/$format.awk" awk -f "bench/flip-$format.awk" "$input" >"$out/awk.$format"
+  done
 done
-
-# Peak memory: 1x against 4x.
+# Time and peak memory on the 4x files, against the 1x runs above.
 for format in nef chc; do
-  for size in 1x 4x; do
-    measure /dev/null "$out/flipped-$size.$format" "$tool" "$data/${format}${size}.$format" "$out/flipped-$size.$format" \
-      | awk '{ print $2 }' >"$out/$format.$size.mem"
+  for ((i = 1; i <= 3; i++)); do
+    rm -f "$out/mem.$format"
+    "$measure" "$out/$format.4x" "$tool" "$data/${format}4x.$format" "$out/mem.$format"
   done
 done
-rm -f "$out"/flipped-4x.*
+rm -f "$out"/mem.* "$out"/dd.*
+load_single_after=$(load)
 
-value() { awk '{ print $1 }' "$1" | median; }
+# ---- Many files, into an empty folder each time, with the dirty pages of
+# the run before written out first.
+load_many_before=$(load)
+many_run() {  # name command...
+  local name=$1
+  shift
+  rm -rf "${out:?}/$name"
+  mkdir -p "$out/$name"
+  sync
+  "$measure" "$out/many.$name" "$@" 2>"$out/$name.err"
+}
+for ((i = 1; i <= runs; i++)); do
+  many_run cp cp -r "$data/files" "$out/cp/"
+  many_run cf "$tool" --output-dir "$out/cf" "${files[@]}"
+  many_run j1 "$tool" -j 1 --output-dir "$out/j1" "${files[@]}"
+  many_run j2 "$tool" -j 2 --output-dir "$out/j2" "${files[@]}"
+  many_run floor1 "$build/bench/file_floor" "$data/files" "$out/floor1" 1
+  many_run floor2 "$build/bench/file_floor" "$data/files" "$out/floor2" 2
+done
+load_many_after=$(load)
+
+# ---- The outputs
+checks=()
+check_output() {  # label ok
+  checks+=("$(printf '%-52s %s' "$1" "$([ "$2" = yes ] && echo "identical   met" || echo "DIFFERENT   MISSED")")")
+}
+same() { cmp -s "$1" "$2" && echo yes || echo no; }
+for format in nef chc; do
+  check_output "output: $format, contourflip and awk" "$(same "$out/cf.$format" "$out/awk.$format")"
+done
+many_same=yes
+for name in j1 j2; do
+  diff -r -q "$out/cf" "$out/$name" >/dev/null || many_same=no
+done
+check_output "output: many files, default, -j 1 and -j 2 alike" "$many_same"
+if [ -n "$ref_tool" ]; then
+  for format in nef chc; do
+    "$ref_tool" "$data/${format}1x.$format" "$out/ref.$format"
+    check_output "output: $format, contourflip and today's ($reference)" "$(same "$out/cf.$format" "$out/ref.$format")"
+  done
+  mkdir -p "$out/ref-files"
+  "$ref_tool" --output-dir "$out/ref-files" "${files[@]}" 2>/dev/null
+  check_output "output: many files, contourflip and today's ($reference)" \
+    "$(diff -r -q "$out/cf" "$out/ref-files" >/dev/null && echo yes || echo no)"
+fi
+bad_runs=$(failed_runs "$out"/*.cf "$out"/*.4x "$out"/many.*)
+
+# ---- The figures
 printf '\nmachine: %s cores, %s\n' "$(nproc)" \
   "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-printf 'load:   %s (1, 5, 15 min averages at the end)\n' "$(uptime | sed 's/.*load average: //')"
-printf 'runs:   %s each, interleaved; medians in seconds\n\n' "$runs"
-printf '%-5s %12s %10s %10s %10s\n' format "size MB" "wc -w" contourflip awk
+printf 'load:    single files %s -> %s, many files %s -> %s (1-minute averages before and after)\n' \
+  "$load_single_before" "$load_single_after" "$load_many_before" "$load_many_after"
+printf 'runs:    %s each, interleaved (awk %s); medians\n\n' "$runs" "$awk_runs"
+
+printf '%-6s %8s %12s %12s %12s %12s %12s\n' format "MB" "dd CPU s" "cf CPU s" "cf wall s" "wc -w wall" "awk wall"
 for format in nef chc; do
-  printf '%-5s %12.1f %10.3f %10.3f %10.3f\n' "$format" \
+  printf '%-6s %8.1f %12.4f %12.4f %12.4f %12.4f %12.4f\n' "$format" \
     "$(stat -c %s "$data/${format}1x.$format" | awk '{ print $1 / 1e6 }')" \
-    "$(value "$out/$format.wc")" "$(value "$out/$format.cf")" "$(value "$out/$format.awk")"
+    "$(median "$out/$format.dd" 2)" "$(median "$out/$format.cf" 2)" "$(median "$out/$format.cf" 1)" \
+    "$(median "$out/$format.wc" 1)" "$(median "$out/$format.awk" 1)"
+done
+printf '\n%-6s %14s %14s %10s %10s\n' format "1x CPU s" "4x CPU s" "4x / 1x" "peak MB"
+for format in nef chc; do
+  one=$(median "$out/$format.cf" 2)
+  four=$(median "$out/$format.4x" 2)
+  printf '%-6s %14.4f %14.4f %10.2f %10.1f\n' "$format" "$one" "$four" "$(ratio "$four" "$one")" \
+    "$(largest "$out/$format.4x" 3 | awk '{ print $1 / 1024 }')"
+done
+printf '\nmany files: %s nef files, %.1f MB\n' "${#files[@]}" "$(du -sb "$data/files" | awk '{ print $1 / 1e6 }')"
+printf '%-34s %10s %10s\n' command "wall s" "CPU s"
+for name in cp cf j1 j2 floor1 floor2; do
+  case $name in
+  cp) label="cp -r" ;;
+  cf) label="contourflip --output-dir ($(nproc) cores)" ;;
+  j1) label="contourflip -j 1 --output-dir" ;;
+  j2) label="contourflip -j 2 --output-dir" ;;
+  floor1) label="its system calls alone, 1 thread" ;;
+  floor2) label="its system calls alone, 2 threads" ;;
+  esac
+  printf '%-34s %10.4f %10.4f\n' "$label" "$(median "$out/many.$name" 1)" "$(median "$out/many.$name" 2)"
 done
 
 echo
-printf '%-42s %8s %8s\n' goal value target
-check() {  # label value comparison target
-  awk -v l="$1" -v v="$2" -v c="$3" -v t="$4" 'BEGIN {
+printf '%-52s %8s %7s\n' figure value goal
+figure() {  # label value comparison target unit
+  awk -v l="$1" -v v="$2" -v c="$3" -v t="$4" -v u="${5:-}" 'BEGIN {
     ok = (c == "<=") ? v <= t : v >= t
-    printf "%-42s %8.2f %5s %-4s %s\n", l, v, c, t, ok ? "met" : "MISSED" }'
+    printf "%-52s %8.2f %3s %-4s%s %s\n", l, v, c, t, u, ok ? "met" : "MISSED" }'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+figure "chc: CPU contourflip / CPU dd copy" "$(ratio "$(median "$out/chc.cf" 2)" "$(median "$out/chc.dd" 2)")" "<=" 2
+figure "nef: CPU contourflip / CPU dd copy" "$(ratio "$(median "$out/nef.cf" 2)" "$(median "$out/nef.dd" 2)")" "<=" 3
+figure "many files: wall contourflip / wall cp -r" "$(ratio "$(median "$out/many.cf" 1)" "$(median "$out/many.cp" 1)")" "<=" 1.5
+figure "many files on 2 cores: speed-up over one worker" \
+  "$(ratio "$(median "$out/many.j1" 1)" "$(median "$out/many.j2" 1)")" ">=" 1.7
+printf '%-52s %8.2f   (the system calls alone, for comparison)\n' "many files: their system calls on 2 threads over 1" \
+  "$(ratio "$(median "$out/many.floor1" 1)" "$(median "$out/many.floor2" 1)")"
 for format in nef chc; do
-  wc_s=$(value "$out/$format.wc"); cf_s=$(value "$out/$format.cf"); awk_s=$(value "$out/$format.awk")
-  if [ "$format" = nef ]; then wc_goal=2.5; awk_goal=3; else wc_goal=1.5; awk_goal=10; fi
-  check "$format: contourflip time / wc -w time" "$(ratio "$cf_s" "$wc_s")" "<=" "$wc_goal"
-  check "$format: awk time / contourflip time" "$(ratio "$awk_s" "$cf_s")" ">=" "$awk_goal"
+  figure "$format: peak memory, 4x file (1x: $(largest "$out/$format.cf" 3 | awk '{ printf "%.1f", $1 / 1024 }') MB)" \
+    "$(ratio "$(largest "$out/$format.4x" 3)" 1024)" "<=" 16 " MB"
 done
+figure "many files: peak memory, largest of all runs" \
+  "$(ratio "$(cat "$out"/many.cf "$out"/many.j1 "$out"/many.j2 | largest - 3)" 1024)" "<=" 16 " MB"
+for line in "${checks[@]}"; do echo "$line"; done
+[ "$bad_runs" = 0 ] || echo "runs of contourflip that failed: $bad_runs (see $out/*.err)"
+
+echo
+echo "the earlier goals, by wall time:"
 for format in nef chc; do
-  one=$(cat "$out/$format.1x.mem"); four=$(cat "$out/$format.4x.mem")
-  printf '%-42s %5.1f MB (1x: %.1f MB, %s MB input)\n' "$format: peak memory, 4x file" \
-    "$(ratio "$four" 1024)" "$(ratio "$one" 1024)" \
-    "$(stat -c %s "$data/${format}4x.$format" | awk '{ printf "%.0f", $1 / 1e6 }')"
+  if [ "$format" = nef ]; then wc_goal=2.5; awk_goal=3; else wc_goal=1.5; awk_goal=10; fi
+  cf_s=$(median "$out/$format.cf" 1)
+  figure "$format: wall contourflip / wall wc -w" "$(ratio "$cf_s" "$(median "$out/$format.wc" 1)")" "<=" "$wc_goal"
+  figure "$format: wall awk / wall contourflip" "$(ratio "$(median "$out/$format.awk" 1)" "$cf_s")" ">=" "$awk_goal"
 done
 
 if [ "$micro" = 1 ]; then

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
+#include "ChainText.h"
 #include "TokenValues.h"
 
 namespace chain {
@@ -40,7 +42,7 @@ inline char* PutTurnedCode(char* text, std::int16_t code) noexcept {
 
 }  // namespace
 
-TConvertResult ReadRecord(TTokenReader& reader, Record& record, bool& ended) {
+TConvertResult ReadHead(TTokenReader& reader, Record& record, bool& ended) {
   record.Name.clear();
   record.StartRead = 0;
   record.Length = 0;
@@ -59,7 +61,10 @@ TConvertResult ReadRecord(TTokenReader& reader, Record& record, bool& ended) {
     value.assign(reader.Token());
     ++record.StartRead;
   }
+  return crDone;
+}
 
+TConvertResult ReadChain(TTokenReader& reader, Record& record) {
   // The count in a local: the record's own could alias what the loop reads.
   std::size_t count = 0;
   for (;;) {
@@ -112,20 +117,70 @@ void WriteRecord(TOutputFile& output, const Record& record, bool reversed) noexc
   output.EndLine();
 }
 
+namespace {
+
+// The rest of a record by its text alone, where the text ahead holds its chain
+// as the routine writes chains: " c" for each code 0 to 7, then " -1" and
+// white space. Writes the record reversed and moves the reader past its
+// terminal; reads and writes nothing otherwise.
+bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& record) {
+  using namespace token_bytes;
+  // The longest chain, and the terminal's "-1" and the two bytes after it.
+  constexpr std::size_t LongestPairs = 2 * MaxCodes + 1;
+  constexpr std::size_t TerminalReach = 4;
+  std::size_t from = 0;
+  for (;;) {
+    std::string_view ahead = reader.Ahead();
+    if (ahead.empty()) return false;
+    const char* text = ahead.data();
+    // The sentinel after the buffered bytes stops the scan.
+    std::size_t end = chain_text::PairsEnd(text, from);
+    if (end > LongestPairs) return false;
+    if (end + TerminalReach > ahead.size()) {
+      // The chain goes on past the bytes read so far.
+      if (!reader.ReadAhead()) return false;
+      from = end;
+      continue;
+    }
+    // The terminal stands where a code would: at an odd offset, after a space.
+    const char* terminal = text + end;
+    if ((end & 1) == 0 || terminal[0] != '-' || terminal[1] != '1') return false;
+    if (KindOf(terminal[2]) != bkSpace && !(terminal[2] == '\r' && KindOf(terminal[3]) == bkSpace)) return false;
+
+    WriteCut(output, record);
+    const std::size_t length = end - 1;  // "c c ... c ", the space before the terminal included
+    char* out = output.Reserve(length + 5);
+    chain_text::ReverseTurned(text + 1, length, out);
+    std::memcpy(out + length, " -1\r\n", 5);
+    output.Commit(length + 5);
+    reader.Take(terminal, terminal + 2);
+    return true;
+  }
+}
+
+}  // namespace
+
 TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform) {
   // 20 KB of codes: on the heap, so that a worker's stack need not hold it.
   auto record = std::make_unique<Record>();
+  const bool reverseEvery = transform.Begin() == Transform::Pass::Reverse;
+  const bool fast = reverseEvery && output != nullptr && reader.FastPaths();
   for (;;) {
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     bool ended = false;
-    TConvertResult result = ReadRecord(reader, *record, ended);
+    TConvertResult result = ReadHead(reader, *record, ended);
     if (ended) return crDone;
+    if (result == crDone && fast && ReverseChainText(reader, *output, *record)) {
+      reader.EndRecord();
+      continue;
+    }
+    if (result == crDone) result = ReadChain(reader, *record);
     if (result != crDone) {
       if (output != nullptr) WriteCut(*output, *record);
       return result;
     }
-    bool reverse = transform.Reverse(record->Name, record->Chain());
+    bool reverse = reverseEvery || transform.Reverse(record->Name, record->Chain());
     if (output != nullptr) WriteRecord(*output, *record, reverse);
     reader.EndRecord();
   }

@@ -36,10 +36,13 @@ struct Record {
   std::span<const std::int16_t> Chain() const noexcept { return {Codes, Length}; }
 };
 
-// Reads one record up to its terminal, marking it as the record being read.
-// crDone with the record whole, or with ended set when no record was left;
-// otherwise the format error that stopped it, the record read so far.
-TConvertResult ReadRecord(TTokenReader& reader, Record& record, bool& ended);
+// Reads a record's name and start values, marking it as the record being
+// read. crDone with both, or with ended set when no record was left;
+// otherwise crStartDataMissing, the record read so far.
+TConvertResult ReadHead(TTokenReader& reader, Record& record, bool& ended);
+// Reads the record's chain up to its terminal: crDone, or the format error
+// that stopped it with the codes read so far.
+TConvertResult ReadChain(TTokenReader& reader, Record& record);
 
 // A whole record on one line: its codes last to first and each turned when
 // reversed, else as read.
@@ -50,7 +53,13 @@ void WriteCut(TOutputFile& output, const Record& record) noexcept;
 // What a pass does with each record.
 class Transform {
 public:
+  enum class Pass {
+    Reverse,  // every record reversed: its codes need not be looked at
+    Decide,   // Reverse says, record by record
+  };
+
   virtual ~Transform() = default;
+  virtual Pass Begin() { return Pass::Decide; }
   virtual bool Reverse(std::string_view name, std::span<const std::int16_t> chain) = 0;
 };
 

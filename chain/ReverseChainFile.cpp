@@ -6,6 +6,7 @@ namespace {
 
 class ReverseEvery final : public chain::Transform {
 public:
+  Pass Begin() override { return Pass::Reverse; }
   bool Reverse(std::string_view, std::span<const std::int16_t>) override { return true; }
 };
 

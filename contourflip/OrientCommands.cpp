@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "ChainOrientation.h"
 #include "EfdOrientation.h"
@@ -112,7 +113,8 @@ void WriteTally(const std::string& what, const Tally& tally) {
 }
 
 // Each file gets a pass of its own; its counts are written once it has run,
-// a format error or a failed write included, and added to the total.
+// a format error or a failed write included, and added to the total. Later
+// files' passes may start before an earlier one's counts are written.
 class Normalising {
 public:
   explicit Normalising(Way wanted) : Wanted(wanted) {}
@@ -120,8 +122,10 @@ public:
   TaskHooks Hooks() {
     return {[this](const Task& task) { return RoutineFor(task); },
             [this](const Task& task, const conversion::Outcome&) {
-              WriteTally(task.InputName, Current());
-              Total.Add(Current());
+              auto counts = ToWrite.find(&task);
+              WriteTally(task.InputName, counts->second());
+              Total.Add(counts->second());
+              ToWrite.erase(counts);
             }};
   }
   const Tally& Totals() const noexcept { return Total; }
@@ -130,16 +134,17 @@ private:
   conversion::Routine RoutineFor(const Task& task) {
     if (task.Kind->Kind == FormatKind::Nef) {
       auto pass = std::make_shared<efd::OneWay>(Wanted);
-      Current = [pass] { return pass->Counts(); };
+      ToWrite[&task] = [pass] { return pass->Counts(); };
       return [pass](TTokenReader& reader, TOutputFile& output) { return efd::ConvertRecords(reader, &output, *pass); };
     }
     auto pass = std::make_shared<chain::OneWay>(Wanted);
-    Current = [pass] { return pass->Counts(); };
+    ToWrite[&task] = [pass] { return pass->Counts(); };
     return [pass](TTokenReader& reader, TOutputFile& output) { return chain::ConvertRecords(reader, &output, *pass); };
   }
 
   Way Wanted;
-  std::function<Tally()> Current;
+  // The counts of the passes whose tallies are still to be written.
+  std::unordered_map<const Task*, std::function<Tally()>> ToWrite;
   Tally Total;
 };
 
@@ -168,10 +173,10 @@ int OrientOne(const std::string& input, const std::string& output, const Format&
 }
 
 int OrientIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
-                     Way wanted) {
+                     Way wanted, unsigned workers) {
   std::vector<Task> tasks = FolderTasks(inputs, folder, forced);
   Normalising normalising(wanted);
-  std::size_t failed = RunTasks(tasks, normalising.Hooks());
+  std::size_t failed = RunTasks(tasks, normalising.Hooks(), workers);
   WriteSummary(tasks.size(), failed);
   if (inputs.size() > 1) WriteTally("all files", normalising.Totals());
   return ExitFor(failed);

@@ -9,6 +9,9 @@
 
 // Lists every record of every file on standard output; a file that cannot be
 // read or holds a format error is reported and the others still go through.
+// One file at a time: the lines of all files share one stream, heading
+// first, each file's lines whole and in the order of the files, written
+// as they come and with no buffer beyond the run's own.
 int ReportFiles(const std::vector<std::string>& files, const Format* forced);
 
 // Converts INPUT to OUTPUT reversing only the records not yet running the
@@ -16,4 +19,4 @@ int ReportFiles(const std::vector<std::string>& files, const Format* forced);
 int OrientOne(const std::string& input, const std::string& output, const Format& format,
               orientation::Way wanted);
 int OrientIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
-                     orientation::Way wanted);
+                     orientation::Way wanted, unsigned workers);

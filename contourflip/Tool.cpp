@@ -1,8 +1,14 @@
 #include "Tool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "ProgressLine.h"
 #include "ReverseChainFile.h"
@@ -12,9 +18,9 @@ namespace fs = std::filesystem;
 
 const std::string_view Usage =
     "Usage: contourflip [--format nef|chc] INPUT OUTPUT\n"
-    "       contourflip [--format nef|chc] --output-dir DIR INPUT...\n"
+    "       contourflip [--format nef|chc] [-j N] --output-dir DIR INPUT...\n"
     "       contourflip [--format nef|chc] --to ccw|cw INPUT OUTPUT\n"
-    "       contourflip [--format nef|chc] --to ccw|cw --output-dir DIR INPUT...\n"
+    "       contourflip [--format nef|chc] [-j N] --to ccw|cw --output-dir DIR INPUT...\n"
     "       contourflip [--format nef|chc] --report FILE...\n"
     "\n"
     "Reverses the orientation of every closed contour in a shape file: clockwise\n"
@@ -43,6 +49,8 @@ const std::string_view Usage =
     "  --output-dir DIR     convert many files into DIR\n"
     "  --to ccw|cw          make every record run this way; counts on standard error\n"
     "  --report             list the orientation of every record of the files\n"
+    "  -j N, --jobs N       with --output-dir, convert N files at a time (default: one\n"
+    "                       per core); --report reads one file at a time\n"
     "  --quiet              no progress line on a terminal during long runs\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
@@ -162,11 +170,16 @@ const Format* FormatOfPath(const std::string& path) {
 
 std::string Escaped(std::string_view text) {
   static constexpr char Hex[] = "0123456789abcdef";
+  auto control = [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  };
+  if (std::none_of(text.begin(), text.end(), control)) return std::string(text);
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
+    if (control(c)) {
       escaped += "\\x";
       escaped += Hex[byte >> 4];
       escaped += Hex[byte & 0xF];
@@ -200,7 +213,9 @@ std::string NameOf(const std::string& argument, bool input) {
   return Escaped(argument);
 }
 
-std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
+unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, unsigned workers) {
   std::vector<conversion::Job> jobs;
   std::vector<std::size_t> taskOfJob;
   for (std::size_t i = 0; i < tasks.size(); ++i) {
@@ -209,33 +224,92 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks) {
     taskOfJob.push_back(i);
   }
   // Every identity is settled before the first output is opened.
-  const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs);
+  const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs, workers);
+  // The copies of the paths go, to make room for the outcomes.
+  const std::size_t jobCount = jobs.size();
+  std::vector<conversion::Job>().swap(jobs);
 
-  ProgressLine progress({ProgressLine::Wanted(), InputBytes(tasks), {}, {}});
-  // Messages go on a line of their own, never into the progress line.
-  auto complain = [&progress](std::string_view text) { progress.WriteAbove([text] { Complain(text); }); };
-
-  std::size_t failed = 0;
+  // What each task comes to. The routines are made here, in order, before
+  // any task runs.
+  struct TSlot {
+    std::string Problem;  // told in the task's place instead of running it
+    conversion::Routine Routine;
+    conversion::Outcome Outcome;
+    std::exception_ptr Thrown;
+    bool Done = false;
+  };
+  std::vector<TSlot> slots(tasks.size());
+  ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? InputBytes(tasks) : 0, {}, {}});
   for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
-    const Task& task = tasks[i];
-    if (!task.Problem.empty()) {
-      complain(task.Problem);
-      ++failed;
-      continue;
-    }
+    TSlot& slot = slots[i];
+    slot.Problem = tasks[i].Problem;
+    if (!slot.Problem.empty()) continue;
     const conversion::JobCheck& check = checks[job++];
-    if (check.Kind != conversion::Conflict::None) {
-      complain(ConflictText(task, check, tasks[taskOfJob[check.Other]]));
-      ++failed;
-      continue;
-    }
-    conversion::Outcome outcome = conversion::Run(task.Job, hooks.Routine(task), {progress.ForInput()});
-    if (!outcome.Succeeded()) {
-      complain(Failure(task, outcome));
-      ++failed;
-    }
-    if (hooks.After && RoutineRan(outcome)) progress.WriteAbove([&] { hooks.After(task, outcome); });
+    if (check.Kind != conversion::Conflict::None)
+      slot.Problem = ConflictText(tasks[i], check, tasks[taskOfJob[check.Other]]);
+    else
+      slot.Routine = hooks.Routine(tasks[i]);
   }
+
+  // Each worker takes the next task not yet taken. Whoever finishes the
+  // first task not yet told tells it and every finished one after it, so
+  // that outcomes come out in the order of the tasks; the workers never wait
+  // for one another but for that.
+  std::atomic<std::size_t> next{0};
+  std::mutex telling;
+  std::size_t told = 0;
+  std::size_t failed = 0;
+  std::exception_ptr thrown;
+  auto tell = [&](std::size_t i) {
+    TSlot& slot = slots[i];
+    if (slot.Thrown) {
+      thrown = slot.Thrown;
+      next = tasks.size();  // nothing more is started
+    } else if (!slot.Problem.empty()) {
+      progress.WriteAbove([&] { Complain(slot.Problem); });
+      ++failed;
+    } else {
+      // Messages go on a line of their own, never into the progress line.
+      if (!slot.Outcome.Succeeded()) {
+        progress.WriteAbove([&] { Complain(Failure(tasks[i], slot.Outcome)); });
+        ++failed;
+      }
+      if (hooks.After && RoutineRan(slot.Outcome)) progress.WriteAbove([&] { hooks.After(tasks[i], slot.Outcome); });
+    }
+  };
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < tasks.size();) {
+      TSlot& slot = slots[i];
+      if (slot.Problem.empty()) {
+        try {
+          slot.Outcome = conversion::Run(tasks[i].Job, slot.Routine, {progress.ForInput()});
+        } catch (...) {
+          slot.Thrown = std::current_exception();
+        }
+        slot.Routine = nullptr;  // what the routine holds goes with it
+      }
+      std::lock_guard lock(telling);
+      slot.Done = true;
+      try {
+        for (; !thrown && told < tasks.size() && slots[told].Done; ++told) tell(told);
+      } catch (...) {
+        // Told on the thread that started the run, once the workers are done.
+        thrown = std::current_exception();
+        next = tasks.size();
+      }
+    }
+  };
+
+  std::vector<std::thread> helpers;
+  const std::size_t wanted = std::min<std::size_t>(workers, jobCount);
+  try {
+    while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those that started share the work.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (thrown) std::rethrow_exception(thrown);
   return failed;
 }
 
@@ -243,12 +317,13 @@ std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std:
                               const Format* forced) {
   std::vector<Task> tasks;
   tasks.reserve(inputs.size());
+  const fs::path base(folder);
   for (const std::string& input : inputs) {
     Task task;
     task.InputName = NameOf(input, true);
-    task.Kind = forced != nullptr ? forced : FormatOfPath(input);
     std::string name = fs::path(input).filename().string();
-    std::string output = (fs::path(folder) / name).string();
+    task.Kind = forced != nullptr ? forced : FormatOfPath(name);
+    std::string output = (base / name).string();
     task.OutputName = Escaped(output);
     task.Job = {PlaceOf(input), conversion::Place::File(output)};
     if (input == "-") {
@@ -279,9 +354,10 @@ int ConvertOne(const std::string& input, const std::string& output, const Format
   return ExitFor(RunTasks({task}, {Reversal, {}}));
 }
 
-int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced) {
+int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
+                      unsigned workers) {
   std::vector<Task> tasks = FolderTasks(inputs, folder, forced);
-  std::size_t failed = RunTasks(tasks, {Reversal, {}});
+  std::size_t failed = RunTasks(tasks, {Reversal, {}}, workers);
   WriteSummary(tasks.size(), failed);
   return ExitFor(failed);
 }

@@ -52,6 +52,10 @@ struct Task {
 conversion::Place PlaceOf(const std::string& argument);
 std::string NameOf(const std::string& argument, bool input);
 
+// Routine is called for every task, in order, on the thread that calls
+// RunTasks, before the first task runs; a routine may then run on a worker
+// thread. After is called in the order of the tasks, one call at a time,
+// on whichever thread tells the task's outcome.
 struct TaskHooks {
   // The routine for a task; it lives until the task's after is called.
   std::function<conversion::Routine(const Task& task)> Routine;
@@ -59,10 +63,14 @@ struct TaskHooks {
   std::function<void(const Task& task, const conversion::Outcome& outcome)> After;
 };
 
-// Checks every task against the others, then runs each in order through the
-// conversion run and reports its failures; a failed task does not stop the
+// One worker per core.
+unsigned DefaultWorkers();
+
+// Checks every task against the others, then runs each through the
+// conversion run, up to workers of them at a time, and reports their
+// failures in the order of the tasks; a failed task does not stop the
 // others. Returns how many failed.
-std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks);
+std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, unsigned workers = 1);
 
 // The tasks of --output-dir: each input to the folder under its own name.
 std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std::string& folder,
@@ -72,6 +80,7 @@ void WriteSummary(std::size_t total, std::size_t failed);
 
 // The plain commands: every record reversed.
 int ConvertOne(const std::string& input, const std::string& output, const Format& format);
-int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced);
+int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
+                      unsigned workers);
 
 inline int ExitFor(std::size_t failed) { return static_cast<int>(failed == 0 ? Exit::Success : Exit::Failure); }

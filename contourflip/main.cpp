@@ -22,6 +22,16 @@ int WriteText(const std::string& text) {
   return static_cast<int>(Exit::Success);
 }
 
+// A count of files at a time: 1 or more, in decimal digits.
+bool ParseWorkers(const std::string& text, unsigned& workers) {
+  constexpr unsigned Most = 1024;
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned value = static_cast<unsigned>(std::stoul(text));
+  if (value == 0 || value > Most) return false;
+  workers = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,9 +45,23 @@ int main(int argc, char** argv) {
   bool report = false;
   bool quiet = false;
   bool optionsEnded = false;
+  unsigned workers = DefaultWorkers();
+  std::string workersText;
+  bool workersGiven = false;
 
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
+    if (!optionsEnded && argument.rfind("-j", 0) == 0) {
+      if (argument.size() > 2) {
+        workersText = argument.substr(2);
+      } else if (i + 1 == argc) {
+        return UsageError("option -j needs a value");
+      } else {
+        workersText = argv[++i];
+      }
+      workersGiven = true;
+      continue;
+    }
     if (optionsEnded || argument == "-" || argument.rfind("--", 0) != 0) {
       if (!optionsEnded && argument.size() > 1 && argument[0] == '-' && argument != "-")
         return UsageError("unknown option " + argument);
@@ -67,7 +91,7 @@ int main(int argc, char** argv) {
       hasValue = true;
     }
     if (name == "--report" || name == "--quiet") return UsageError("option " + name + " takes no value");
-    if (name != "--format" && name != "--output-dir" && name != "--to")
+    if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs")
       return UsageError("unknown option " + name);
     if (!hasValue) {
       if (i + 1 == argc) return UsageError("option " + name + " needs a value");
@@ -79,6 +103,9 @@ int main(int argc, char** argv) {
     } else if (name == "--to") {
       orientationName = value;
       orientationGiven = true;
+    } else if (name == "--jobs") {
+      workersText = value;
+      workersGiven = true;
     } else {
       folder = value;
       folderGiven = true;
@@ -88,6 +115,8 @@ int main(int argc, char** argv) {
   const Format* forced = nullptr;
   if (formatGiven && (forced = FindFormat(formatName)) == nullptr)
     return UsageError("unknown format '" + formatName + "' (use nef or chc)");
+  if (workersGiven && !ParseWorkers(workersText, workers))
+    return UsageError("invalid number of files at a time '" + workersText + "' (use 1 or more)");
   orientation::Way wanted = orientation::Way::CounterClockwise;
   if (orientationGiven && !orientation::ParseWanted(orientationName, wanted))
     return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
@@ -104,8 +133,8 @@ int main(int argc, char** argv) {
   if (folderGiven) {
     if (folder.empty()) return UsageError("empty folder name");
     if (paths.empty()) return UsageError("no input files");
-    if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted);
-    return ConvertIntoFolder(paths, folder, forced);
+    if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted, workers);
+    return ConvertIntoFolder(paths, folder, forced, workers);
   }
 
   if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");

@@ -111,20 +111,22 @@ std::size_t FormatCoefficient(double value, char* text) noexcept {
   return static_cast<std::size_t>(result.ptr - text);
 }
 
+char* PutCoefficientField(char* out, const char* text, std::size_t length, bool first) noexcept {
+  if (length < CoefficientWidth) {
+    std::memset(out, ' ', CoefficientWidth - length);
+    out += CoefficientWidth - length;
+  } else if (!first) {
+    *out++ = ' ';
+  }
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
 std::size_t FormatCoefficientRow(const double (&values)[4], char* text) noexcept {
-  constexpr std::size_t Width = 15;
   char* out = text;
   for (int i = 0; i < 4; ++i) {
-    char field[Width];
-    std::size_t length = FormatCoefficient(values[i], field);
-    if (length < Width) {
-      std::memset(out, ' ', Width - length);
-      out += Width - length;
-    } else if (i > 0) {
-      *out++ = ' ';
-    }
-    std::memcpy(out, field, length);
-    out += length;
+    char field[CoefficientWidth];
+    out = PutCoefficientField(out, field, FormatCoefficient(values[i], field), i == 0);
   }
   return static_cast<std::size_t>(out - text);
 }

@@ -8,6 +8,12 @@
 std::size_t FormatCoefficient(double value, char* text) noexcept;
 
 constexpr std::size_t CoefficientRowCapacity = 4 * 16;
+constexpr std::size_t CoefficientWidth = 15;
+
+// One field of a row: the text of a coefficient right-aligned in 15
+// characters, or, when it fills them all and is not the row's first, one
+// space and the text. Returns the end of the field.
+char* PutCoefficientField(char* out, const char* text, std::size_t length, bool first) noexcept;
 
 // One harmonic's row: each value right-aligned in 15 characters ("%15.7e"
 // four times). A value that fills its whole field (a negative one with a

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CoefficientRow.h"
+#include "CoefficientText.h"
 #include "EfdOrientation.h"
 #include "TokenValues.h"
 
@@ -48,6 +49,17 @@ bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic) {
   for (double& value : harmonic) {
     if (!reader.NextToken()) return false;
     value = RealValue(reader.Token());
+  }
+  return true;
+}
+
+bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic, Harmonic& written) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!reader.NextToken()) return false;
+    harmonic[i] = RealValue(reader.Token());
+    // A value in written form reads back as itself: no need to write it to know.
+    bool asWritten = reader.FastPaths() && IsWrittenForm(reader.Token());
+    written[i] = asWritten ? harmonic[i] : EfdWrittenValue(harmonic[i]);
   }
   return true;
 }
@@ -96,9 +108,62 @@ namespace {
 constexpr std::size_t ReservedHarmonics = 1024;
 constexpr std::size_t MaxHeldHarmonics = MaxHeldBytes / sizeof(Harmonic);
 
+// The next row by its text alone, where the text ahead is a line end and a
+// whole row in the row format's own layout: most files are written so.
+bool ConvertRowText(TTokenReader& reader, TOutputFile& output, bool reversed) noexcept {
+  using namespace token_bytes;
+  std::string_view ahead = reader.Ahead();
+  if (ahead.empty()) return false;
+  const char* row = ahead.data();
+  if (row[0] == '\n')
+    row += 1;
+  else if (row[0] == '\r' && row[1] == '\n')
+    row += 2;
+  else
+    return false;
+  // The buffer's sentinel and slack fail the check, so it never reads past
+  // what was read.
+  if (!row_text::IsRow(row)) return false;
+  // White space must follow, or the last field would run on.
+  const char* end = row + row_text::Length;
+  if (KindOf(end[0]) != bkSpace && !(end[0] == '\r' && KindOf(end[1]) == bkSpace)) return false;
+  row_text::CopyRow(row, reversed, output.Reserve(row_text::Reach));
+  output.Commit(row_text::Length + 2);
+  reader.Take(end - CoefficientWidth + (end[-14] == '-' ? 1 : 2), end);
+  return true;
+}
+
+// The next row field by field: a token in written form by its text, any
+// other by its value. Nothing is written unless all four are there.
+bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, bool reversed) {
+  char row[CoefficientRowCapacity];
+  char* out = row;
+  for (int i = 0; i < 4; ++i) {
+    if (!reader.NextToken()) return false;
+    bool negated = reversed && (i & 1) != 0;
+    std::string_view token = reader.Token();
+    if (IsWrittenForm(token)) {
+      out = PutWrittenField(out, token, negated);
+      continue;
+    }
+    double value = RealValue(token);
+    char field[CoefficientWidth];
+    out = PutCoefficientField(out, field, FormatCoefficient(negated ? -value : value, field), i == 0);
+  }
+  output.Write(std::string_view(row, static_cast<std::size_t>(out - row)));
+  output.EndLine();
+  return true;
+}
+
 // The rows of a record stream straight through.
 TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, int harmonics, bool reversed) {
+  const bool fast = reader.FastPaths() && output != nullptr;
   for (int h = 0; h < harmonics; ++h) {
+    if (fast) {
+      if (ConvertRowText(reader, *output, reversed)) continue;
+      if (!ConvertRowFields(reader, *output, reversed)) return crCoefficientsMissing;
+      continue;
+    }
     Harmonic harmonic;
     if (!ReadHarmonic(reader, harmonic)) return crCoefficientsMissing;
     if (output != nullptr) WriteHarmonic(*output, harmonic, reversed);
@@ -115,13 +180,12 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
   double sum = 0.0;
   for (int h = 0; h < harmonics; ++h) {
     Harmonic harmonic;
-    if (!ReadHarmonic(reader, harmonic)) {
+    Harmonic written;
+    if (!ReadHarmonic(reader, harmonic, written)) {
       if (output != nullptr)
         for (const Harmonic& row : held) WriteHarmonic(*output, row, false);
       return crCoefficientsMissing;
     }
-    Harmonic written;
-    for (std::size_t i = 0; i < 4; ++i) written[i] = EfdWrittenValue(harmonic[i]);
     n += 1.0;
     sum += n * (written[0] * written[3] - written[1] * written[2]);
     if (output != nullptr) {

@@ -40,6 +40,8 @@ bool ReadHeader(TTokenReader& reader, Header& header);
 bool ReadName(TTokenReader& reader);
 // The next harmonic's values; false when the input ends before the fourth.
 bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic);
+// The same, with each value as it reads back once written (EfdWrittenValue).
+bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic, Harmonic& written);
 
 // Writes what was read of the header: whole lines, or a cut line as far as
 // it goes.

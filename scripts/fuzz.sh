@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(token_reader reverse_efd reverse_chain)
+[ ${#targets[@]} -gt 0 ] || targets=(token_reader reverse_efd reverse_chain fast_paths)
 
 scripts/install-deps.sh clang
 

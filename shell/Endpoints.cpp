@@ -15,7 +15,9 @@ bool Source::Open(const Place& place, int& error) {
 
 std::ptrdiff_t Source::Read(char* buffer, std::size_t size) noexcept {
   if (WasCancelled) return -1;
-  std::ptrdiff_t count = File.Read(buffer, size);
+  // A file read to the size it had when opened has ended: one system call
+  // less for each of many small files.
+  std::ptrdiff_t count = TotalSize != 0 && Count >= TotalSize ? 0 : File.Read(buffer, size);
   if (count > 0) Count += static_cast<std::uint64_t>(count);
   if (Progress) {
     bool goOn = false;
@@ -50,8 +52,8 @@ bool Target::Open(const Place& place, int& error) {
   }
   // A link is followed, so that the file it points to is replaced and the
   // link stays a link.
-  Final = files::FollowLinks(place.Path);
-  files::Status existing = files::StatusOf(Final);
+  files::Status existing;
+  Final = files::FollowLinks(place.Path, &existing);
   switch (existing.Type) {
   case files::Kind::Directory:
     error = EISDIR;

@@ -24,6 +24,7 @@ struct Place {
 
 // Reads the input, counting what it has read; tells the progress callback
 // after every block, and stops as after a read error when it answers false.
+// A regular file ends at the size it had when it was opened.
 class Source final : public TInputSource {
 public:
   using TProgress = std::function<bool(std::uint64_t read, std::uint64_t size)>;

@@ -94,8 +94,10 @@ void Remove(const std::string& path) noexcept;
 
 // The file a path finally names once the symbolic links along its last
 // component are followed; the path itself when it is no link. A link that
-// leads nowhere names the file it would create.
-std::string FollowLinks(const std::string& path);
+// leads nowhere names the file it would create. With status, also what the
+// system says of that file (as StatusOf it), from the same look where the
+// path is no link.
+std::string FollowLinks(const std::string& path, Status* status = nullptr);
 
 // A few random letters, for names nobody else uses.
 std::string RandomLetters(std::size_t count);

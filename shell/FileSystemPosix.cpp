@@ -173,8 +173,16 @@ bool Replace(const std::string& from, const std::string& to, int& error) noexcep
 
 void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
-std::string FollowLinks(const std::string& path) {
+std::string FollowLinks(const std::string& path, Status* status) {
   namespace fs = std::filesystem;
+  struct stat info {};
+  // Most paths are no link: one look tells that and what the file is.
+  int looked = ::lstat(path.c_str(), &info);
+  int lookError = errno;
+  if (looked != 0 || !S_ISLNK(info.st_mode)) {
+    if (status != nullptr) *status = looked == 0 ? FromStat(info) : Missing(lookError);
+    return path;
+  }
   fs::path current(path);
   // As many links as the system itself follows before it gives up.
   for (int hop = 0; hop < 40; ++hop) {
@@ -184,7 +192,9 @@ std::string FollowLinks(const std::string& path) {
     if (error) break;
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
-  return current.string();
+  std::string followed = current.string();
+  if (status != nullptr) *status = StatusOf(followed);
+  return followed;
 }
 
 std::string RandomLetters(std::size_t count) {

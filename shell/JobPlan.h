@@ -32,7 +32,8 @@ struct JobCheck {
 // a file is that file; devices such as a terminal may be both ends. A path
 // that does not exist yet cannot be an existing file, and paths that do not
 // exist are compared by their text once the folders that exist are resolved.
-std::vector<JobCheck> CheckJobs(std::span<const Job> jobs);
+// Many files are looked at on up to workers threads.
+std::vector<JobCheck> CheckJobs(std::span<const Job> jobs, unsigned workers = 1);
 
 // Whether the output would overwrite the input.
 bool SameFile(const Place& input, const Place& output);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Where the token reader takes its bytes from: the run's input, or memory in
@@ -17,9 +18,11 @@ public:
 
 class TMemoryInput final : public TInputSource {
 public:
-  explicit TMemoryInput(std::string_view text) noexcept : Text(text) {}
+  // At most piece bytes a read, as a pipe may hand them out.
+  explicit TMemoryInput(std::string_view text, std::size_t piece = SIZE_MAX) noexcept : Text(text), Piece(piece) {}
   std::ptrdiff_t Read(char* buffer, std::size_t size) noexcept override;
 
 private:
   std::string_view Text;
+  std::size_t Piece;
 };

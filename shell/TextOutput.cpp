@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "SpareBuffer.h"
+
 bool TStringSink::Write(const char* data, std::size_t size) noexcept {
   try {
     Text.append(data, size);
@@ -11,9 +13,14 @@ bool TStringSink::Write(const char* data, std::size_t size) noexcept {
   }
 }
 
-TOutputFile::TOutputFile(TOutputSink& sink) : Sink(sink), Buffer(new char[BufferSize]) {}
+using TWriteBuffer = TSpareBuffer<TOutputFile::BufferSize>;
 
-TOutputFile::~TOutputFile() { Flush(); }
+TOutputFile::TOutputFile(TOutputSink& sink) : Sink(sink), Buffer(TWriteBuffer::Take()) {}
+
+TOutputFile::~TOutputFile() {
+  Flush();
+  TWriteBuffer::GiveBack(std::move(Buffer));
+}
 
 void TOutputFile::Write(std::string_view text) noexcept {
   while (!text.empty()) {

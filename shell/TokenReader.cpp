@@ -1,25 +1,54 @@
 #include "TokenReader.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "SpareBuffer.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace token_bytes;
 
-TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(new char[BufferSize + 1]) {
+namespace {
+
+// Line ends are counted over every byte that passes: 16 at a time where
+// there is SSE2, each block's matches summed in byte lanes (at most 255
+// blocks before the lanes are added up).
+long CountLineEnds(const char* p, const char* end) noexcept {
+  long count = 0;
+#if defined(__SSE2__)
+  const __m128i lineEnd = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    auto blocks = std::min<std::ptrdiff_t>((end - p) / 16, 255);
+    __m128i sums = _mm_setzero_si128();
+    for (std::ptrdiff_t i = 0; i < blocks; ++i, p += 16)
+      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lineEnd));
+    __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(total) + _mm_extract_epi16(total, 4);
+  }
+#endif
+  for (; p != end; ++p) count += *p == '\n';
+  return count;
+}
+
+}  // namespace
+
+using TReadBuffer = TSpareBuffer<TTokenReader::BufferSize + TTokenReader::Slack>;
+
+TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(TReadBuffer::Take()) {
+  std::memset(Buffer.get(), 0, Slack);
   Buffer[0] = 0x1A;
   Cursor = End = CountedTo = Buffer.get();
   TokenText[0] = '\0';
   Record.reserve(MaxTokenLength);
 }
 
+TTokenReader::~TTokenReader() { TReadBuffer::GiveBack(std::move(Buffer)); }
+
 long TTokenReader::LineAt(const char* place) const noexcept {
-  // memchr leaps over the long stretches between line ends in vector steps.
-  const char* p = CountedTo;
-  while (p != place) {
-    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(place - p));
-    if (found == nullptr) break;
-    ++CountedLines;
-    p = static_cast<const char*>(found) + 1;
-  }
+  CountedLines += CountLineEnds(CountedTo, place);
   CountedTo = place;
   return CountedLines + 1;
 }
@@ -41,16 +70,47 @@ bool TTokenReader::Fill() {
   char* buffer = Buffer.get();
   Cursor = End = CountedTo = buffer;
   *buffer = 0x1A;
+  return ReadInto(buffer, BufferSize);
+}
+
+bool TTokenReader::ReadInto(char* at, std::size_t room) {
   if (InputEnded) return false;
-  std::ptrdiff_t count = Input.Read(buffer, BufferSize);
+  std::ptrdiff_t count = Input.Read(at, room);
   if (count <= 0) {
     InputEnded = true;
     InputFailed = count < 0;
     return false;
   }
-  End = buffer + count;
-  Buffer[static_cast<std::size_t>(count)] = 0x1A;
+  char* end = at + count;
+  // The sentinel, and zeros after it for the scans that load whole blocks.
+  std::memset(end, 0, Slack);
+  *end = 0x1A;
+  End = end;
   return true;
+}
+
+bool TTokenReader::ReadAhead() {
+  if (InputEnded) return false;
+  char* buffer = Buffer.get();
+  // The last token read stays readable, and its line countable. The bytes
+  // kept move only when little room is left behind them, so that an input
+  // that comes in small pieces is not moved once per piece.
+  const char* keep = State == tsInBuffer ? TokenData : Cursor;
+  if (keep != buffer && static_cast<std::size_t>(buffer + BufferSize - End) < BufferSize / 4) {
+    LineAt(keep);
+    auto kept = static_cast<std::size_t>(End - keep);
+    std::memmove(buffer, keep, kept);
+    std::ptrdiff_t shift = keep - buffer;
+    if (State == tsInBuffer) TokenData -= shift;
+    Cursor -= shift;
+    End -= shift;
+    CountedTo = buffer;
+    std::memset(buffer + kept, 0, Slack);
+    buffer[kept] = 0x1A;
+  }
+  auto used = static_cast<std::size_t>(End - buffer);
+  if (used == BufferSize) return false;
+  return ReadInto(buffer + used, BufferSize - used);
 }
 
 bool TTokenReader::Stop(Failure failure) noexcept {

@@ -45,6 +45,7 @@ public:
   enum class Failure : unsigned char { None, LongWord, ReadError };
 
   explicit TTokenReader(TInputSource& input);
+  ~TTokenReader();
   TTokenReader(const TTokenReader&) = delete;
   TTokenReader& operator=(const TTokenReader&) = delete;
 
@@ -75,6 +76,39 @@ public:
   void EndRecord() noexcept { Record.clear(); }
   std::string_view RecordName() const noexcept { return Record; }
 
+  // ---- Fast paths
+  // A routine may recognise a stretch of text it knows in the bytes buffered
+  // ahead of the reader, convert it as text, and move past it. Each such path
+  // has an exact twin that reads token by token; the tests and fuzz targets
+  // switch the fast paths off to hold the two to the same bytes.
+
+  // Readable bytes after the end of Ahead(): the sentinel 0x1A, then zeros,
+  // so that a scan may load whole blocks past the end.
+  static constexpr std::size_t Slack = 64;
+
+  void SetFastPaths(bool on) noexcept { FastPathsOn = on; }
+  bool FastPaths() const noexcept { return FastPathsOn; }
+
+  // The bytes buffered after the last token read: empty when the fast paths
+  // are off, a token was put back, or the reader has stopped.
+  std::string_view Ahead() const noexcept {
+    if (!FastPathsOn || Detours != 0) return {};
+    return {Cursor, static_cast<std::size_t>(End - Cursor)};
+  }
+  // Reads more of the input behind the bytes ahead, which may move to the
+  // front of the buffer (Ahead() must be asked again). False when the input
+  // has ended or failed, or the buffer holds nothing else.
+  bool ReadAhead();
+  // Moves past the bytes of Ahead() up to end, which must be white space or
+  // whole tokens; the last of them, [token, end), counts as the token last
+  // read.
+  void Take(const char* token, const char* end) noexcept {
+    Cursor = end;
+    TokenData = token;
+    TokenLength = static_cast<std::size_t>(end - token);
+    State = tsInBuffer;
+  }
+
 private:
   enum TTokenState : unsigned char {
     tsNone,      // no token: before the first, or stopped
@@ -85,12 +119,15 @@ private:
 
   bool NextTokenSlowly();
   bool Fill();
+  // Reads up to room bytes to at, the sentinel after them; false at the end
+  // of the input.
+  bool ReadInto(char* at, std::size_t room);
   bool Stop(Failure failure) noexcept;
   // The line of a byte of the buffer at or after the last one counted.
   long LineAt(const char* place) const noexcept;
 
   TInputSource& Input;
-  std::unique_ptr<char[]> Buffer;  // BufferSize bytes and the sentinel
+  std::unique_ptr<char[]> Buffer;  // BufferSize bytes, then Slack
   const char* Cursor;
   const char* End;
   bool InputEnded = false;
@@ -104,6 +141,7 @@ private:
   TTokenState State = tsNone;
   unsigned char Detours = 0;  // the fast path is left for any of them
   Failure Stopped = Failure::None;
+  bool FastPathsOn = true;
 
   // Lines are counted only when asked for, from where the last count ended:
   // the scans stay free of it and every byte is counted at most once.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "RunCommand.h"
@@ -145,6 +146,12 @@ TEST_F(Contourflip, BadUsage) {
       "--output-dir " + In("."),
       "'' " + In("out"),
       "--quiet=yes " + In("in.dat") + " " + In("out"),
+      // A number of files at a time: 1 or more.
+      "-j 0 --output-dir " + In("out") + " " + In("in.dat"),
+      "-jx --output-dir " + In("out") + " " + In("in.dat"),
+      "--jobs= --output-dir " + In("out") + " " + In("in.dat"),
+      "--jobs -2 --output-dir " + In("out") + " " + In("in.dat"),
+      "--output-dir " + In("out") + " " + In("in.dat") + " -j",
   };
   for (const std::string& arguments : cases) {
     TCommandResult result = Run(arguments);
@@ -195,6 +202,56 @@ TEST_F(Contourflip, ManyFilesIntoAFolder) {
   EXPECT_EQ(allGood.Exit, 0) << allGood.Err;
   EXPECT_EQ(allGood.Err, "contourflip: 1 of 1 file converted, 0 failed\n");
   EXPECT_EQ(ReadFile(Folder / "other/good.nef"), "#HARMO 0\r\na\r\n");
+}
+
+// Files converted on several workers come out as on one: the same outputs,
+// and the messages, tallies and summary in the order of the command line,
+// though a large first file keeps one worker busy while the others go on.
+TEST_F(Contourflip, ManyFilesOnWorkersComeOutAsOnOne) {
+  fs::create_directories(Folder.Path / "in");
+  fs::create_directories(Folder.Path / "out");
+  std::string large;
+  while (large.size() < (4 << 20)) large += "big 1 2 3 4 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7 -1\r\n";
+  WriteFile(Folder / "in/a00.chc", large + "last 1 2\n");  // its message comes first, though it ends last
+  std::string inputs = In("in/a00.chc");
+  for (int i = 1; i < 40; ++i) {
+    std::string name = std::string(i < 10 ? "in/a0" : "in/a") + std::to_string(i);
+    switch (i % 5) {
+    case 0: name += ".chc"; WriteFile(Folder / name, "c 1 2 3 4 0 1 2 -1\n"); break;
+    case 1: name += ".nef"; WriteFile(Folder / name, "#HARMO 1\nn 1 2 3 4\nm 4 3 2 -1\n"); break;
+    case 2: name += ".chc"; WriteFile(Folder / name, "cut 1 2 3 4 0 1\n"); break;
+    case 3: name += ".nef"; break;  // missing
+    default: name += ".nef"; WriteFile(Folder / name, "#HARMO 2\nshort 1 2 3 4\n"); break;
+    }
+    inputs.append(" ").append(In(name));
+  }
+  // A file of the folder under the name another input is written to: both
+  // are refused before anything is written.
+  const std::string own = "#HARMO 0 x\n";
+  WriteFile(Folder / "out/a06.nef", own);
+  inputs.append(" ").append(In("out/a06.nef"));
+
+  for (const char* command : {"", "--to ccw "}) {
+    TCommandResult one = Run(std::string(command) + "-j 1 --output-dir " + In("out") + " " + inputs);
+    std::map<std::string, std::string> written;
+    for (const auto& entry : fs::directory_iterator(Folder.Path / "out")) {
+      written[entry.path().filename().string()] = ReadFile(entry.path().string());
+      if (entry.path().filename() != "a06.nef") fs::remove(entry.path());
+    }
+    TCommandResult four = Run(std::string(command) + "-j4 --output-dir " + In("out") + " " + inputs);
+
+    EXPECT_EQ(one.Exit, 1);
+    EXPECT_EQ(one.Err.find("contourflip: " + (Folder / "in/a00.chc") + ":"), 0u) << one.Err;
+    EXPECT_NE(one.Err.find("a03.nef: No such file or directory\ncontourflip: " + (Folder / "in/a04.nef") + ":2:"),
+              std::string::npos)
+        << one.Err;
+    EXPECT_NE(one.Err.find("contourflip: 14 of 41 files converted, 27 failed\n"), std::string::npos) << one.Err;
+    EXPECT_EQ(written.size(), 32u);
+    EXPECT_EQ(written["a06.nef"], own);
+    EXPECT_EQ(four.Exit, one.Exit);
+    EXPECT_EQ(four.Err, one.Err) << command;
+    for (const auto& [name, text] : written) EXPECT_EQ(ReadFile(Folder / ("out/" + name)), text) << command << name;
+  }
 }
 
 }  // namespace

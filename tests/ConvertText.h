@@ -1,5 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -8,6 +14,51 @@
 #include "TextOutput.h"
 #include "TokenReader.h"
 
+// One pass over text handed out piece bytes at a time, with the fast paths
+// on or off: what it wrote, how it ended and where the reader stood.
+struct TPassResult {
+  TConvertResult Result;
+  std::string Output;
+  long Line;
+  std::string Record;
+  bool operator==(const TPassResult&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TPassResult& pass) {
+  return out << "result " << pass.Result << ", line " << pass.Line << ", record \"" << pass.Record << "\", output\n"
+             << pass.Output;
+}
+
+using TPass = std::function<TConvertResult(TTokenReader& reader, TOutputFile& output)>;
+
+inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t piece, bool fast) {
+  TMemoryInput source(text, piece);
+  TStringSink sink;
+  TPassResult result{};
+  {
+    TTokenReader reader(source);
+    reader.SetFastPaths(fast);
+    TOutputFile output(sink);
+    result.Result = pass(reader, output);
+    result.Line = reader.Line();
+    result.Record = reader.RecordName();
+  }
+  result.Output = sink.Text;
+  return result;
+}
+
+// Every pass over the input gives the same with the fast paths on as with
+// them off, the input handed out in pieces of each size.
+inline void ExpectFastAsExact(std::string_view name, std::string_view input, std::span<const TPass> passes,
+                              std::span<const std::size_t> pieces) {
+  for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+    for (std::size_t piece : pieces) {
+      EXPECT_EQ(RunPass(passes[pass], input, piece, true), RunPass(passes[pass], input, piece, false))
+          << name << ", pass " << pass << ", pieces of " << piece;
+    }
+  }
+}
+
 // Runs a reversal routine over text in memory.
 struct TConverted {
   TConvertResult Result;
@@ -15,13 +66,6 @@ struct TConverted {
 };
 
 inline TConverted ConvertText(TReverseProc reverse, std::string_view input) {
-  TMemoryInput source(input);
-  TStringSink sink;
-  TConvertResult result;
-  {
-    TTokenReader reader(source);
-    TOutputFile output(sink);
-    result = reverse(reader, output);
-  }
-  return {result, sink.Text};
+  TPassResult pass = RunPass(reverse, input, SIZE_MAX, true);
+  return {pass.Result, std::move(pass.Output)};
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CoefficientRow.h"
+#include "CoefficientText.h"
 #include "TokenValues.h"
 
 namespace {
@@ -339,6 +340,49 @@ TEST(FormatCoefficientAgainstPrintf, NonFiniteFormsWithTheirSign) {
                          TCase{-NaN, "-NAN"}}) {
     char text[32];
     EXPECT_EQ(std::string(text, FormatCoefficient(c.Value, text)), c.Expected);
+  }
+}
+
+// ---- The written form: texts that convert by their text alone ----
+
+// A token with a two-digit exponent counts as written form exactly when
+// printf, given what strtod reads from it, writes it back unchanged; the fast
+// paths rest on that, and on the fast number paths agreeing with the two.
+// Longer exponents never count: such fields may fill all 15 characters.
+void CheckWrittenForm(TTally& tally, const std::string& text) {
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "%.7e", std::strtod(text.c_str(), nullptr));
+  bool twoDigitExponent = text.size() - (text[0] == '-') == 13;
+  bool survives = text == printed && twoDigitExponent;
+  char formatted[32];
+  std::string ours(formatted, FormatCoefficient(RealValue(text), formatted));
+  tally.Add(efd::IsWrittenForm(text) == survives && (ours == printed),
+            "\"" + text + "\": IsWrittenForm " + std::to_string(efd::IsWrittenForm(text)) + ", printf \"" +
+                printed + "\", FormatCoefficient \"" + ours + "\"");
+}
+
+TEST(WrittenFormAgainstPrintf, HoldsExactlyForTheTextsThatSurviveTheRoundTrip) {
+  TRandom random(41);
+  TTally tally;
+  for (int i = 0; i < Count(400'000); ++i) {
+    // [-]D.DDDDDDDe[+-]DD, with zeros and the exponent's edges often.
+    std::string text = random.Coin() ? "-" : "";
+    bool zeros = random.Below(8) == 0;
+    text += static_cast<char>('0' + (zeros || random.Below(10) == 0 ? 0 : random.Between(1, 9)));
+    text += '.';
+    for (int d = 0; d < 7; ++d) text += static_cast<char>('0' + (zeros ? 0 : random.Below(10)));
+    text += 'e';
+    text += random.Coin() ? '+' : '-';
+    int exponent = random.Below(4) == 0 ? (random.Coin() ? random.Below(3) : 97 + random.Below(3)) : random.Below(100);
+    text += static_cast<char>('0' + exponent / 10);
+    text += static_cast<char>('0' + exponent % 10);
+    CheckWrittenForm(tally, text);
+  }
+  // What printf writes for any double, three-digit exponents included.
+  for (int i = 0; i < Count(200'000); ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7e", random.Coin() ? random.AnyFinite() : random.WithExponent(-340, 340));
+    CheckWrittenForm(tally, text);
   }
 }
 

@@ -154,6 +154,44 @@ TEST(TokenReader, ReadErrorIsAFailureNotAnEnd) {
   EXPECT_TRUE(second.Failed());
 }
 
+// A fast path looks at the bytes ahead, reads more behind them and moves
+// past what it took; the reader goes on from there as if it had read it.
+TEST(TokenReader, LooksAheadReadsAheadAndMovesPast) {
+  TMemoryInput input("first\nsecond third\n  fourth fifth", 4);
+  TTokenReader reader(input);
+  ASSERT_TRUE(reader.NextToken());
+  ASSERT_TRUE(reader.NextToken());
+  EXPECT_EQ(reader.Token(), "second");
+  // Whatever came in the pieces read so far, then more of the input.
+  std::string ahead(reader.Ahead());
+  while (reader.ReadAhead()) {
+    EXPECT_TRUE(std::string(reader.Ahead()).starts_with(ahead));
+    ahead = reader.Ahead();
+  }
+  EXPECT_EQ(ahead, " third\n  fourth fifth");
+  EXPECT_EQ(reader.Token(), "second");  // the last token stays readable
+  EXPECT_EQ(reader.Line(), 2);
+  // Past "third" and "fourth", the last token taken being "fourth".
+  const char* fourth = reader.Ahead().data() + ahead.find("fourth");
+  reader.Take(fourth, fourth + 6);
+  EXPECT_EQ(reader.Token(), "fourth");
+  EXPECT_EQ(reader.Line(), 3);
+  ASSERT_TRUE(reader.NextToken());
+  EXPECT_EQ(reader.Token(), "fifth");
+  EXPECT_FALSE(reader.NextToken());
+
+  // Nothing ahead while a token is put back, or with the fast paths off.
+  TMemoryInput again("a b c");
+  TTokenReader other(again);
+  ASSERT_TRUE(other.NextToken());
+  EXPECT_EQ(other.Ahead(), " b c");
+  other.PutBack();
+  EXPECT_TRUE(other.Ahead().empty());
+  ASSERT_TRUE(other.NextToken());
+  other.SetFastPaths(false);
+  EXPECT_TRUE(other.Ahead().empty());
+}
+
 TEST(TokenReader, MarkRecordKeepsTheNameWhileReadingOn) {
   TMemoryInput input("shell7 1 2");
   TTokenReader reader(input);

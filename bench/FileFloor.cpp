@@ -1,0 +1,98 @@
+// The floor of converting many small files into a folder: the system calls
+// contourflip makes for a folder of files whose outputs do not exist yet,
+// and nothing else, on THREADS threads. First every input and every output
+// is looked at, each thread over a stretch of the files, as the checks do;
+// then the threads take the files in turn, and for each open and look at
+// the input, look at the output, create the temporary file beside it, read,
+// write, close, rename and close: twelve calls a file, as contourflip makes.
+// What is left between this and contourflip is contourflip's own; what is
+// left between one thread and two is the system's.
+//
+//   file_floor FOLDER OUTPUT-FOLDER THREADS
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t BufferSize = 1 << 18;
+
+bool CopyOne(const std::string& input, const std::string& folder, const std::string& name, char* buffer) {
+  int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat info {};
+  fstat(in, &info);
+  fstat(in, &info);
+  std::string output = folder + "/" + name;
+  std::string temporary = folder + "/." + name + ".floor.tmp";
+  struct stat none {};
+  bool ok = lstat(output.c_str(), &none) != 0;
+  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  ok = ok && out >= 0;
+  for (off_t done = 0; ok && done < info.st_size;) {
+    ssize_t count = read(in, buffer, BufferSize);
+    ok = count > 0 && write(out, buffer, static_cast<std::size_t>(count)) == count;
+    done += count;
+  }
+  if (out >= 0) ok = close(out) == 0 && ok;
+  ok = ok && rename(temporary.c_str(), output.c_str()) == 0;
+  close(in);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fputs("usage: file_floor FOLDER OUTPUT-FOLDER THREADS\n", stderr);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const std::string output = argv[2];
+  unsigned threads = static_cast<unsigned>(std::max(1, std::atoi(argv[3])));
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(listing))
+      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    closedir(listing);
+  }
+  std::sort(names.begin(), names.end());
+
+  auto look = [&](std::size_t begin, std::size_t end) {
+    struct stat info {};
+    for (std::size_t i = begin; i < end; ++i) {
+      stat((folder + "/" + names[i]).c_str(), &info);
+      lstat((output + "/" + names[i]).c_str(), &info);
+    }
+  };
+  std::size_t stretch = (names.size() + threads - 1) / threads;
+  std::vector<std::thread> lookers;
+  for (std::size_t begin = stretch; begin < names.size(); begin += stretch)
+    lookers.emplace_back(look, begin, std::min(begin + stretch, names.size()));
+  look(0, std::min(stretch, names.size()));
+  for (std::thread& looker : lookers) looker.join();
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    auto buffer = std::make_unique<char[]>(BufferSize);
+    for (std::size_t i; (i = next++) < names.size();)
+      if (!CopyOne(folder + "/" + names[i], output, names[i], buffer.get())) failed = true;
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  if (failed) std::fputs("file_floor: some files could not be copied\n", stderr);
+  return failed ? 1 : 0;
+}

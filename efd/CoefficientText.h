@@ -1,0 +1,43 @@
+#pragma once
+
+// Coefficients converted by their text alone. Most nef files were written by
+// programs that use this very row format, and a field that already is the
+// row format's text of the value it reads as is written back as it stands,
+// negation being its sign. Each of these gives the bytes that reading the
+// value, negating it and formatting it would give.
+#include <cstddef>
+#include <string_view>
+
+namespace efd {
+
+// Whether a token is exactly what the row format writes for the value it
+// reads as: "%.7e" with a two-digit exponent, its first digit 1 to 9, or
+// every digit 0 with the exponent +00. Eight significant digits of a value
+// between 1e-99 and 1e100 always survive the way through a double.
+bool IsWrittenForm(std::string_view token) noexcept;
+
+// A token in written form as a field of the row, its sign changed when
+// negated. Such a field never fills all 15 characters. Returns the end.
+char* PutWrittenField(char* out, std::string_view token, bool negated) noexcept;
+
+namespace row_text {
+
+// A whole row as the row format lays it out, each field in written form with
+// a first digit of 1 to 9, is this many bytes.
+inline constexpr std::size_t Length = 60;
+// Bytes a check or copy may read from where the row starts.
+inline constexpr std::size_t Reach = 64;
+
+// Whether the 60 bytes at row are such a row (SSE2 where there is SSE2).
+bool IsRow(const char* row) noexcept;
+// The same, byte by byte: for targets without SSE2, and as the twin the
+// tests hold the other to.
+bool IsRowPortable(const char* row) noexcept;
+
+// Writes the row and CR LF (62 bytes; up to Reach may be stored), b and d
+// negated when reversed.
+void CopyRow(const char* row, bool reversed, char* out) noexcept;
+
+}  // namespace row_text
+
+}  // namespace efd

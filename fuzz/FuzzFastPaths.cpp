@@ -1,0 +1,276 @@
+// The fast paths against their exact twins. Every pass over the same text,
+// delivered in pieces of some size, must give the same result, bytes, line,
+// record and decisions with the fast paths on as with them off; and the SSE2
+// scans must give what their byte-by-byte twins give.
+//
+// The first byte chooses the pieces and whether the rest is taken as text or
+// as a recipe for nef rows and chc chains in the routines' own layout, with
+// near misses: zeros, exponents at the edges, line ends of every kind, bytes
+// changed here and there, chains at the length limit.
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ChainOrientation.h"
+#include "ChainText.h"
+#include "CoefficientText.h"
+#include "EfdOrientation.h"
+#include "FuzzCheck.h"
+#include "ReverseChainFile.h"
+#include "ReverseEfdFile.h"
+
+namespace {
+
+class TBytes {
+public:
+  TBytes(const std::uint8_t* data, std::size_t size) : Data(data), Size(size) {}
+  bool Empty() const { return Position >= Size; }
+  unsigned Next() { return Position < Size ? Data[Position++] : 0; }
+  unsigned Below(unsigned bound) { return Next() % bound; }
+
+private:
+  const std::uint8_t* Data;
+  std::size_t Size;
+  std::size_t Position = 0;
+};
+
+// Enough for a chain at the length limit and some records around it.
+constexpr std::size_t MaxRecipe = 48 * 1024;
+
+const char* const LineEnds[] = {"\r\n", "\r\n", "\r\n", "\n", " ", "\r\r\n", "\t\n", "\r\n "};
+const char Alphabet[] = " -+09.e\r\n\t\x1A" "x1";
+
+void Mutate(std::string& text, std::size_t from, TBytes& bytes) {
+  if (bytes.Below(12) != 0 || text.size() <= from) return;
+  std::size_t at = from + bytes.Next() % (text.size() - from);
+  text[at] = Alphabet[bytes.Below(sizeof Alphabet - 1)];
+}
+
+std::string Coefficient(TBytes& bytes) {
+  char field[64];
+  switch (bytes.Below(10)) {
+  case 0:
+    return bytes.Below(2) != 0 ? "0.0000000e+00" : "-0.0000000e+00";
+  case 1: {  // the edges of the two-digit exponents
+    static const double Edges[] = {1e-99, 9.9999999e-99, 9.99999994e99, 9.99999996e99, 1e100, 1e-100, 2e-308, 5e-324};
+    std::snprintf(field, sizeof field, "%.7e", (bytes.Below(2) != 0 ? -1 : 1) * Edges[bytes.Below(8)]);
+    return field;
+  }
+  case 2: {  // any bits: subnormals, infinities, not-a-numbers
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = bits << 8 | bytes.Next();
+    double value = std::bit_cast<double>(bits);
+    if (!std::isfinite(value)) return std::signbit(value) ? "-INF" : "+NAN";
+    std::snprintf(field, sizeof field, "%.7e", value);
+    return field;
+  }
+  case 3: {  // texts near the written form
+    static const char* const Near[] = {"1.0000000e-00", "0.0000000e+05", "0.1234567e+00", "1.00000000e+00",
+                                       "1e5",           "-0",            "+1.0000000e+00", "1.0000000E+00",
+                                       "1.0000000e+0",  "-INF",          "1.0000000e+100", "9.9999999e+99"};
+    return Near[bytes.Below(12)];
+  }
+  default: {
+    double significand = 1.0 + (bytes.Next() << 16 | bytes.Next() << 8 | bytes.Next()) / 16777216.0;
+    double value = std::ldexp(significand, static_cast<int>(bytes.Below(120)) - 100);
+    std::snprintf(field, sizeof field, "%.7e", bytes.Below(2) != 0 ? -value : value);
+    return field;
+  }
+  }
+}
+
+// nef text: a harmonics line, then records whose rows are mostly "%15.7e"
+// four times.
+std::string NefRecipe(TBytes& bytes) {
+  unsigned harmonics = 1 + bytes.Below(4);
+  std::string text = "#HARMO " + std::to_string(harmonics) + LineEnds[bytes.Below(8)];
+  for (int record = 0; !bytes.Empty() && text.size() < MaxRecipe; ++record) {
+    text += "r" + std::to_string(record);
+    for (unsigned h = 0; h < harmonics; ++h) {
+      text += LineEnds[bytes.Below(8)];
+      std::size_t row = text.size();
+      for (int i = 0; i < 4; ++i) {
+        std::string value = Coefficient(bytes);
+        if (value.size() < 15) text.append(15 - value.size(), ' ');
+        text += value;
+      }
+      Mutate(text, row, bytes);
+    }
+    text += LineEnds[bytes.Below(8)];
+  }
+  return text;
+}
+
+// chc text: records of a name, four values and a chain of mostly single
+// digits, some at the length limit.
+std::string ChcRecipe(TBytes& bytes) {
+  static const char* const Starts[] = {"0", "12", "+07", "x"};
+  static const char* const OddCodes[] = {"8", "9", "10", "-3", "007", "65535", "-1x", "4\r"};
+  static const char* const Terminals[] = {" -1", " -1", " -1", " 65535", " -01", "", " -1\x1A"};
+  std::string text;
+  for (int record = 0; !bytes.Empty() && text.size() < MaxRecipe; ++record) {
+    text += "c" + std::to_string(record);
+    for (int i = 0; i < 4; ++i) text += std::string(" ") + Starts[bytes.Below(4)];
+    std::size_t codes = bytes.Next();
+    if (bytes.Below(16) == 0) codes = 9990 + bytes.Below(20);
+    unsigned seed = bytes.Next();
+    std::size_t chain = text.size();
+    for (std::size_t i = 0; i < codes; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += ' ';
+      text += static_cast<char>('0' + (seed >> 16) % 8);
+    }
+    if (bytes.Below(4) == 0) {
+      std::string odd = bytes.Below(2) != 0 ? "\n" : std::string(" ") + OddCodes[bytes.Below(8)];
+      text.insert(chain + 2 * bytes.Below(static_cast<unsigned>(codes) + 1), odd);
+    }
+    Mutate(text, chain, bytes);
+    text += Terminals[bytes.Below(7)];
+    text += LineEnds[bytes.Below(8)];
+  }
+  return text;
+}
+
+// ---- The passes, with the fast paths on and off
+
+struct TRun {
+  TConvertResult Result = crDone;
+  std::string Output;
+  long Line = 0;
+  std::string Record;
+  TTokenReader::Failure Failure = TTokenReader::Failure::None;
+  std::string Decisions;
+  bool operator==(const TRun&) const = default;
+};
+
+// Notes each record's area, bit for bit, and reverses none.
+class TEfdNotes final : public efd::Transform {
+public:
+  explicit TEfdNotes(std::string& notes) : Notes(notes) {}
+  Pass Begin() override { return Pass::Decide; }
+  bool Decide(std::string_view name, double area) override {
+    Notes.append(name);
+    Notes += ':' + std::to_string(std::bit_cast<std::uint64_t>(area)) + '\n';
+    return false;
+  }
+
+private:
+  std::string& Notes;
+};
+
+std::string TallyText(const orientation::Tally& tally) {
+  return std::to_string(tally.Reversed) + " " + std::to_string(tally.Kept) + " " + std::to_string(tally.Degenerate) +
+         " " + std::to_string(tally.Invalid);
+}
+
+enum class TPass { ReverseEfd, OneWayEfd, ReadEfd, ReverseChain, OneWayChain };
+
+TRun Run(TPass pass, std::string_view text, std::size_t piece, bool fast) {
+  TMemoryInput input(text, piece);
+  TTokenReader reader(input);
+  reader.SetFastPaths(fast);
+  TStringSink sink;
+  TRun run;
+  {
+    TOutputFile output(sink);
+    switch (pass) {
+    case TPass::ReverseEfd:
+      run.Result = ReverseEfdFile(reader, output);
+      break;
+    case TPass::OneWayEfd: {
+      efd::OneWay oneWay(orientation::Way::CounterClockwise);
+      run.Result = efd::ConvertRecords(reader, &output, oneWay);
+      run.Decisions = TallyText(oneWay.Counts());
+      break;
+    }
+    case TPass::ReadEfd: {
+      TEfdNotes notes(run.Decisions);
+      run.Result = efd::ConvertRecords(reader, nullptr, notes);
+      break;
+    }
+    case TPass::ReverseChain:
+      run.Result = ReverseChainFile(reader, output);
+      break;
+    case TPass::OneWayChain: {
+      chain::OneWay oneWay(orientation::Way::Clockwise);
+      run.Result = chain::ConvertRecords(reader, &output, oneWay);
+      run.Decisions = TallyText(oneWay.Counts());
+      break;
+    }
+    }
+    FUZZ_CHECK(output.Flush());
+  }
+  run.Output = std::move(sink.Text);
+  run.Line = reader.Line();
+  run.Record = reader.RecordName();
+  run.Failure = reader.FailureKind();
+  return run;
+}
+
+void CheckPasses(std::string_view text, std::size_t piece) {
+  for (TPass pass : {TPass::ReverseEfd, TPass::OneWayEfd, TPass::ReadEfd, TPass::ReverseChain, TPass::OneWayChain}) {
+    TRun fast = Run(pass, text, piece, true);
+    TRun exact = Run(pass, text, piece, false);
+    FUZZ_CHECK(fast == exact);
+  }
+}
+
+// ---- The SSE2 scans against their byte-by-byte twins
+
+void CheckScans(std::string_view text) {
+  // Room for the widest load past any offset, as the reader's slack gives.
+  std::string padded(text);
+  padded.append(TTokenReader::Slack, '\0');
+  const char* base = padded.data();
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    FUZZ_CHECK(efd::row_text::IsRow(base + at) == efd::row_text::IsRowPortable(base + at));
+    // A scan runs to the end of its chain: from every offset of a long one
+    // would take too long.
+    if (at > 1024 && at % 61 != 0) continue;
+    std::size_t end = chain::chain_text::PairsEnd(base, at);
+    FUZZ_CHECK(end == chain::chain_text::PairsEndPortable(base, at));
+    // The pairs from an odd offset, up to a space: "c c ... c ".
+    if ((at & 1) != 0 && end > at && end <= text.size() + 1) {
+      std::size_t length = (end - at) & ~std::size_t{1};
+      std::string turned(length, '?');
+      std::string twin(length, '?');
+      chain::chain_text::ReverseTurned(base + at, length, turned.data());
+      chain::chain_text::ReverseTurnedPortable(base + at, length, twin.data());
+      FUZZ_CHECK(turned == twin);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static const std::size_t Pieces[] = {1 << 20, 1 << 20, 1, 3, 61, 64, 100, 4093};
+  const unsigned control = data[0];
+  const std::size_t piece = Pieces[control & 7];
+  TBytes bytes(data + 1, size - 1);
+  std::string text;
+  switch (control >> 6) {
+  case 0:
+  case 1:
+    text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    break;
+  case 2:
+    text = NefRecipe(bytes);
+    break;
+  default:
+    text = ChcRecipe(bytes);
+    break;
+  }
+  // Byte by byte, a long text would take too long.
+  if (piece < 64 && text.size() > 8192) text.resize(8192);
+  CheckPasses(text, piece);
+  CheckScans(text);
+  return 0;
+}

@@ -1,0 +1,159 @@
+#include "CoefficientText.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include "ConvertText.h"
+#include "EfdOrientation.h"
+#include "ReverseEfdFile.h"
+
+namespace {
+
+TEST(IsWrittenForm, TellsTheRowFormatsOwnTextFromAnyOther) {
+  struct TCase {
+    const char* Token;
+    bool Written;
+  };
+  const TCase cases[] = {
+      {"1.0000000e+00", true},
+      {"-4.9377383e-02", true},
+      {"9.9999999e+99", true},
+      {"-1.0000000e-99", true},
+      {"0.0000000e+00", true},
+      {"-0.0000000e+00", true},
+      // printf never writes these for the value they read as.
+      {"1.0000000e-00", false},
+      {"0.0000000e-00", false},
+      {"0.0000000e+05", false},
+      {"0.1234567e+00", false},
+      {"+1.0000000e+00", false},
+      {"1.0000000E+00", false},
+      {"1.00000000e+00", false},
+      {"1.000000e+00", false},
+      {"1.0000000e+0", false},
+      // Three-digit exponents: fields that may fill all 15 characters.
+      {"1.0000000e+100", false},
+      {"-1.0000000e-100", false},
+      // Near misses of the shape.
+      {"1,0000000e+00", false},
+      {"1.000a000e+00", false},
+      {"1.0000000e*00", false},
+      {"1.0000000e+0a", false},
+      {"-1.000000e+000", false},
+      {"+INF", false},
+      {"", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(efd::IsWrittenForm(c.Token), c.Written) << c.Token;
+}
+
+// A row is taken as text exactly when each of its four fields is a space,
+// then a space or the sign, then the rest of a token in written form whose
+// first digit is not 0.
+bool RowOfWrittenFields(const std::string& row) {
+  for (std::size_t field = 0; field < 60; field += 15) {
+    std::string text = row.substr(field, 15);
+    if (text[0] != ' ' || (text[1] != ' ' && text[1] != '-')) return false;
+    std::string token = text.substr(text[1] == ' ' ? 2 : 1);
+    if (!efd::IsWrittenForm(token) || token[token[0] == '-'] == '0') return false;
+  }
+  return true;
+}
+
+TEST(RowText, TakesExactlyTheRowsOfFieldsInWrittenForm) {
+  const std::string rows[] = {
+      " -4.9377383e-02  2.1345358e-02 -6.0466640e-02  5.0744817e-03",
+      "  1.0000000e+00 -9.9999999e+99  1.2345678e-99 -1.0000000e-01",
+  };
+  const std::string bytes = " -+09.e1\r\n\t\x1Ax";
+  for (const std::string& original : rows) {
+    ASSERT_TRUE(RowOfWrittenFields(original));
+    for (std::size_t at = 0; at < 60; ++at) {
+      for (char byte : bytes) {
+        std::string row = original;
+        row[at] = byte;
+        // Beyond the row: what a scan may read but never looks at.
+        row += "\r\n\x1A" + std::string(efd::row_text::Reach, 'x');
+        bool expected = RowOfWrittenFields(row.substr(0, 60));
+        EXPECT_EQ(efd::row_text::IsRow(row.data()), expected) << row.substr(0, 60);
+        EXPECT_EQ(efd::row_text::IsRowPortable(row.data()), expected) << row.substr(0, 60);
+      }
+    }
+  }
+}
+
+TEST(RowText, CopiesTheRowWithBAndDNegated) {
+  const std::string row = " -4.9377383e-02  2.1345358e-02 -6.0466640e-02  5.0744817e-03\r\n";
+  // A copy may read and store up to Reach bytes.
+  const std::string slack(efd::row_text::Reach, '\0');
+  char out[efd::row_text::Reach];
+  efd::row_text::CopyRow((row + slack).data(), true, out);
+  EXPECT_EQ(std::string(out, 62), " -4.9377383e-02 -2.1345358e-02 -6.0466640e-02 -5.0744817e-03\r\n");
+  efd::row_text::CopyRow((row + slack).data(), false, out);
+  EXPECT_EQ(std::string(out, 62), row);
+  // LF alone in the input: CR LF in the output all the same.
+  efd::row_text::CopyRow((row.substr(0, 60) + "\n " + slack).data(), false, out);
+  EXPECT_EQ(std::string(out, 62), row);
+}
+
+// ---- The fast paths against the exact ones, whole files
+
+// Records the areas a pass is told of, bit for bit.
+class TAreas final : public efd::Transform {
+public:
+  explicit TAreas(std::string& notes) : Notes(notes) {}
+  Pass Begin() override { return Pass::Decide; }
+  bool Decide(std::string_view name, double area) override {
+    Notes += std::string(name) + " " + std::to_string(std::bit_cast<std::uint64_t>(area)) + "\n";
+    return false;
+  }
+
+private:
+  std::string& Notes;
+};
+
+TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
+  const std::string row = " -4.9377383e-02  2.1345358e-02 -6.0466640e-02  5.0744817e-03";
+  const std::string zeros = "  0.0000000e+00 -0.0000000e+00  1.0000000e+00  0.0000000e+00";
+  struct TCase {
+    const char* Name;
+    std::string Input;
+  };
+  const TCase cases[] = {
+      {"rows in the row format", "#HARMO 2\r\nleaf\r\n" + row + "\r\n" + row + "\r\nnext\r\n" + row + "\r\n" + row},
+      {"line feeds only", "#HARMO 2\nleaf\n" + row + "\n" + row + "\n"},
+      {"zero fields", "#HARMO 1\r\nleaf\r\n" + zeros + "\r\n"},
+      {"an exponent -00", "#HARMO 1\r\nleaf\r\n  1.0000000e-00" + row.substr(15) + "\r\n"},
+      {"three-digit exponents", "#HARMO 1\r\nleaf\r\n-1.0000000e-100 1.0000000e+100" + row.substr(30) + "\r\n"},
+      {"a carriage return inside a field", "#HARMO 1\r\nleaf\r\n" + row.substr(0, 20) + "\r" + row.substr(20) + "\r\n"},
+      {"a field running on after the row", "#HARMO 2\r\nleaf\r\n" + row + "7\r\n" + row + "\r\n"},
+      {"a carriage return, then more of the field", "#HARMO 2\r\nleaf\r\n" + row + "\r7 " + row + "\r\n"},
+      {"Ctrl-Z in a row", "#HARMO 2\r\nleaf\r\n" + row + "\r\n" + row.substr(0, 30) + "\x1A" + row.substr(31)},
+      {"rows spread over lines", "#HARMO 2 leaf\r\n" + row.substr(0, 30) + "\r\n" + row.substr(30) + "\t" + row},
+      {"the input ends inside a row", "#HARMO 2\r\nleaf\r\n" + row + "\r\n" + row.substr(0, 45)},
+      {"the last row without a line end", "#HARMO 1\r\nleaf\r\n" + row},
+      {"a name too long", "#HARMO 1\r\nleaf\r\n" + row + "\r\n" + std::string(300, 'n') + "\r\n" + row},
+      {"values of every kind", "#HARMO 2 r 1 -0 +INF -NAN\n 1.234567851 9.999999951e-300 -1e-5 123456789\n"},
+  };
+  const TPass passes[] = {
+      ReverseEfdFile,
+      [](TTokenReader& reader, TOutputFile& output) {
+        efd::OneWay ccw(orientation::Way::CounterClockwise);
+        return efd::ConvertRecords(reader, &output, ccw);
+      },
+      [](TTokenReader& reader, TOutputFile& output) {
+        std::string notes;
+        TAreas areas(notes);
+        TConvertResult result = efd::ConvertRecords(reader, nullptr, areas);
+        output.Write(notes);
+        return result;
+      },
+  };
+  // Whole, byte by byte, and in pieces that cut rows anywhere.
+  const std::size_t pieces[] = {SIZE_MAX, 1, 7, 61, 64};
+  for (const TCase& c : cases) ExpectFastAsExact(c.Name, c.Input, passes, pieces);
+}
+
+}  // namespace
