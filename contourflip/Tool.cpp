@@ -2,12 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 
+#include "FileSystem.h"
 #include "ReverseChainFile.h"
 #include "ReverseEfdFile.h"
-
-namespace fs = std::filesystem;
 
 const std::string_view Usage =
     "Usage: contourflip [--format nef|chc] INPUT OUTPUT\n"
@@ -140,7 +138,7 @@ const Format* FindFormat(std::string_view name) {
 }
 
 const Format* FormatOfPath(const std::string& path) {
-  std::string extension = Lowered(fs::path(path).extension().string());
+  std::string extension = Lowered(files::TextOf(files::PathOf(path).extension()));
   if (extension.size() < 2) return nullptr;
   return FindFormat(std::string_view(extension).substr(1));
 }
@@ -228,8 +226,8 @@ std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std:
     Task task;
     task.InputName = NameOf(input, true);
     task.Kind = forced != nullptr ? forced : FormatOfPath(input);
-    std::string name = fs::path(input).filename().string();
-    std::string output = (fs::path(folder) / name).string();
+    std::string name = files::TextOf(files::PathOf(input).filename());
+    std::string output = files::Joined(folder, name);
     task.OutputName = Escaped(output);
     task.Job = {PlaceOf(input), conversion::Place::File(output)};
     if (input == "-") {

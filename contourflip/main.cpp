@@ -5,6 +5,14 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#endif
+
+#include "FileSystem.h"
 #include "OrientCommands.h"
 #include "Tool.h"
 
@@ -23,7 +31,7 @@ int WriteText(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   std::vector<std::string> paths;
   std::string formatName;
   bool formatGiven = false;
@@ -112,3 +120,37 @@ int main(int argc, char** argv) {
   if (orientationGiven) return OrientOne(input, output, *format, wanted);
   return ConvertOne(input, output, *format);
 }
+
+#ifdef _WIN32
+
+namespace {
+
+UINT ConsoleCodePage = 0;
+
+void RestoreConsoleCodePage() { ::SetConsoleOutputCP(ConsoleCodePage); }
+
+}  // namespace
+
+// The command line as Windows keeps it, in UTF-16, so that any file name
+// arrives whole; the rest of the program takes UTF-8.
+int wmain(int argc, wchar_t** wide) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < argc; ++i) texts.push_back(files::TextOf(std::filesystem::path(wide[i])));
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  // Messages name files in UTF-8: a console is told so while we run.
+  if (::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR && (ConsoleCodePage = ::GetConsoleOutputCP()) != 0 &&
+      ::SetConsoleOutputCP(CP_UTF8))
+    std::atexit(RestoreConsoleCodePage);
+  // Standard output is binary like the files: reports end their lines as on
+  // other systems, and converted data is never given a second CR.
+  files::Handle::Standard(files::Stream::Output);
+  return Main(argc, argv.data());
+}
+
+#else
+
+int main(int argc, char** argv) { return Main(argc, argv); }
+
+#endif

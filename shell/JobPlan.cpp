@@ -27,10 +27,10 @@ struct FileKey {
 std::string ResolvedText(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
+  fs::path absolute = fs::absolute(files::PathOf(path), error);
   if (error) return path;
   fs::path resolved = fs::weakly_canonical(absolute, error);
-  return (error ? absolute.lexically_normal() : resolved).string();
+  return files::TextOf(error ? absolute.lexically_normal() : resolved);
 }
 
 FileKey KeyOf(const Place& place, files::Stream stream) {
