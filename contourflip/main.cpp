@@ -8,6 +8,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdlib>
 #include <filesystem>
 #endif
@@ -143,9 +146,11 @@ int wmain(int argc, wchar_t** wide) {
   if (::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR && (ConsoleCodePage = ::GetConsoleOutputCP()) != 0 &&
       ::SetConsoleOutputCP(CP_UTF8))
     std::atexit(RestoreConsoleCodePage);
-  // Standard output is binary like the files: reports end their lines as on
-  // other systems, and converted data is never given a second CR.
+  // Standard output is binary like the files: reports and messages end
+  // their lines as on other systems, and converted data is never given a
+  // second CR.
   files::Handle::Standard(files::Stream::Output);
+  ::_setmode(_fileno(stderr), _O_BINARY);
   return Main(argc, argv.data());
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 # With the argument "clang" also clang and its runtimes (libFuzzer, the
-# sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh.
+# sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh; with "windows"
+# the mingw-w64 cross compilers and Wine, for scripts/build-windows.sh and
+# scripts/test-windows.sh.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine) ;;
     *) echo "install-deps.sh: unknown package group '$extra'" >&2; exit 2 ;;
   esac
 done
