@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs and the tests with mingw-w64 and runs the
-# tests under Wine: in a throwaway prefix, on a virtual display for the
-# windows. scripts/test-windows.sh [BUILD_DIR]
+# Cross-builds the Windows programs, their zip and the tests with mingw-w64
+# (scripts/build-windows.sh) and runs the tests under Wine: in a throwaway
+# prefix, on a virtual display for the windows.
+#   scripts/test-windows.sh [BUILD_DIR]         (default build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
-scripts/install-deps.sh windows
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build "$build" -j2
+scripts/build-windows.sh "$build"
 
 . scripts/wine-prefix.sh
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$build" --output-on-failure -j2
+# A light window manager on the display: without one Wine waits about two
+# seconds for every window it shows.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  openbox >/dev/null 2>&1 &
+  sleep 0.5
+  ctest --test-dir "$1" --output-on-failure -j2
+  status=$?
+  kill %1 2>/dev/null
+  exit $status' test-windows "$build"
