@@ -112,7 +112,7 @@ choose_files() {
 
 # Efdflip: the open dialog, then a whole conversion and its message.
 start efdflip Efdflip
-choose_files efdflip leaves "$data/leaves-ccw.nef"
+choose_files efdflip leaves leaves-ccw.nef  # in the folder the dialog opens on
 sleep 0.5
 snap "$window" efdflip-window.png
 click "$window" $convert_button
@@ -121,7 +121,7 @@ stop
 
 # Stepflip: its open dialog, and the same file chosen for input and output.
 start stepflip Stepflip
-choose_files stepflip cells "$data/cells.chc"
+choose_files stepflip cells cells.chc
 # Replacing the existing file is confirmed.
 sleep 1
 xdotool key Return

@@ -46,7 +46,7 @@ std::wstring ExistingFile(const std::wstring& typed, const std::wstring& extensi
   if (!extension.empty() && !path.has_extension() && !path.filename().empty()) {
     fs::path wanted = path;
     wanted += L"." + extension;
-    if (fs::is_regular_file(wanted, error)) return wanted.native();
+    // The file's own name, as the folder spells it ("cells.chc" for CHC).
     auto folded = [](std::wstring text) {
       ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
       return text;
@@ -54,7 +54,8 @@ std::wstring ExistingFile(const std::wstring& typed, const std::wstring& extensi
     const std::wstring name = folded(wanted.filename().native());
     for (const auto& entry : fs::directory_iterator(path.parent_path(), error))
       if (folded(entry.path().filename().native()) == name && entry.is_regular_file(error))
-        return entry.path().native();
+        return (path.parent_path() / entry.path().filename()).native();
+    if (fs::is_regular_file(wanted, error)) return wanted.native();
   }
   return fs::is_regular_file(path, error) ? typed : std::wstring();
 }

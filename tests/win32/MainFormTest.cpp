@@ -280,7 +280,7 @@ TEST_P(MainFormWindow, OpenTriesTheDefaultExtensionAndSaveAsksBeforeReplacing) {
   // A name typed without an extension: the program's own is tried, in any case.
   User.Choose(Folder / "cells");
   Click(Form.btFrom);
-  EXPECT_EQ(Folded(Form.edFrom.Text()), Folded(input));
+  EXPECT_EQ(Form.edFrom.Text(), input) << "the file as the folder spells it";
 
   const std::string existing = Folder / "kept.out";
   WriteFile(existing, "kept");
