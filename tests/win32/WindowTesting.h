@@ -29,30 +29,28 @@ inline std::string ClassOf(HWND window) {
 
 // A dialog or message box of this thread that takes input now: the one on
 // top of any that it made modal.
+inline BOOL CALLBACK TakeIfModal(HWND window, LPARAM found) {
+  if (::IsWindowVisible(window) && ::IsWindowEnabled(window) && ClassOf(window) == "#32770") {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 inline HWND ModalWindow() {
   HWND found = nullptr;
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND window, LPARAM found) -> BOOL {
-        if (::IsWindowVisible(window) && ::IsWindowEnabled(window) && ClassOf(window) == "#32770") {
-          *reinterpret_cast<HWND*>(found) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  ::EnumThreadWindows(::GetCurrentThreadId(), TakeIfModal, reinterpret_cast<LPARAM>(&found));
   return found;
+}
+
+inline BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+  return TRUE;
 }
 
 inline std::vector<HWND> Children(HWND window) {
   std::vector<HWND> children;
-  ::EnumChildWindows(
-      window,
-      [](HWND child, LPARAM list) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  ::EnumChildWindows(window, AddChild, reinterpret_cast<LPARAM>(&children));
   return children;
 }
 
