@@ -2,10 +2,13 @@
 # Cross-builds the Windows programs, their zip and the tests with mingw-w64
 # (scripts/build-windows.sh) and runs the tests under Wine: in a throwaway
 # prefix, on a virtual display for the windows.
-#   scripts/test-windows.sh [BUILD_DIR]         (default build-windows)
+#   scripts/test-windows.sh [BUILD_DIR [LINUX_BUILD_DIR]]
+# BUILD_DIR is build-windows by default. With a Linux build folder, also
+# scripts/compare-windows.sh against its contourflip, in the same prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
+linux=${2:-}
 scripts/build-windows.sh "$build"
 
 . scripts/wine-prefix.sh
@@ -18,3 +21,4 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   status=$?
   kill %1 2>/dev/null
   exit $status' test-windows "$build"
+[ -z "$linux" ] || scripts/compare-windows.sh "$linux" "$build"

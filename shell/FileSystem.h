@@ -18,6 +18,10 @@ namespace files {
 std::filesystem::path PathOf(const std::string& text);
 std::string TextOf(const std::filesystem::path& path);
 
+// A path as the system compares names: as it is on POSIX, in one letter case
+// on Windows, where "OUT.nef" and "out.nef" are one file.
+std::string NameKey(const std::string& path);
+
 // A file name in a folder, joined with the separator the folder's text uses
 // (on Windows either may be), so that a joined path reads as typed.
 std::string Joined(const std::string& folder, const std::string& name);

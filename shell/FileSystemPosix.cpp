@@ -48,6 +48,8 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 
 std::string TextOf(const std::filesystem::path& path) { return path.string(); }
 
+std::string NameKey(const std::string& path) { return path; }
+
 std::string Joined(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }

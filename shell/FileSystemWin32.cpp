@@ -159,6 +159,12 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 
 std::string TextOf(const std::filesystem::path& path) { return Narrow(path.native()); }
 
+std::string NameKey(const std::string& path) {
+  std::wstring wide = Wide(path);
+  ::CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return Narrow(wide);
+}
+
 std::string Joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   const char last = folder.back();

@@ -50,7 +50,7 @@ FileKey KeyOf(const Place& place, files::Stream stream) {
     break;
   case files::Kind::Missing:
     key.Comparable = !place.Standard;
-    if (key.Comparable) key.Path = ResolvedText(path);
+    if (key.Comparable) key.Path = files::NameKey(ResolvedText(path));
     break;
   default:
     key.Exists = true;

@@ -295,6 +295,16 @@ public:
     Child = nullptr;
   }
 
+  // The run's exit code, once it has ended.
+  DWORD ExitCode() {
+    ::WaitForSingleObject(Child, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(Child, &code);
+    return code;
+  }
+
+  DWORD ProcessId = 0;
+
 private:
   HANDLE Child = nullptr;
   HANDLE Feed = nullptr;
@@ -338,13 +348,16 @@ TFedRun::TFedRun(const std::string& folder, const std::vector<std::string>& argu
   start.hStdOutput = nul;
   start.hStdError = nul;
   PROCESS_INFORMATION process{};
-  BOOL made = ::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  // A process group of its own, so that a console event can reach the run
+  // alone.
+  BOOL made = ::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
                                PathOf(folder).c_str(), &start, &process);
   ::CloseHandle(readEnd);
   ::CloseHandle(nul);
   if (!made) throw std::runtime_error("CreateProcessW");
   ::CloseHandle(process.hThread);
   Child = process.hProcess;
+  ProcessId = process.dwProcessId;
 }
 
 void TFedRun::Write(std::string_view text) {
@@ -454,7 +467,7 @@ bool TemporaryFileIn(const fs::path& folder) {
   return false;
 }
 
-[[maybe_unused]] bool WaitForTemporaryFile(const fs::path& folder) {
+bool WaitForTemporaryFile(const fs::path& folder) {
   for (int i = 0; i < 500; ++i) {
     if (TemporaryFileIn(folder)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -464,8 +477,20 @@ bool TemporaryFileIn(const fs::path& folder) {
 
 TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows has no signals, and Ctrl-C reaches a program only through a console, which a test "
-                  "under Wine does not have";
+  // Ctrl-Break reaches a program through the console it shares with the
+  // test; the run ends as the system ends it, its temporary file removed.
+  ::AllocConsole();  // fails when the test has a console already, as it should
+  const std::string input = GeneratedChain(20000, 3);
+  TTempFolder folder;
+  WriteFile(folder / "out.chc", KeptOutput);
+  TFedRun run(TextOf(folder.Path), {"--format", "chc", "-", "out.chc"});
+  run.Write(std::string_view(input).substr(0, input.size() / 2));
+  ASSERT_TRUE(WaitForTemporaryFile(folder.Path));
+  if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, run.ProcessId))
+    GTEST_SKIP() << "no console to send Ctrl-Break through (error " << ::GetLastError() << ")";
+  EXPECT_EQ(run.ExitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(ReadFile(folder / "out.chc"), KeptOutput);
+  EXPECT_FALSE(TemporaryFileIn(folder.Path));
 #else
   const std::string input = GeneratedChain(20000, 3);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {

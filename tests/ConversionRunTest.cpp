@@ -193,6 +193,10 @@ TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
       {"two outputs, one spelt with ..",
        {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("out/../out/x.nef")}},
        {Conflict::None, Conflict::SecondOutput}, {0, 0}},
+      // Windows' file names ignore case; other systems' do not.
+      {"two new outputs whose names differ in case",
+       {{file("a.nef"), file("out/new.nef")}, {file("b.nef"), file("out/NEW.nef")}},
+       {Conflict::None, OnWindows ? Conflict::SecondOutput : Conflict::None}, {0, 0}},
       {"a device may be both ends", {{Place::File(NullDevice), Place::File(NullDevice)}}, {Conflict::None}, {0}},
       {"standard output takes every job's output",
        {{file("a.nef"), Place::StandardStream()}, {file("b.nef"), Place::StandardStream()}},
