@@ -316,8 +316,19 @@ bool MayWrite(const std::string& path) noexcept {
 }
 
 bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
-  if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  error = ErrorNumber(::GetLastError());
+  const std::wstring source = Wide(from);
+  const std::wstring target = Wide(to);
+  // A file is not replaced while anyone has it open, even for a moment (to
+  // look at it, as another run or a virus scanner does): tried again for a
+  // while before it counts as refused.
+  DWORD reason = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = ::GetLastError();
+    if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
+    ::Sleep(10);
+  }
+  error = ErrorNumber(reason);
   return false;
 }
 
