@@ -26,7 +26,6 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build "$build" --target efdflip stepflip -j2
-. scripts/wine-prefix.sh
 
 display=:97
 while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$((${display#:} + 1))"; done
@@ -45,6 +44,9 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The Wine prefix on this display (its cleanup is the one above).
+. scripts/wine-prefix.sh
+trap cleanup EXIT
 openbox >/dev/null 2>&1 &
 wm=$!
 sleep 1

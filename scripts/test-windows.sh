@@ -11,14 +11,12 @@ build=${1:-build-windows}
 linux=${2:-}
 scripts/build-windows.sh "$build"
 
-. scripts/wine-prefix.sh
-# A light window manager on the display: without one Wine waits about two
-# seconds for every window it shows.
+# The prefix is made on the virtual display, with a light window manager:
+# without one Wine waits about two seconds for every window it shows.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -e
+  . scripts/wine-prefix.sh
   openbox >/dev/null 2>&1 &
   sleep 0.5
   ctest --test-dir "$1" --output-on-failure -j2
-  status=$?
-  kill %1 2>/dev/null
-  exit $status' test-windows "$build"
-[ -z "$linux" ] || scripts/compare-windows.sh "$linux" "$build"
+  [ -z "$2" ] || scripts/compare-windows.sh "$2" "$1"' test-windows "$build" "$linux"
