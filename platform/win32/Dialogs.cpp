@@ -85,9 +85,10 @@ UINT_PTR CALLBACK OpenHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
     answer.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
     return answer;
   };
-  std::wstring spec = ask(CDM_GETSPEC);
-  if (spec.size() >= 2 && spec.front() == L'"' && spec.back() == L'"') spec = spec.substr(1, spec.size() - 2);
-  std::filesystem::path path(spec);
+  std::wstring typedName = ask(CDM_GETSPEC);
+  if (typedName.size() >= 2 && typedName.front() == L'"' && typedName.back() == L'"')
+    typedName = typedName.substr(1, typedName.size() - 2);
+  std::filesystem::path path(typedName);
   if (!path.is_absolute()) path = std::filesystem::path(ask(CDM_GETFOLDERPATH)) / path;
   const std::wstring typed = path.native();
   data->Resolved = ExistingFile(typed, data->Extension);
