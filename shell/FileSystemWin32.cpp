@@ -160,9 +160,16 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 std::string TextOf(const std::filesystem::path& path) { return Narrow(path.native()); }
 
 std::string NameKey(const std::string& path) {
-  std::wstring wide = Wide(path);
-  ::CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  return Narrow(wide);
+  // The invariant upper case, as NTFS compares names; kernel32's, so that
+  // contourflip loads nothing of the window system.
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return path;
+  std::wstring upper(wide.size(), L'\0');
+  const int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                                    upper.data(), static_cast<int>(upper.size()));
+  if (length <= 0) return path;
+  upper.resize(static_cast<std::size_t>(length));
+  return Narrow(upper);
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
