@@ -339,7 +339,10 @@ TFedRun::TFedRun(const std::string& folder, const std::vector<std::string>& argu
   HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
                              nullptr);
   std::string commandLine = Quoted(Tool);
-  for (const std::string& argument : arguments) commandLine += " " + Quoted(argument);
+  for (const std::string& argument : arguments) {
+    commandLine += ' ';
+    commandLine += Quoted(argument);
+  }
   std::wstring wide = PathOf(commandLine).native();
   STARTUPINFOW start{};
   start.cb = sizeof start;
