@@ -10,11 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#include "FileSystem.h"
 #include "ProgressLine.h"
 #include "ReverseChainFile.h"
 #include "ReverseEfdFile.h"
-
-namespace fs = std::filesystem;
 
 const std::string_view Usage =
     "Usage: contourflip [--format nef|chc] INPUT OUTPUT\n"
@@ -163,7 +162,7 @@ const Format* FindFormat(std::string_view name) {
 }
 
 const Format* FormatOfPath(const std::string& path) {
-  std::string extension = Lowered(fs::path(path).extension().string());
+  std::string extension = Lowered(files::TextOf(files::PathOf(path).extension()));
   if (extension.size() < 2) return nullptr;
   return FindFormat(std::string_view(extension).substr(1));
 }
@@ -317,13 +316,12 @@ std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std:
                               const Format* forced) {
   std::vector<Task> tasks;
   tasks.reserve(inputs.size());
-  const fs::path base(folder);
   for (const std::string& input : inputs) {
     Task task;
     task.InputName = NameOf(input, true);
-    std::string name = fs::path(input).filename().string();
+    std::string name = files::TextOf(files::PathOf(input).filename());
     task.Kind = forced != nullptr ? forced : FormatOfPath(name);
-    std::string output = (base / name).string();
+    std::string output = files::Joined(folder, name);
     task.OutputName = Escaped(output);
     task.Job = {PlaceOf(input), conversion::Place::File(output)};
     if (input == "-") {

@@ -5,6 +5,17 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdlib>
+#include <filesystem>
+#endif
+
+#include "FileSystem.h"
 #include "OrientCommands.h"
 #include "ProgressLine.h"
 #include "Tool.h"
@@ -34,7 +45,7 @@ bool ParseWorkers(const std::string& text, unsigned& workers) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   std::vector<std::string> paths;
   std::string formatName;
   bool formatGiven = false;
@@ -149,3 +160,39 @@ int main(int argc, char** argv) {
   if (orientationGiven) return OrientOne(input, output, *format, wanted);
   return ConvertOne(input, output, *format);
 }
+
+#ifdef _WIN32
+
+namespace {
+
+UINT ConsoleCodePage = 0;
+
+void RestoreConsoleCodePage() { ::SetConsoleOutputCP(ConsoleCodePage); }
+
+}  // namespace
+
+// The command line as Windows keeps it, in UTF-16, so that any file name
+// arrives whole; the rest of the program takes UTF-8.
+int wmain(int argc, wchar_t** wide) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < argc; ++i) texts.push_back(files::TextOf(std::filesystem::path(wide[i])));
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  // Messages name files in UTF-8: a console is told so while we run.
+  if (::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR && (ConsoleCodePage = ::GetConsoleOutputCP()) != 0 &&
+      ::SetConsoleOutputCP(CP_UTF8))
+    std::atexit(RestoreConsoleCodePage);
+  // Standard output is binary like the files: reports and messages end
+  // their lines as on other systems, and converted data is never given a
+  // second CR.
+  files::Handle::Standard(files::Stream::Output);
+  ::_setmode(_fileno(stderr), _O_BINARY);
+  return Main(argc, argv.data());
+}
+
+#else
+
+int main(int argc, char** argv) { return Main(argc, argv); }
+
+#endif

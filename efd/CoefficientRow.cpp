@@ -9,11 +9,19 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 uint128;  // GCC and Clang on 64-bit targets
-
 constexpr int SignificantDigits = 8;  // "%.7e": one digit before the point, seven after
 constexpr std::uint64_t LowestSignificand = 10'000'000;
 constexpr std::uint64_t SignificandLimit = 100'000'000;
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void PutPair(char* text, unsigned pair) noexcept { std::memcpy(text, DigitPairs + 2 * pair, 2); }
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 uint128;  // GCC and Clang on 64-bit targets
 
 // 5^s for s up to 32: the largest power whose product with a 53-bit
 // significand still fits in 128 bits (5^32 < 2^75).
@@ -24,13 +32,6 @@ constexpr std::array<uint128, MaxPowerOfFive + 1> PowersOfFive = [] {
   for (int s = 1; s <= MaxPowerOfFive; ++s) powers[s] = powers[s - 1] * 5;
   return powers;
 }();
-
-constexpr char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-inline void PutPair(char* text, unsigned pair) noexcept { std::memcpy(text, DigitPairs + 2 * pair, 2); }
 
 // The eight significant digits n of |value| and its decimal exponent k, so
 // that |value| rounds to n * 10^(k - 7), with 10^7 <= n < 10^8. Exact integer
@@ -77,6 +78,10 @@ bool EightDigits(double value, std::uint32_t& digits, int& exponent) noexcept {
   }
   return false;
 }
+#else
+// No 128-bit integers on 32-bit targets: std::to_chars below does it all.
+bool EightDigits(double, std::uint32_t&, int&) noexcept { return false; }
+#endif
 
 }  // namespace
 

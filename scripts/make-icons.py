@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the programs' 64 x 64 icons: efdflip/efdflip.png, a smooth contour as
 elliptic Fourier descriptors describe it, and stepflip/stepflip.png, a contour
-made of chain-code steps, each with an arrow turning counter-clockwise.
-Run once when the design changes; the PNGs are kept in the repository."""
+made of chain-code steps, each with an arrow turning counter-clockwise. Each
+PNG also goes into a Windows icon beside it (NAME.ico, which may hold a PNG
+as it is). Run once when the design changes; the files are kept in the
+repository."""
 import math
 import pathlib
 import struct
@@ -101,7 +103,15 @@ def draw(path, tile, tile_edge, outline, arrow_colour, contour, width):
 
     header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    path.write_bytes(png + chunk(b"IEND", b""))
+    png += chunk(b"IEND", b"")
+    path.write_bytes(png)
+    write_icon(path.with_suffix(".ico"), png)
+
+
+def write_icon(path, png):
+    # ICONDIR, one ICONDIRENTRY (64 x 64, 32 bits), then the PNG itself.
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(png), 6 + 16)
+    path.write_bytes(struct.pack("<HHH", 0, 1, 1) + entry + png)
 
 
 if __name__ == "__main__":

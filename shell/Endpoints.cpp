@@ -79,11 +79,11 @@ bool Target::Open(const Place& place, int& error) {
 
 bool Target::OpenBeside(const std::string& output, const files::Status& existing, int& error) {
   namespace fs = std::filesystem;
-  fs::path path(output);
+  fs::path path = files::PathOf(output);
   fs::path folder = path.parent_path();
-  std::string name = path.filename().string().substr(0, NameKept);
+  std::string name = files::TextOf(path.filename()).substr(0, NameKept);
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    std::string candidate = (folder / ("." + name + "." + files::RandomLetters(6) + ".tmp")).string();
+    std::string candidate = files::TextOf(folder / files::PathOf("." + name + "." + files::RandomLetters(6) + ".tmp"));
     // Known to the signal handler before it exists, so that no moment is
     // left in which an interruption would leave it behind.
     auto guard = std::make_unique<files::RemovedOnSignal>(candidate);

@@ -7,9 +7,24 @@
 // interrupted. One implementation per system.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace files {
+
+// Our texts are UTF-8; a std::filesystem::path made straight from a
+// std::string reads it in the system's 8-bit code page on Windows, which
+// loses every character outside that page. Paths go through these two.
+std::filesystem::path PathOf(const std::string& text);
+std::string TextOf(const std::filesystem::path& path);
+
+// A path as the system compares names: as it is on POSIX, in one letter case
+// on Windows, where "OUT.nef" and "out.nef" are one file.
+std::string NameKey(const std::string& path);
+
+// A file name in a folder, joined with the separator the folder's text uses
+// (on Windows either may be), so that a joined path reads as typed.
+std::string Joined(const std::string& folder, const std::string& name);
 
 // What the system says a file is: two names are one file when these agree.
 struct Identity {

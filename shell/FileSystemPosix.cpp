@@ -44,6 +44,16 @@ Status Missing(int error) noexcept {
 
 }  // namespace
 
+std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(text); }
+
+std::string TextOf(const std::filesystem::path& path) { return path.string(); }
+
+std::string NameKey(const std::string& path) { return path; }
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / name).string();
+}
+
 Status StatusOf(const std::string& path) noexcept {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return Missing(errno);

@@ -30,10 +30,10 @@ struct FileKey {
 std::string ResolvedText(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::path absolute = fs::absolute(path, error);
+  fs::path absolute = fs::absolute(files::PathOf(path), error);
   if (error) return path;
   fs::path resolved = fs::weakly_canonical(absolute, error);
-  return (error ? absolute.lexically_normal() : resolved).string();
+  return files::TextOf(error ? absolute.lexically_normal() : resolved);
 }
 
 // Paths that do not exist, resolved with their folder resolved once: a run
@@ -42,13 +42,13 @@ class TResolver {
 public:
   std::string Resolved(const std::string& path) {
     namespace fs = std::filesystem;
-    fs::path given(path);
+    fs::path given = files::PathOf(path);
     fs::path name = given.filename();
     if (name.empty() || name == "." || name == "..") return ResolvedText(path);
-    std::string folder = given.parent_path().string();
+    std::string folder = files::TextOf(given.parent_path());
     auto found = Folders.find(folder);
     if (found == Folders.end()) found = Folders.emplace(folder, ResolvedText(folder.empty() ? "." : folder)).first;
-    return (fs::path(found->second) / name).string();
+    return files::TextOf(files::PathOf(found->second) / name);
   }
 
 private:
@@ -78,7 +78,7 @@ FileKey KeyOf(const Place& place, files::Stream stream, TResolver& resolver) {
     // Compared by text, once its links are followed.
     if (key.Comparable) {
       if (stream == files::Stream::Input) path = files::FollowLinks(place.Path);
-      key.Path = resolver.Resolved(path);
+      key.Path = files::NameKey(resolver.Resolved(path));
     }
     break;
   default:

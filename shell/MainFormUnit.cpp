@@ -1,12 +1,12 @@
 #include "MainFormUnit.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "Application.h"
 #include "ConversionRun.h"
+#include "FileSystem.h"
 #include "Progress.h"
 
 TMainForm* MainForm = nullptr;
@@ -137,7 +137,7 @@ void TMainForm::btConvertClick() {
   // run leaves the output as it was and says nothing more: the user knows.
   TProgressDialog progress(*this);
   progress.SetCaption(Application->Title());
-  progress.SetText("Converting " + std::filesystem::path(from).filename().string() + "...");
+  progress.SetText("Converting " + files::TextOf(files::PathOf(from).filename()) + "...");
   conversion::RunOptions options;
   options.Progress = [&progress](std::uint64_t read, std::uint64_t size) { return progress.Step(read, size); };
   progress.Start();

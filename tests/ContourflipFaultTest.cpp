@@ -5,10 +5,15 @@
 // complete new one, and no temporary file is left. No case relies on file
 // permissions: the tests run as root.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Portability.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 
@@ -37,7 +43,8 @@ const std::string KeptOutput = "an earlier output\n";
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
+    const std::u8string relative = fs::relative(entry.path(), root).generic_u8string();
+    std::string name(relative.begin(), relative.end());
     if (name.starts_with(".std")) continue;  // where RunCommand keeps what was printed
     if (entry.is_symlink())
       entries[name] = "link to " + fs::read_symlink(entry.path()).string();
@@ -60,16 +67,18 @@ public:
     WriteFile(Folder / "plain", "");
     WriteFile(Folder / "ctrl.chc", std::string("a\x01\x00z 1 2 3", 10));
     fs::create_directory(Folder.Path / "folder.nef");
-    fs::create_symlink("in.nef", Folder.Path / "symbolic.nef");
     fs::create_hard_link(Folder.Path / "in.nef", Folder.Path / "hard.nef");
-    fs::create_directory_symlink(".", Folder.Path / "alias");
-    fs::create_symlink("removed.nef", Folder.Path / "dangling.nef");
+    if (SymbolicLinks) {
+      fs::create_symlink("in.nef", Folder.Path / "symbolic.nef");
+      fs::create_directory_symlink(".", Folder.Path / "alias");
+      fs::create_symlink("removed.nef", Folder.Path / "dangling.nef");
+      fs::create_directory_symlink("far/deep", Folder.Path / "link");
+    }
     fs::create_directories(Folder.Path / "sub");
     WriteFile(Folder / "sub/in.nef", OtherNef);
     fs::create_directories(Folder.Path / "out");
     WriteFile(Folder / "out/in.nef", KeptOutput);
     fs::create_directories(Folder.Path / "far/deep");
-    fs::create_directory_symlink("far/deep", Folder.Path / "link");
   }
 
   // '@' in an argument stands for the folder's absolute path. Standard input
@@ -77,20 +86,71 @@ public:
   // they are given.
   TCommandResult Run(const std::vector<std::string>& arguments, const std::string& stdinFile = "",
                      const std::string& appendFile = "") const {
-    std::string commandLine = "cd " + Quoted(Folder.Path.string()) + " && { " + Quoted(Tool);
+    std::string commandLine = Quoted(Tool);
     for (const std::string& argument : arguments) {
       commandLine += ' ';
       commandLine += Quoted(Expanded(argument));
     }
+#ifdef _WIN32
+    // cmd.exe lets the last redirection of a stream win and cannot redirect
+    // a group, so the program is started here with its streams.
+    return RunInFolder(commandLine, stdinFile, appendFile);
+#else
+    commandLine = "cd " + Quoted(TextOf(Folder.Path)) + " && { " + commandLine;
     if (!stdinFile.empty()) commandLine += " <" + Quoted(stdinFile);
     if (!appendFile.empty()) commandLine += " >>" + Quoted(appendFile);
-    commandLine += "; }";
-    return RunCommand(Folder, commandLine);
+    return RunCommand(Folder, commandLine + "; }");
+#endif
   }
 
+#ifdef _WIN32
+  TCommandResult RunInFolder(const std::string& commandLine, const std::string& stdinFile,
+                             const std::string& appendFile) const {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    auto open = [&](const std::string& name, DWORD access, DWORD disposition) {
+      if (name.empty()) return INVALID_HANDLE_VALUE;
+      return ::CreateFileW(PathOf(Folder / name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           &inherited, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE input = open(stdinFile, GENERIC_READ, OPEN_EXISTING);
+    HANDLE output = appendFile.empty() ? open(".stdout", GENERIC_WRITE, CREATE_ALWAYS)
+                                       : open(appendFile, FILE_APPEND_DATA, OPEN_EXISTING);
+    HANDLE error = open(".stderr", GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = input == INVALID_HANDLE_VALUE ? ::GetStdHandle(STD_INPUT_HANDLE) : input;
+    start.hStdOutput = output;
+    start.hStdError = error;
+    std::wstring wide = PathOf(commandLine).native();
+    PROCESS_INFORMATION process{};
+    DWORD exit = 9999;
+    if (::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, Folder.Path.c_str(), &start,
+                         &process)) {
+      ::WaitForSingleObject(process.hProcess, INFINITE);
+      ::GetExitCodeProcess(process.hProcess, &exit);
+      ::CloseHandle(process.hProcess);
+      ::CloseHandle(process.hThread);
+    }
+    for (HANDLE handle : {input, output, error})
+      if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    return {static_cast<int>(exit), appendFile.empty() ? ReadFile(Folder / ".stdout") : std::string(),
+            ReadFile(Folder / ".stderr")};
+  }
+#endif
+
+  // '@' stands for the folder, '|' for the separator contourflip joins a
+  // folder and a file name with.
   std::string Expanded(const std::string& text) const {
     std::string expanded;
-    for (char c : text) expanded += c == '@' ? Folder.Path.string() : std::string(1, c);
+    for (char c : text) {
+      if (c == '@')
+        expanded += TextOf(Folder.Path);
+      else if (c == '|')
+        expanded += OnWindows ? '\\' : '/';
+      else
+        expanded += c;
+    }
     return expanded;
   }
 
@@ -108,45 +168,54 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
     int Exit = 1;
     std::string Stdin = "";
     std::string AppendTo = "";
+    // Why the case cannot run on Windows, when it cannot.
+    const char* WindowsLacks = nullptr;
   };
   const std::string SameFile = "Cannot over-write your input file by your output file";
   const TCase cases[] = {
       // Writing fails.
-      {{"in.nef", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n"},
-      {{"in.chc", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n"},
+      {{"in.nef", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n",
+       {}, 1, "", "", NoFullDevice},
+      {{"in.chc", "/dev/full"}, "contourflip: /dev/full: Cannot write your output file: No space left on device\n",
+       {}, 1, "", "", NoFullDevice},
       // The output cannot be created.
       {{"in.nef", "missing/out.nef"},
        "contourflip: cannot create output file missing/out.nef: No such file or directory\n"},
       {{"in.nef", "plain/out.nef"}, "contourflip: cannot create output file plain/out.nef: Not a directory\n"},
       {{"in.nef", "folder.nef"}, "contourflip: cannot create output file folder.nef: Is a directory\n"},
       {{"--output-dir", "missing", "in.nef"},
-       "contourflip: cannot create output file missing/in.nef: No such file or directory\n"},
+       "contourflip: cannot create output file missing|in.nef: No such file or directory\n"},
       // The input cannot be opened: no output is created, an existing one is not emptied.
       {{"folder.nef", "out.nef"}, "contourflip: cannot open input file folder.nef: Is a directory\n"},
       {{"gone.nef", "out.nef"}, "contourflip: cannot open input file gone.nef: No such file or directory\n"},
-      {{"dangling.nef", "out.nef"}, "contourflip: cannot open input file dangling.nef: No such file or directory\n"},
+      {{"dangling.nef", "out.nef"}, "contourflip: cannot open input file dangling.nef: No such file or directory\n",
+       {}, 1, "", "", NoSymbolicLinks},
       {{"@/gone.nef", "kept.nef"}, "contourflip: cannot open input file @/gone.nef: No such file or directory\n"},
       {{"--output-dir", "folder.nef", "gone.nef"},
        "contourflip: cannot open input file gone.nef: No such file or directory\n"},
       // The output is the input under another name.
-      {{"in.nef", "symbolic.nef"}, "contourflip: in.nef: " + SameFile + " (symbolic.nef)\n"},
-      {{"symbolic.nef", "in.nef"}, "contourflip: symbolic.nef: " + SameFile + " (in.nef)\n"},
+      {{"in.nef", "symbolic.nef"}, "contourflip: in.nef: " + SameFile + " (symbolic.nef)\n", {}, 1, "", "",
+       NoSymbolicLinks},
+      {{"symbolic.nef", "in.nef"}, "contourflip: symbolic.nef: " + SameFile + " (in.nef)\n", {}, 1, "", "",
+       NoSymbolicLinks},
       {{"in.nef", "hard.nef"}, "contourflip: in.nef: " + SameFile + " (hard.nef)\n"},
       {{"in.nef", "@/in.nef"}, "contourflip: in.nef: " + SameFile + " (@/in.nef)\n"},
       {{"@/in.nef", "./folder.nef/../in.nef"}, "contourflip: @/in.nef: " + SameFile + " (./folder.nef/../in.nef)\n"},
-      {{"in.nef", "alias/in.nef"}, "contourflip: in.nef: " + SameFile + " (alias/in.nef)\n"},
-      {{"--output-dir", "@", "in.chc"}, "contourflip: in.chc: " + SameFile + " (@/in.chc)\n"},
-      {{"--output-dir", "alias", "gone.nef"}, "contourflip: gone.nef: " + SameFile + " (alias/gone.nef)\n"},
+      {{"in.nef", "alias/in.nef"}, "contourflip: in.nef: " + SameFile + " (alias/in.nef)\n", {}, 1, "", "",
+       NoSymbolicLinks},
+      {{"--output-dir", "@", "in.chc"}, "contourflip: in.chc: " + SameFile + " (@|in.chc)\n"},
+      {{"--output-dir", "alias", "gone.nef"}, "contourflip: gone.nef: " + SameFile + " (alias/gone.nef)\n", {}, 1,
+       "", "", NoSymbolicLinks},
       // An output that is another input is refused before anything is
       // written, whatever the order of the arguments.
       {{"--output-dir", "out", "sub/in.nef", "out/in.nef"},
-       "contourflip: sub/in.nef: " + SameFile + " (out/in.nef is the input out/in.nef)\n"
-       "contourflip: out/in.nef: " + SameFile + " (out/in.nef)\n"},
+       "contourflip: sub/in.nef: " + SameFile + " (out|in.nef is the input out/in.nef)\n"
+       "contourflip: out/in.nef: " + SameFile + " (out|in.nef)\n"},
       {{"--output-dir", "out", "out/in.nef", "sub/in.nef"},
-       "contourflip: out/in.nef: " + SameFile + " (out/in.nef)\n"
-       "contourflip: sub/in.nef: " + SameFile + " (out/in.nef is the input out/in.nef)\n"},
+       "contourflip: out/in.nef: " + SameFile + " (out|in.nef)\n"
+       "contourflip: sub/in.nef: " + SameFile + " (out|in.nef is the input out/in.nef)\n"},
       {{"--to", "ccw", "--output-dir", "out", "sub/in.nef", "out/in.nef"},
-       "contourflip: sub/in.nef: " + SameFile + " (out/in.nef is the input out/in.nef)\n"},
+       "contourflip: sub/in.nef: " + SameFile + " (out|in.nef is the input out/in.nef)\n"},
       // Standard input against OUTPUT, standard output against INPUT.
       {{"--format", "chc", "-", "in.chc"}, "contourflip: <stdin>: " + SameFile + " (in.chc)\n", {}, 1, "in.chc"},
       {{"--to", "ccw", "--format", "chc", "-", "in.chc"}, "contourflip: <stdin>: " + SameFile + " (in.chc)\n", {}, 1,
@@ -156,13 +225,14 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
       {{"--report", "in.chc", "in.nef"},
        "contourflip: in.chc: " + SameFile + " (<stdout> is the input in.nef)\n", {}, 1, "", "in.nef"},
       // A link's ".." is where the link leads: far/in.chc, not in.chc.
-      {{"in.chc", "link/../in.chc"}, "", {{"far/in.chc", ChcConverted}}, 0},
+      {{"in.chc", "link/../in.chc"}, "", {{"far/in.chc", ChcConverted}}, 0, "", "", NoSymbolicLinks},
       // Control bytes in names are shown escaped, never cut or raw.
       {{"ctrl.chc", "out.chc"},
        "contourflip: ctrl.chc:1: Cannot find size and starting-point data! (record a\\x01\\x00z)\n",
        {{"out.chc", std::string("a\x01\x00z 1 2 3", 10)}}},
   };
   for (const TCase& c : cases) {
+    if (OnWindows && c.WindowsLacks != nullptr) continue;
     TFaultFolder folder;
     std::string arguments;
     for (const std::string& argument : c.Arguments) arguments += " " + argument;
@@ -184,7 +254,8 @@ TEST(ContourflipFaults, TheFolderConvertsWhenNothingIsInTheWay) {
   TFaultFolder folder;
   const std::vector<std::string> runs[] = {
       {"in.nef", "out.nef"},
-      {"symbolic.nef", "alias/other.nef"},
+      SymbolicLinks ? std::vector<std::string>{"symbolic.nef", "alias/other.nef"}
+                    : std::vector<std::string>{"hard.nef", "other.nef"},
       {"--output-dir", "folder.nef", "in.chc"},
       {"--output-dir", "out", "sub/in.nef"},
   };
@@ -204,52 +275,44 @@ TEST(ContourflipFaults, TheFolderConvertsWhenNothingIsInTheWay) {
 // that a run can be caught part-way.
 class TFedRun {
 public:
-  TFedRun(const std::string& folder, const std::vector<std::string>& arguments) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // The signals' default actions, whatever the test was started with.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> all{Tool};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int failed = ::posix_spawn(&Child, Tool.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(pipeEnds[0]);
-    Feed = pipeEnds[1];
-    if (failed != 0) throw std::runtime_error("posix_spawn");
-  }
+  TFedRun(const std::string& folder, const std::vector<std::string>& arguments);
   ~TFedRun() {
     CloseInput();
-    if (Child > 0) {
-      ::kill(Child, SIGKILL);
-      Wait();
-    }
+    Kill();
   }
 
-  void Write(std::string_view text) {
-    while (!text.empty()) {
-      ssize_t written = ::write(Feed, text.data(), text.size());
-      if (written <= 0) return;
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
+  void Write(std::string_view text);
+  void CloseInput();
+  // Whether the run ended with exit code 0.
+  bool Succeeded();
+
+#ifdef _WIN32
+  void Kill() {
+    if (Child == nullptr) return;
+    ::TerminateProcess(Child, 1);
+    ::WaitForSingleObject(Child, INFINITE);
+    ::CloseHandle(Child);
+    Child = nullptr;
   }
-  void CloseInput() {
-    if (Feed >= 0) ::close(Feed);
-    Feed = -1;
+
+  // The run's exit code, once it has ended.
+  DWORD ExitCode() {
+    ::WaitForSingleObject(Child, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(Child, &code);
+    return code;
+  }
+
+  DWORD ProcessId = 0;
+
+private:
+  HANDLE Child = nullptr;
+  HANDLE Feed = nullptr;
+#else
+  void Kill() {
+    if (Child <= 0) return;
+    ::kill(Child, SIGKILL);
+    Wait();
   }
   // The raw wait status.
   int Wait() {
@@ -263,7 +326,115 @@ public:
 
 private:
   int Feed = -1;
+#endif
 };
+
+#ifdef _WIN32
+
+TFedRun::TFedRun(const std::string& folder, const std::vector<std::string>& arguments) {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  if (!::CreatePipe(&readEnd, &Feed, &inherited, 0)) throw std::runtime_error("CreatePipe");
+  ::SetHandleInformation(Feed, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                             nullptr);
+  std::string commandLine = Quoted(Tool);
+  for (const std::string& argument : arguments) {
+    commandLine += ' ';
+    commandLine += Quoted(argument);
+  }
+  std::wstring wide = PathOf(commandLine).native();
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = readEnd;
+  start.hStdOutput = nul;
+  start.hStdError = nul;
+  PROCESS_INFORMATION process{};
+  // A process group of its own, so that a console event can reach the run
+  // alone.
+  BOOL made = ::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
+                               PathOf(folder).c_str(), &start, &process);
+  ::CloseHandle(readEnd);
+  ::CloseHandle(nul);
+  if (!made) throw std::runtime_error("CreateProcessW");
+  ::CloseHandle(process.hThread);
+  Child = process.hProcess;
+  ProcessId = process.dwProcessId;
+}
+
+void TFedRun::Write(std::string_view text) {
+  while (!text.empty() && Feed != nullptr) {
+    DWORD written = 0;
+    if (!::WriteFile(Feed, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) return;
+    text.remove_prefix(written);
+  }
+}
+
+void TFedRun::CloseInput() {
+  if (Feed != nullptr) ::CloseHandle(Feed);
+  Feed = nullptr;
+}
+
+bool TFedRun::Succeeded() {
+  ::WaitForSingleObject(Child, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(Child, &code);
+  ::CloseHandle(Child);
+  Child = nullptr;
+  return code == 0;
+}
+
+#else
+
+TFedRun::TFedRun(const std::string& folder, const std::vector<std::string>& arguments) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  // The signals' default actions, whatever the test was started with.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> all{Tool};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int failed = ::posix_spawn(&Child, Tool.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pipeEnds[0]);
+  Feed = pipeEnds[1];
+  if (failed != 0) throw std::runtime_error("posix_spawn");
+}
+
+void TFedRun::Write(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(Feed, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void TFedRun::CloseInput() {
+  if (Feed >= 0) ::close(Feed);
+  Feed = -1;
+}
+
+bool TFedRun::Succeeded() {
+  int status = Wait();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#endif
 
 // A chc file of many records, all different.
 std::string GeneratedChain(int records, int seed) {
@@ -308,6 +479,22 @@ bool WaitForTemporaryFile(const fs::path& folder) {
 }
 
 TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
+#ifdef _WIN32
+  // Ctrl-Break reaches a program through the console it shares with the
+  // test; the run ends as the system ends it, its temporary file removed.
+  ::AllocConsole();  // fails when the test has a console already, as it should
+  const std::string input = GeneratedChain(20000, 3);
+  TTempFolder folder;
+  WriteFile(folder / "out.chc", KeptOutput);
+  TFedRun run(TextOf(folder.Path), {"--format", "chc", "-", "out.chc"});
+  run.Write(std::string_view(input).substr(0, input.size() / 2));
+  ASSERT_TRUE(WaitForTemporaryFile(folder.Path));
+  if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, run.ProcessId))
+    GTEST_SKIP() << "no console to send Ctrl-Break through (error " << ::GetLastError() << ")";
+  EXPECT_EQ(run.ExitCode(), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(ReadFile(folder / "out.chc"), KeptOutput);
+  EXPECT_FALSE(TemporaryFileIn(folder.Path));
+#else
   const std::string input = GeneratedChain(20000, 3);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
@@ -322,6 +509,7 @@ TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
     EXPECT_EQ(ReadFile(folder / "out.chc"), KeptOutput);
     EXPECT_FALSE(TemporaryFileIn(folder.Path));
   }
+#endif
 }
 
 TEST(ContourflipFaults, TwoRunsWritingOneOutputLeaveOneWholeResult) {
@@ -342,10 +530,8 @@ TEST(ContourflipFaults, TwoRunsWritingOneOutputLeaveOneWholeResult) {
   two.Write(std::string_view(second).substr(second.size() / 2));
   one.CloseInput();
   two.CloseInput();
-  int oneStatus = one.Wait();
-  int twoStatus = two.Wait();
-  EXPECT_TRUE(WIFEXITED(oneStatus) && WEXITSTATUS(oneStatus) == 0);
-  EXPECT_TRUE(WIFEXITED(twoStatus) && WEXITSTATUS(twoStatus) == 0);
+  EXPECT_TRUE(one.Succeeded());
+  EXPECT_TRUE(two.Succeeded());
   std::string output = ReadFile(folder / "out.chc");
   EXPECT_TRUE(output == firstConverted || output == secondConverted) << output.size();
   EXPECT_FALSE(TemporaryFileIn(folder.Path));
@@ -371,6 +557,7 @@ constexpr bool AddressSanitizer = false;
 
 TEST(ContourflipFaults, AHugeRecordStaysWithinMemory) {
   if (AddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any ulimit -v here";
+  if (OnWindows) GTEST_SKIP() << "Windows has no ulimit; the memory a run takes is measured by bench/run.sh on Linux";
   TTempFolder folder;
   WriteFile(folder / "huge.nef", HugeRecord(3'000'000));
   WriteFile(folder / "out.nef", KeptOutput);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Portability.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 
@@ -345,12 +346,14 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
 }
 
 TEST_F(ContourflipOrientation, ControlBytesInNamesAreShownEscaped) {
-  // A name of a NUL and a tab-like byte, and a file name with a tab.
-  WriteFile(Folder / "odd\tname.chc", std::string("x") + '\0' + "\x1fy 0 0 0 0 0 2 4 6 -1\n");
-  TCommandResult result = Run("--report " + Path("odd\tname.chc"));
+  // A name of a NUL and a tab-like byte, and a file name with a tab (which
+  // Windows does not allow in file names).
+  const std::string name = OnWindows ? "odd name.chc" : "odd\tname.chc";
+  WriteFile(Folder / name, std::string("x") + '\0' + "\x1fy 0 0 0 0 0 2 4 6 -1\n");
+  TCommandResult result = Run("--report " + Path(name));
   EXPECT_EQ(result.Exit, 0) << result.Err;
-  EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" + (Folder / "odd\\x09name.chc") +
-                            "\tx\\x00\\x1fy\tccw\t1\t\n");
+  EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" +
+                            (Folder / (OnWindows ? name : "odd\\x09name.chc")) + "\tx\\x00\\x1fy\tccw\t1\t\n");
 }
 
 TEST_F(ContourflipOrientation, AFileThatFailsDoesNotStopTheReport) {
@@ -424,6 +427,7 @@ TEST_F(ContourflipOrientation, NormalisingKeepsTheConversionsChecksAndErrors) {
   EXPECT_EQ(streams.Err, Summary("<stdin>", 1, 1, 0, 0));
 
   // An output that cannot be written is never a success.
+  if (OnWindows) return;  // no /dev/full
   TCommandResult full = Run("--to ccw " + Path("a.chc") + " /dev/full");
   EXPECT_EQ(full.Exit, 1);
   EXPECT_NE(full.Err.find("Cannot write your output file"), std::string::npos);

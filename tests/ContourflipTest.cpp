@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "Portability.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 
@@ -18,6 +19,10 @@ class Contourflip : public testing::Test {
 protected:
   TCommandResult Run(const std::string& arguments) { return RunCommand(Folder, Quoted(Tool) + " " + arguments); }
   std::string In(const std::string& name) { return Quoted(Folder / name); }
+  // A file in a folder, named as contourflip joins the two.
+  static std::string Joined(const std::string& folder, const std::string& name) {
+    return folder + (OnWindows ? "\\" : "/") + name;
+  }
 
   TTempFolder Folder;
 };
@@ -63,6 +68,22 @@ TEST_F(Contourflip, TheFormatComesFromTheExtensionOrTheOption) {
     EXPECT_EQ(result.Exit, 0) << c.Name << result.Err;
     EXPECT_EQ(ReadFile(Folder / "out"), c.Output) << c.Name;
   }
+}
+
+// Names outside the system's 8-bit code page open, convert and are named
+// whole in messages.
+TEST_F(Contourflip, NamesInAnyScript) {
+  WriteFile(Folder / "leaf-\u03bb.nef", "#HARMO 0 a\n");
+  TCommandResult one = Run(In("leaf-\u03bb.nef") + " " + In("\u8449-\u03bb.nef"));
+  EXPECT_EQ(one.Exit, 0) << one.Err;
+  EXPECT_EQ(ReadFile(Folder / "\u8449-\u03bb.nef"), "#HARMO 0\r\na\r\n");
+
+  fs::create_directories(PathOf(Folder / "\u03bb"));
+  TCommandResult many = Run("--output-dir " + In("\u03bb") + " " + In("leaf-\u03bb.nef") + " " + In("gone-\u03bb.nef"));
+  EXPECT_EQ(many.Exit, 1);
+  EXPECT_EQ(ReadFile(Joined(Folder / "\u03bb", "leaf-\u03bb.nef")), "#HARMO 0\r\na\r\n");
+  EXPECT_EQ(many.Err, "contourflip: cannot open input file " + (Folder / "gone-\u03bb.nef") +
+                          ": No such file or directory\ncontourflip: 1 of 2 files converted, 1 failed\n");
 }
 
 TEST_F(Contourflip, StandardInputAndOutput) {
@@ -119,13 +140,20 @@ TEST_F(Contourflip, FilesThatCannotBeUsed) {
   EXPECT_EQ(missing.Err, "contourflip: cannot open input file " + (Folder / "missing.nef") + ": No such file or directory\n");
   EXPECT_FALSE(fs::exists(Folder / "out.nef"));
 
-  TCommandResult full = Run(In("in.nef") + " /dev/full");
-  EXPECT_EQ(full.Exit, 1);
-  EXPECT_EQ(full.Err, "contourflip: /dev/full: Cannot write your output file: No space left on device\n");
+  if (!OnWindows) {
+    TCommandResult full = Run(In("in.nef") + " /dev/full");
+    EXPECT_EQ(full.Exit, 1);
+    EXPECT_EQ(full.Err, "contourflip: /dev/full: Cannot write your output file: No space left on device\n");
+  }
+
+  // A folder as input says so.
+  TCommandResult folder = Run("--format nef " + Quoted(TextOf(Folder.Path)) + " " + In("out.nef"));
+  EXPECT_EQ(folder.Exit, 1);
+  EXPECT_EQ(folder.Err, "contourflip: cannot open input file " + TextOf(Folder.Path) + ": Is a directory\n");
 
   // A read error is told by the system's reason alone; reading a process's
   // memory at address 0 fails with EIO.
-  if (fs::exists("/proc/self/mem")) {
+  if (!OnWindows && fs::exists("/proc/self/mem")) {
     TCommandResult unreadable = Run("--format nef /proc/self/mem " + In("out.nef"));
     EXPECT_EQ(unreadable.Exit, 1);
     EXPECT_EQ(unreadable.Err, "contourflip: cannot read input file /proc/self/mem: Input/output error\n");
@@ -144,7 +172,7 @@ TEST_F(Contourflip, BadUsage) {
       "--frobnicate a b",
       "-x a b",
       "--output-dir " + In("."),
-      "'' " + In("out"),
+      Quoted("") + " " + In("out"),
       "--quiet=yes " + In("in.dat") + " " + In("out"),
       // A number of files at a time: 1 or more.
       "-j 0 --output-dir " + In("out") + " " + In("in.dat"),
@@ -169,6 +197,7 @@ TEST_F(Contourflip, HelpAndVersion) {
   EXPECT_EQ(version.Out.rfind("contourflip ", 0), 0u);
 
   // Neither succeeds when its text cannot be written.
+  if (OnWindows) GTEST_SKIP() << NoFullDevice;
   for (const char* option : {"--help", "--version"}) {
     TCommandResult full = RunCommand(Folder, "{ " + Quoted(Tool) + " " + option + " >/dev/full; }");
     EXPECT_EQ(full.Exit, 1) << option;
@@ -192,7 +221,7 @@ TEST_F(Contourflip, ManyFilesIntoAFolder) {
   EXPECT_NE(result.Err.find("bad.chc:1: Cannot find size and starting-point data! (record a)"), std::string::npos);
   EXPECT_NE(result.Err.find("missing.nef: No such file or directory"), std::string::npos);
   EXPECT_NE(result.Err.find((Folder / "other/good.nef") + ": not converted: another input, " + (Folder / "good.nef") +
-                            ", is written to " + (Folder / "out/good.nef")),
+                            ", is written to " + Joined(Folder / "out", "good.nef")),
             std::string::npos)
       << result.Err;
   // The last line is the summary.

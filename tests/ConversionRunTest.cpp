@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ReverseChainFile.h"
+#include "Portability.h"
 #include "ReverseEfdFile.h"
 #include "TempFolder.h"
 
@@ -121,25 +122,32 @@ TEST_F(ConversionRun, AnEmptyPathDoesNothing) {
 TEST_F(ConversionRun, RefusesToOverwriteItsInputUnderAnyName) {
   WriteFile(Folder / "in.nef", NefInput);
   fs::create_directory(Folder / "sub");
-  fs::create_symlink(Folder / "in.nef", Folder / "symbolic.nef");
   fs::create_hard_link(Folder / "in.nef", Folder / "hard.nef");
-  fs::create_directory_symlink(".", Folder / "alias");
-  fs::path relative = fs::relative(Folder / "in.nef", fs::current_path());
-
-  const std::string same[] = {
-      Folder / "in.nef",       Folder / "sub/../in.nef", Folder / "./in.nef",     Folder / "symbolic.nef",
-      Folder / "hard.nef",     Folder / "alias/in.nef",  relative.string(),
-  };
+  std::vector<std::string> same = {Folder / "in.nef", Folder / "sub/../in.nef", Folder / "./in.nef",
+                                   Folder / "hard.nef"};
+  // Windows: the temporary folder may be on another drive than the current one.
+  if (fs::path relative = fs::relative(Folder / "in.nef", fs::current_path()); !relative.empty())
+    same.push_back(TextOf(relative));
+  if (OnWindows) {
+    same.push_back(Folder / "IN.NEF");  // its file names ignore case
+  } else {
+    fs::create_symlink(Folder / "in.nef", Folder / "symbolic.nef");
+    fs::create_directory_symlink(".", Folder / "alias");
+    same.push_back(Folder / "symbolic.nef");
+    same.push_back(Folder / "alias/in.nef");
+  }
   for (const std::string& output : same) {
     EXPECT_EQ(Convert(Folder / "in.nef", output).End, Ending::SameFile) << output;
     EXPECT_EQ(ReadFile(Folder / "in.nef"), NefInput);
   }
+  if (!SymbolicLinks) return;
   // The other way round too: the link as input, the file as output.
   EXPECT_EQ(Convert(Folder / "symbolic.nef", Folder / "in.nef").End, Ending::SameFile);
   EXPECT_EQ(ReadFile(Folder / "in.nef"), NefInput);
 }
 
 TEST_F(ConversionRun, ALinksParentIsWhereTheLinkLeads) {
+  if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
   // elsewhere/x.nef and here/x.nef are two files; link/.. is "elsewhere"'s
   // parent's child, not "here".
   fs::create_directories(Folder.Path / "here");
@@ -157,13 +165,16 @@ TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
   WriteFile(folder / "a.nef", NefInput);
   WriteFile(folder / "b.nef", NefInput);
   fs::create_directories(folder.Path / "out");
-  fs::create_directory_symlink(folder.Path / "out", folder.Path / "alias");
-  fs::create_symlink(folder.Path / "a.nef", folder.Path / "out/dangling-no-more.nef");
+  if (SymbolicLinks) {
+    fs::create_directory_symlink(folder.Path / "out", folder.Path / "alias");
+    fs::create_symlink(folder.Path / "a.nef", folder.Path / "out/dangling-no-more.nef");
+  }
   struct TCase {
     const char* Name;
     std::vector<Job> Jobs;
     std::vector<Conflict> Expected;
     std::vector<std::size_t> Others;
+    bool Links = false;
   };
   auto file = [&](const char* name) { return Place::File(folder / name); };
   const TCase cases[] = {
@@ -175,16 +186,24 @@ TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
        {{file("a.nef"), file("out/new.nef")}, {file("out/new.nef"), file("out/b.nef")}},
        {Conflict::AnotherInput, Conflict::None}, {1, 0}},
       {"output is its own input through a link",
-       {{file("a.nef"), file("out/dangling-no-more.nef")}}, {Conflict::SameFile}, {0}},
+       {{file("a.nef"), file("out/dangling-no-more.nef")}}, {Conflict::SameFile}, {0}, true},
       {"two outputs, one spelt through a folder link",
        {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("alias/x.nef")}},
+       {Conflict::None, Conflict::SecondOutput}, {0, 0}, true},
+      {"two outputs, one spelt with ..",
+       {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("out/../out/x.nef")}},
        {Conflict::None, Conflict::SecondOutput}, {0, 0}},
-      {"a device may be both ends", {{Place::File("/dev/null"), Place::File("/dev/null")}}, {Conflict::None}, {0}},
+      // Windows' file names ignore case; other systems' do not.
+      {"two new outputs whose names differ in case",
+       {{file("a.nef"), file("out/new.nef")}, {file("b.nef"), file("out/NEW.nef")}},
+       {Conflict::None, OnWindows ? Conflict::SecondOutput : Conflict::None}, {0, 0}},
+      {"a device may be both ends", {{Place::File(NullDevice), Place::File(NullDevice)}}, {Conflict::None}, {0}},
       {"standard output takes every job's output",
        {{file("a.nef"), Place::StandardStream()}, {file("b.nef"), Place::StandardStream()}},
        {Conflict::None, Conflict::None}, {0, 0}},
   };
   for (const TCase& c : cases) {
+    if (c.Links && !SymbolicLinks) continue;
     std::vector<conversion::JobCheck> checks = conversion::CheckJobs(c.Jobs);
     ASSERT_EQ(checks.size(), c.Expected.size()) << c.Name;
     for (std::size_t i = 0; i < checks.size(); ++i) {
@@ -250,7 +269,7 @@ TEST_F(ConversionRun, AFailedOutputStopsTheReading) {
 
 TEST_F(ConversionRun, AReadErrorGivesTheSystemsReason) {
   // Reading a process's memory at address 0 fails with EIO.
-  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  if (OnWindows || !fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   Outcome outcome = Convert("/proc/self/mem", Folder / "out.nef");
   EXPECT_EQ(outcome.End, Ending::ReadError);
   EXPECT_EQ(outcome.SystemError, EIO);
@@ -303,6 +322,7 @@ TEST_F(ConversionRun, TheOldOutputIsReplacedWholeOrNotAtAll) {
 }
 
 TEST_F(ConversionRun, AReplacedOutputKeepsItsPermissionsAndItsLinks) {
+  if (OnWindows) GTEST_SKIP() << "permission bits and " << NoSymbolicLinks;
   WriteFile(Folder / "in.nef", NefInput);
   WriteFile(Folder / "kept.nef", OldOutput);
   fs::permissions(Folder / "kept.nef", fs::perms(0640));
@@ -327,9 +347,12 @@ TEST_F(ConversionRun, AReplacedOutputKeepsItsPermissionsAndItsLinks) {
 
 TEST_F(ConversionRun, ADeviceIsWrittenInPlace) {
   WriteFile(Folder / "in.nef", NefInput);
-  Outcome outcome = Convert(Folder / "in.nef", "/dev/null");
+  Outcome outcome = Convert(Folder / "in.nef", NullDevice);
   EXPECT_EQ(outcome.End, Ending::Done);
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"in.nef"}));
+  if (!OnWindows) {
+    EXPECT_TRUE(fs::is_character_file(NullDevice));
+  }
 }
 
 TEST_F(ConversionRun, ProgressIsToldAfterEveryBlock) {

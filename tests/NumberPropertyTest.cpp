@@ -102,8 +102,16 @@ private:
   long Differences = 0;
 };
 
+// strtod, held to the C standard where a C library strays: a text with no
+// number in it reads as +0 (the Windows C library keeps the sign of "-e5").
+double ReferenceRead(const char* text) {
+  char* end = nullptr;
+  double value = std::strtod(text, &end);
+  return end == text ? 0.0 : value;
+}
+
 void CheckRead(TTally& tally, const char* text) {
-  double expected = std::strtod(text, nullptr);
+  double expected = ReferenceRead(text);
   double actual = RealValue(text);
   tally.Add(SameDouble(actual, expected),
             std::string("\"") + text + "\": RealValue " + Bits(actual) + ", strtod " + Bits(expected));

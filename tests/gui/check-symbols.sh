@@ -1,11 +1,12 @@
 #!/bin/sh
 # Checks that a program holds its own routine and nothing of the other
-# program's: check-symbols.sh BINARY WANTED UNWANTED...
+# program's: check-symbols.sh BINARY WANTED UNWANTED... ($NM is the nm to
+# use, for a program of another system.)
 set -eu
 binary=$1
 wanted=$2
 shift 2
-symbols=$(nm -C "$binary")
+symbols=$("${NM:-nm}" -C "$binary")
 if ! printf '%s\n' "$symbols" | grep -qF "$wanted"; then
   echo "$binary lacks $wanted"
   exit 1

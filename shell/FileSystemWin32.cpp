@@ -1,0 +1,479 @@
+#include "FileSystem.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <cwchar>
+#include <mutex>
+#include <random>
+
+namespace files {
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                   nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The system's reasons as the C library's error numbers, so that the core
+// and the messages are the same on every system.
+int ErrorNumber(DWORD error) noexcept {
+  switch (error) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_INVALID_DRIVE:
+  case ERROR_BAD_NETPATH:
+  case ERROR_BAD_NET_NAME:
+    return ENOENT;
+  case ERROR_ACCESS_DENIED:
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+  case ERROR_CANNOT_MAKE:
+    return EACCES;
+  case ERROR_FILE_EXISTS:
+  case ERROR_ALREADY_EXISTS:
+    return EEXIST;
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL:
+    return ENOSPC;
+  case ERROR_WRITE_PROTECT:
+    return EROFS;
+  case ERROR_DIRECTORY:
+    return ENOTDIR;
+  case ERROR_NOT_SAME_DEVICE:
+    return EXDEV;
+  case ERROR_TOO_MANY_OPEN_FILES:
+    return EMFILE;
+  case ERROR_NOT_ENOUGH_MEMORY:
+  case ERROR_OUTOFMEMORY:
+    return ENOMEM;
+  case ERROR_FILENAME_EXCED_RANGE:
+    return ENAMETOOLONG;
+  case ERROR_INVALID_NAME:
+  case ERROR_INVALID_PARAMETER:
+    return EINVAL;
+  case ERROR_BROKEN_PIPE:
+  case ERROR_NO_DATA:
+    return EPIPE;
+  default:
+    return EIO;
+  }
+}
+
+DWORD Attributes(const std::wstring& path) noexcept { return ::GetFileAttributesW(path.c_str()); }
+
+bool IsFolder(DWORD attributes) noexcept {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Why a path could not be opened. Windows says "path not found" where a
+// folder on the way is a file, and "access denied" for a folder opened as a
+// file; the causes are named as on other systems.
+int PathError(DWORD error, const std::wstring& path) noexcept {
+  if (error == ERROR_ACCESS_DENIED && IsFolder(Attributes(path))) return EISDIR;
+  if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (int depth = 0; depth < 256 && !folder.empty(); ++depth) {
+      DWORD attributes = Attributes(folder.native());
+      if (attributes != INVALID_FILE_ATTRIBUTES) return IsFolder(attributes) ? ENOENT : ENOTDIR;
+      std::filesystem::path parent = folder.parent_path();
+      if (parent == folder) break;
+      folder = parent;
+    }
+  }
+  return ErrorNumber(error);
+}
+
+Status Missing(int error) noexcept {
+  Status status;
+  status.Error = error;
+  return status;
+}
+
+Status StatusOfHandle(HANDLE handle) noexcept {
+  Status status;
+  switch (::GetFileType(handle)) {
+  case FILE_TYPE_CHAR:
+    status.Type = Kind::Device;
+    return status;
+  case FILE_TYPE_DISK:
+    break;
+  default:
+    // A pipe has no file index; its handle tells it apart from the other
+    // standard stream for as long as the program runs.
+    status.Type = Kind::Other;
+    status.Id = {~std::uint64_t{0}, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+    return status;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return Missing(ErrorNumber(::GetLastError()));
+  status.Type = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Directory : Kind::Regular;
+  status.Id = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  status.Mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.Size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return status;
+}
+
+HANDLE OsHandle(int descriptor) noexcept { return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)); }
+
+// A descriptor of the C library over a handle, which it then owns.
+int DescriptorOf(HANDLE handle, int flags, int& error) noexcept {
+  int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
+  if (descriptor < 0) {
+    error = EMFILE;
+    ::CloseHandle(handle);
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(Wide(text)); }
+
+std::string TextOf(const std::filesystem::path& path) { return Narrow(path.native()); }
+
+std::string NameKey(const std::string& path) {
+  // The invariant upper case, as NTFS compares names; kernel32's, so that
+  // contourflip loads nothing of the window system.
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return path;
+  std::wstring upper(wide.size(), L'\0');
+  const int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                                    upper.data(), static_cast<int>(upper.size()));
+  if (length <= 0) return path;
+  upper.resize(static_cast<std::size_t>(length));
+  return Narrow(upper);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  if (last == '/' || last == '\\' || (folder.size() == 2 && last == ':')) return folder + name;
+  const bool forward = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+  return folder + (forward ? '/' : '\\') + name;
+}
+
+Status StatusOf(const std::string& path) noexcept {
+  const std::wstring wide = Wide(path);
+  // Backup semantics open folders too; links are followed, as the open
+  // that comes later will follow them.
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Missing(PathError(::GetLastError(), wide));
+  Status status = StatusOfHandle(handle);
+  ::CloseHandle(handle);
+  return status;
+}
+
+Status StatusOf(Stream stream) noexcept { return Handle::Standard(stream).Look(); }
+
+Handle::~Handle() { Close(); }
+
+Handle::Handle(Handle&& other) noexcept
+    : Descriptor(other.Descriptor), Owned(other.Owned), LastError(other.LastError) {
+  other.Descriptor = -1;
+}
+
+Handle& Handle::operator=(Handle&& other) noexcept {
+  if (this != &other) {
+    Close();
+    Descriptor = other.Descriptor;
+    Owned = other.Owned;
+    LastError = other.LastError;
+    other.Descriptor = -1;
+  }
+  return *this;
+}
+
+Handle Handle::Standard(Stream stream) noexcept {
+  const int descriptor = stream == Stream::Input ? 0 : 1;
+  // Bytes pass as they are: no CR added before LF, no end at Ctrl-Z.
+  ::_setmode(descriptor, _O_BINARY);
+  return Handle(descriptor, false);
+}
+
+std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
+  const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
+  int count = ::_read(Descriptor, buffer, chunk);
+  if (count >= 0) return count;
+  LastError = errno;
+  return -1;
+}
+
+bool Handle::Write(const char* data, std::size_t size) noexcept {
+  while (size != 0) {
+    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+    int count = ::_write(Descriptor, data, chunk);
+    if (count <= 0) {
+      LastError = count < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+bool Handle::Close() noexcept {
+  if (Descriptor < 0) return true;
+  int descriptor = Descriptor;
+  Descriptor = -1;
+  if (!Owned) return true;
+  if (::_close(descriptor) != 0) {
+    LastError = errno;
+    return false;
+  }
+  return true;
+}
+
+Status Handle::Look() const noexcept {
+  HANDLE handle = OsHandle(Descriptor);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return Missing(EBADF);
+  return StatusOfHandle(handle);
+}
+
+// Owner and permissions on Windows are the folder's access list, which a new
+// file in it inherits as the file it replaces did; only read-only is ours to
+// keep, and a read-only output is refused before it gets here.
+void Handle::TakeOwnerAndMode(const Status&) noexcept {}
+
+Handle OpenForReading(const std::string& path, int& error) noexcept {
+  const std::wstring wide = Wide(path);
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = PathError(::GetLastError(), wide);
+    return {};
+  }
+  int descriptor = DescriptorOf(handle, _O_RDONLY, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
+}
+
+Handle CreateNew(const std::string& path, int& error) noexcept {
+  const std::wstring wide = Wide(path);
+  // Shared for deletion, so that the console handler can remove it while it
+  // is being written.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = PathError(::GetLastError(), wide);
+    return {};
+  }
+  int descriptor = DescriptorOf(handle, _O_WRONLY, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
+}
+
+Handle OpenForWriting(const std::string& path, int& error) noexcept {
+  const std::wstring wide = Wide(path);
+  // Opened, then emptied: CREATE_ALWAYS would refuse a hidden file, and
+  // devices such as NUL have nothing to empty.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = PathError(::GetLastError(), wide);
+    return {};
+  }
+  if (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
+    error = ErrorNumber(::GetLastError());
+    ::CloseHandle(handle);
+    return {};
+  }
+  int descriptor = DescriptorOf(handle, _O_WRONLY, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
+}
+
+bool MayWrite(const std::string& path) noexcept {
+  // Opening for writing asks the access list, the read-only attribute and
+  // whoever holds the file open without sharing it; nothing is changed.
+  HANDLE handle =
+      ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(handle);
+  return true;
+}
+
+bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
+  const std::wstring source = Wide(from);
+  const std::wstring target = Wide(to);
+  // A file is not replaced while anyone has it open, even for a moment (to
+  // look at it, as another run or a virus scanner does): tried again for a
+  // while before it counts as refused.
+  DWORD reason = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = ::GetLastError();
+    if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
+    ::Sleep(10);
+  }
+  error = ErrorNumber(reason);
+  return false;
+}
+
+void Remove(const std::string& path) noexcept { ::DeleteFileW(Wide(path).c_str()); }
+
+namespace {
+
+// The file a reparse point finally leads to; the path itself when it is none.
+std::string FinalPath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  DWORD attributes = Attributes(wide);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return path;
+  std::wstring final(32768, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  ::CloseHandle(handle);
+  if (length == 0 || length >= final.size()) return path;
+  final.resize(length);
+  // "\\?\C:\..." names a drive's file; "\\?\UNC\server\..." a share's.
+  if (final.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    final = L"\\\\" + final.substr(8);
+  else if (final.rfind(L"\\\\?\\", 0) == 0)
+    final = final.substr(4);
+  return Narrow(final);
+}
+
+}  // namespace
+
+std::string FollowLinks(const std::string& path, Status* status) {
+  std::string followed = FinalPath(path);
+  if (status != nullptr) *status = StatusOf(followed);
+  return followed;
+}
+
+std::string RandomLetters(std::size_t count) {
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}() ^
+                                      (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^
+                                      static_cast<std::uint64_t>(::GetTickCount64())};
+  std::string text(count, ' ');
+  for (char& c : text) c = Letters[random() % (sizeof Letters - 1)];
+  return text;
+}
+
+std::string ErrorText(int error) {
+  // Worded as other systems word them, whatever the C library's version.
+  switch (error) {
+  case 0:
+    return "unknown error";
+  case ENOENT:
+    return "No such file or directory";
+  case EACCES:
+    return "Permission denied";
+  case EEXIST:
+    return "File exists";
+  case ENOSPC:
+    return "No space left on device";
+  case EROFS:
+    return "Read-only file system";
+  case ENOTDIR:
+    return "Not a directory";
+  case EISDIR:
+    return "Is a directory";
+  case EXDEV:
+    return "Invalid cross-device link";
+  case EMFILE:
+    return "Too many open files";
+  case ENOMEM:
+    return "Cannot allocate memory";
+  case ENAMETOOLONG:
+    return "File name too long";
+  case EINVAL:
+    return "Invalid argument";
+  case EPIPE:
+    return "Broken pipe";
+  case EIO:
+    return "Input/output error";
+  case EBADF:
+    return "Bad file descriptor";
+  default:
+    return std::strerror(error);
+  }
+}
+
+// ---- Temporary files removed when the console stops the program
+
+namespace {
+
+// Fixed slots, so that the handler neither allocates nor locks.
+enum SlotState : int { Free, Filling, Live };
+constexpr int SlotCount = 256;
+constexpr std::size_t PathCapacity = 1024;
+
+std::atomic<int> States[SlotCount];
+wchar_t Paths[SlotCount][PathCapacity];
+
+// Ctrl-C, Ctrl-Break, a closed console window, logoff and shutdown: the
+// handler runs on a thread of its own while the program goes on writing,
+// which is why temporary files are opened shared for deletion. Returning
+// FALSE lets the next handler, in the end the system's, end the program.
+BOOL WINAPI RemoveTemporaryFiles(DWORD) {
+  for (int i = 0; i < SlotCount; ++i)
+    if (States[i].load(std::memory_order_acquire) == Live) ::DeleteFileW(Paths[i]);
+  return FALSE;
+}
+
+}  // namespace
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
+  static std::once_flag installed;
+  try {
+    std::call_once(installed, [] { ::SetConsoleCtrlHandler(RemoveTemporaryFiles, TRUE); });
+  } catch (...) {
+    return;
+  }
+  std::wstring wide;
+  try {
+    wide = Wide(path);
+  } catch (...) {
+    return;
+  }
+  if (wide.size() >= PathCapacity) return;
+  for (int i = 0; i < SlotCount; ++i) {
+    int expected = Free;
+    if (States[i].compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
+      std::wmemcpy(Paths[i], wide.c_str(), wide.size() + 1);
+      States[i].store(Live, std::memory_order_release);
+      Slot = i;
+      return;
+    }
+  }
+}
+
+RemovedOnSignal::~RemovedOnSignal() {
+  if (Slot >= 0) States[Slot].store(Free, std::memory_order_release);
+}
+
+}  // namespace files

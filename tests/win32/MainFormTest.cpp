@@ -1,0 +1,322 @@
+#include "MainFormUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Efdflip.h"
+#include "Stepflip.h"
+#include "TempFolder.h"
+#include "WindowTesting.h"
+
+namespace {
+
+struct TProgramCase {
+  const char* Name;
+  const TProgramSetup* Setup;
+  const char* Caption;
+  const char* Label1;
+  std::vector<std::string> FilterTexts;
+  const char* Extension;
+  std::string Input;
+  std::string Output;
+  std::string BadInput;
+  std::string FormatError;
+  bool FormatErrorIcon;
+};
+
+const TProgramCase Programs[] = {
+    {"Efdflip", &EfdflipSetup, "Efdflip ver.0.8",
+     "This is a small program for converting clockwise EFDs to counter-clockwise ones",
+     {"Normalized Elliptic Fourier file(s)", "All file(s)"}, ".nef", "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n",
+     "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n", "#HARMO 1\nleaf\n1 2 3",
+     "Cannot find all Fourier coefficients", true},
+    {"Stepflip", &StepflipSetup, "Stepflip ver.0.8",
+     "This is a small program for converting clockwise chain-code to counter-clockwise one",
+     {"CHain Code file(s)", "All file(s)"}, ".chc", "c1 10 20 5 5 0 1 2 -1\n", "c1 10 20 5 5 6 5 4 -1\r\n", "c 1 2",
+     "Cannot find size and starting-point data!", false},
+};
+
+void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
+
+RECT BoundsInParent(HWND control) {
+  RECT bounds{};
+  ::GetWindowRect(control, &bounds);
+  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&bounds), 2);
+  return bounds;
+}
+
+std::string FaceOf(HWND control) {
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return FromWide(font.lfFaceName);
+}
+
+std::vector<std::string> ComboItems(HWND combo) {
+  std::vector<std::string> items;
+  const auto count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring item(static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+    ::SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    items.push_back(FromWide(item.c_str()));
+  }
+  return items;
+}
+
+// Paths compare as the system compares them: in any case.
+std::string Folded(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+class MainFormWindow : public testing::TestWithParam<TProgramCase> {
+protected:
+  void SetUp() override {
+    Form.Show();
+    ASSERT_TRUE(::IsWindowVisible(Hwnd(Form)));
+  }
+
+  void ChooseBoth(const std::string& from, const std::string& to) {
+    User.Choose(from);
+    Click(Form.btFrom);
+    User.Choose(to);
+    Click(Form.btTo);
+  }
+  // Presses Convert and expects one box, with the error icon or none.
+  void ConvertExpecting(const std::string& text, const std::string& caption, bool icon) {
+    User.Answer([&](const TBoxSeen& box) {
+      EXPECT_EQ(box.Text, text);
+      EXPECT_EQ(box.Caption, caption);
+      EXPECT_EQ(box.Icon, icon);
+      EXPECT_EQ(box.Buttons, std::vector<std::string>{"OK"});
+      EXPECT_EQ(box.Owner, Hwnd(Form)) << "modal over the window";
+    });
+    Click(Form.btConvert);
+  }
+
+  TMainForm Form{*GetParam().Setup};
+  TUser User;
+  TTempFolder Folder;
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, MainFormWindow, testing::ValuesIn(Programs),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
+  const TProgramCase& program = GetParam();
+  const HWND window = Hwnd(Form);
+  EXPECT_EQ(WindowText(window), program.Caption);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  EXPECT_EQ(client.right, Scaled(469));
+  EXPECT_EQ(client.bottom, Scaled(271));
+  const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+  EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0) << "fixed size, no minimise or maximise";
+  EXPECT_NE(style & WS_SYSMENU, 0) << "a close box";
+  EXPECT_NE(::SendMessageW(window, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(::SendMessageW(window, WM_GETICON, ICON_SMALL, 0), 0);
+  RECT frame{};
+  ::GetWindowRect(window, &frame);
+  RECT area{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  EXPECT_LE(std::abs((frame.left + frame.right) - (area.left + area.right)), 2) << "centred";
+  EXPECT_LE(std::abs((frame.top + frame.bottom) - (area.top + area.bottom)), 2) << "centred";
+
+  struct TControlCase {
+    const TControl& Control;
+    RECT Bounds;  // right and bottom 0 for labels, which size themselves
+    std::string Text;
+  };
+  const TControlCase controls[] = {
+      {Form.Label1, {32, 24, 0, 0}, program.Label1},
+      {Form.Label2, {32, 43, 0, 0}, "and vice versa (i.e., counter-clockwise to clockwise) !"},
+      {Form.edFrom, {104, 102, 104 + 331, 102 + 21}, ""},
+      {Form.edTo, {104, 176, 104 + 331, 176 + 21}, ""},
+      {Form.btFrom, {32, 100, 32 + 75, 100 + 25}, "From"},
+      {Form.btTo, {32, 174, 32 + 75, 174 + 25}, "To"},
+      {Form.btConvert, {192, 224, 192 + 75, 224 + 25}, "Convert"},
+  };
+  for (const TControlCase& expected : controls) {
+    const HWND control = Hwnd(expected.Control);
+    SCOPED_TRACE(expected.Control.Name());
+    EXPECT_EQ(::GetParent(control), window);
+    EXPECT_EQ(WindowText(control), expected.Text);
+    const RECT bounds = BoundsInParent(control);
+    EXPECT_EQ(bounds.left, Scaled(expected.Bounds.left));
+    EXPECT_EQ(bounds.top, Scaled(expected.Bounds.top));
+    // The form's font, or the desktop's where it is missing.
+    const std::string face = FaceOf(control);
+    EXPECT_TRUE(face == "Tahoma" || face == FaceOf(Hwnd(Form.btConvert))) << face;
+    const LONG_PTR controlStyle = ::GetWindowLongPtrW(control, GWL_STYLE);
+    if (expected.Bounds.right == 0) {
+      // Sized to its text, and inside the window with the margin it has on the left.
+      HDC context = ::GetDC(control);
+      HGDIOBJ previous = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+      SIZE text{};
+      const std::wstring wide = ToWide(expected.Text);
+      ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &text);
+      ::SelectObject(context, previous);
+      ::ReleaseDC(control, context);
+      EXPECT_EQ(bounds.right - bounds.left, text.cx);
+      EXPECT_LE(bounds.right, client.right - bounds.left);
+      continue;
+    }
+    EXPECT_EQ(bounds.right, Scaled(expected.Bounds.right));
+    EXPECT_EQ(bounds.bottom, Scaled(expected.Bounds.bottom));
+    EXPECT_NE(controlStyle & WS_TABSTOP, 0);
+    if (ClassOf(control) == "Edit") {
+      EXPECT_NE(controlStyle & ES_READONLY, 0);
+    }
+  }
+  EXPECT_EQ(FaceOf(Hwnd(Form.btConvert)), "Tahoma") << "Wine's own Tahoma, from Debian's fonts-wine";
+  LOGFONTW font{};
+  ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Hwnd(Form.btConvert), WM_GETFONT, 0, 0)), sizeof font, &font);
+  // 11 pixels, or a little less where the labels would not fit otherwise.
+  EXPECT_LE(-font.lfHeight, Scaled(11));
+  EXPECT_GE(-font.lfHeight, Scaled(9));
+
+  // The tab order, as the dialog manager follows it.
+  const TControl* const order[] = {&Form.edFrom, &Form.edTo, &Form.btFrom, &Form.btTo, &Form.btConvert, &Form.edFrom};
+  for (int i = 0; i + 1 < 6; ++i)
+    EXPECT_EQ(::GetNextDlgTabItem(window, Hwnd(*order[i]), FALSE), Hwnd(*order[i + 1])) << "after " << order[i]->Name();
+}
+
+TEST_P(MainFormWindow, DialogsAsConfigured) {
+  const TProgramCase& program = GetParam();
+  for (const TButton* button : {&Form.btFrom, &Form.btTo}) {
+    User.OnModal([&](HWND dialog) {
+      EXPECT_EQ(::GetWindow(dialog, GW_OWNER), Hwnd(Form));
+      EXPECT_EQ(ComboItems(::GetDlgItem(dialog, cmb1)), program.FilterTexts);
+      EXPECT_EQ(::SendMessageW(::GetDlgItem(dialog, cmb1), CB_GETCURSEL, 0, 0), 0) << "the program's files first";
+      HWND readOnly = ::GetDlgItem(dialog, chx1);
+      EXPECT_TRUE(readOnly == nullptr || !::IsWindowVisible(readOnly)) << "no read-only check box";
+      EXPECT_NE(::GetWindowLongPtrW(dialog, GWL_STYLE) & WS_THICKFRAME, 0) << "can be resized";
+      Press(dialog, IDCANCEL);
+    });
+    Click(*button);
+  }
+  EXPECT_EQ(Form.edFrom.Text(), "");
+  EXPECT_EQ(Form.edTo.Text(), "");
+}
+
+TEST_P(MainFormWindow, ConvertsAFileWithAnyNameEndToEnd) {
+  const TProgramCase& program = GetParam();
+  const std::string input = Folder / ("leaf-\u03bb" + std::string(program.Extension));
+  const std::string output = Folder / ("\u8449-\u03bb" + std::string(program.Extension));
+  WriteFile(input, program.Input);
+  ChooseBoth(input, output);
+  EXPECT_EQ(Form.edFrom.Text(), input);
+  EXPECT_EQ(Form.edTo.Text(), output);
+  ConvertExpecting("All data have been processed!", "Message", false);
+  EXPECT_EQ(ReadFile(output), program.Output);
+  EXPECT_EQ(ReadFile(input), program.Input);
+  // The focus is back in the window, on the button pressed.
+  EXPECT_EQ(::GetActiveWindow(), Hwnd(Form));
+  EXPECT_EQ(::GetFocus(), Hwnd(Form.btConvert));
+}
+
+TEST_P(MainFormWindow, ErrorsShowTheirBoxes) {
+  const TProgramCase& program = GetParam();
+  const std::string bad = Folder / ("bad" + std::string(program.Extension));
+  WriteFile(bad, program.BadInput);
+  ChooseBoth(bad, Folder / "out");
+  ConvertExpecting(program.FormatError, "Data Format Error", program.FormatErrorIcon);
+
+  // The same file twice (Yes to replacing it): refused, and the file is left
+  // as it was.
+  User.Choose(bad);
+  User.Answer([](const TBoxSeen&) {}, IDYES);
+  Click(Form.btTo);
+  ConvertExpecting("Cannot over-write your input file by your output file", "Error", true);
+  EXPECT_EQ(ReadFile(bad), program.BadInput);
+}
+
+TEST_P(MainFormWindow, NothingHappensUntilBothFilesAreChosenOrWhenTheInputIsGone) {
+  const TProgramCase& program = GetParam();
+  const std::string input = Folder / ("in" + std::string(program.Extension));
+  WriteFile(input, program.Input);
+  // An unexpected box would fail the test (TUser closes it and says so).
+  Click(Form.btConvert);
+  User.Choose(input);
+  Click(Form.btFrom);
+  Click(Form.btConvert);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder.Path)) names.push_back(TextOf(entry.path()));
+  EXPECT_EQ(names, std::vector<std::string>{input}) << "nothing written";
+
+  User.Choose(Folder / "out");
+  Click(Form.btTo);
+  std::filesystem::remove(PathOf(input));
+  Click(Form.btConvert);
+  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder / "out"))) << "no output for a vanished input";
+}
+
+TEST_P(MainFormWindow, CancelKeepsTheFieldAndEachDialogReopensOnItsLastFile) {
+  const TProgramCase& program = GetParam();
+  const std::string input = Folder / ("first" + std::string(program.Extension));
+  WriteFile(input, program.Input);
+  User.Choose(input);
+  Click(Form.btFrom);
+  User.OnModal([&](HWND dialog) {
+    wchar_t folder[MAX_PATH] = {};
+    ::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+    EXPECT_EQ(Folded(FromWide(folder)), Folded(TextOf(Folder.Path)));
+    HWND name = ::GetDlgItem(dialog, cmb13) != nullptr ? ::GetDlgItem(dialog, cmb13) : ::GetDlgItem(dialog, edt1);
+    EXPECT_EQ(WindowText(name), "first" + std::string(program.Extension));
+    Press(dialog, IDCANCEL);
+  });
+  Click(Form.btFrom);
+  EXPECT_EQ(Form.edFrom.Text(), input);
+  EXPECT_EQ(::GetFocus(), Hwnd(Form.btFrom)) << "the focus back on the button after the dialog";
+}
+
+TEST_P(MainFormWindow, OpenTriesTheDefaultExtensionAndSaveAsksBeforeReplacing) {
+  const TProgramCase& program = GetParam();
+  const std::string input = Folder / ("cells" + std::string(program.Extension));
+  WriteFile(input, program.Input);
+  // A name typed without an extension: the program's own is tried, in any case.
+  User.Choose(Folder / "cells");
+  Click(Form.btFrom);
+  EXPECT_EQ(Form.edFrom.Text(), input) << "the file as the folder spells it";
+
+  const std::string existing = Folder / "kept.out";
+  WriteFile(existing, "kept");
+  // No to the question returns to the dialog; Yes takes the file.
+  User.Choose(existing);
+  User.Answer([](const TBoxSeen& box) { EXPECT_NE(box.Text.find("replace"), std::string::npos) << box.Text; }, IDNO);
+  User.Cancel();
+  Click(Form.btTo);
+  EXPECT_EQ(Form.edTo.Text(), "");
+  User.Choose(existing);
+  User.Answer([](const TBoxSeen&) {}, IDYES);
+  Click(Form.btTo);
+  EXPECT_EQ(Form.edTo.Text(), existing);
+
+  ConvertExpecting("All data have been processed!", "Message", false);
+  EXPECT_EQ(ReadFile(existing), program.Output);
+}
+
+TEST_P(MainFormWindow, ALongPathShowsItsFileNameAndTheWholePathAsATip) {
+  const std::string path = Folder / (std::string(120, 'd') + "\\" + "leaf.nef");
+  Form.edFrom.SetText(path);
+  const HWND edit = Hwnd(Form.edFrom);
+  // A one-line edit tells the first character it shows.
+  const auto first = static_cast<std::size_t>(::SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+  EXPECT_GT(first, 0u) << "scrolled to the end";
+  EXPECT_LT(first, path.size() - std::string("leaf.nef").size());
+  HWND tooltip = Form.edFrom.Handle().Tooltip;
+  ASSERT_NE(tooltip, nullptr);
+  std::wstring tip(4096, L'\0');
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = Hwnd(Form);
+  tool.uId = reinterpret_cast<UINT_PTR>(edit);
+  tool.lpszText = tip.data();
+  ::SendMessageW(tooltip, TTM_GETTEXTW, tip.size(), reinterpret_cast<LPARAM>(&tool));
+  EXPECT_EQ(FromWide(tip.c_str()), path);
+}
+
+}  // namespace
