@@ -103,14 +103,6 @@ UINT_PTR CALLBACK OpenHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
 
 }  // namespace
 
-void TFileDialog::SetName(std::string_view name) { DialogName = name; }
-
-void TFileDialog::SetFilter(std::string_view filter) {
-  if (!filter.empty() && std::count(filter.begin(), filter.end(), '|') % 2 == 0)
-    throw EPlatformError("A filter is pairs of a text and its patterns: " + std::string(filter));
-  FilterText = filter;
-}
-
 bool TFileDialog::Execute() {
 #ifdef CONTOURFLIP_TEST_HOOKS
   if (PlatformHooks.FileDialog) {

@@ -108,17 +108,3 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, un
   if (waiting) QGuiApplication::restoreOverrideCursor();
   return idOk;
 }
-
-void TApplication::ShowException(const EPlatformError& error) {
-  MessageBox(error.Message(), ProgramTitle, mbOk | mbIconError);
-}
-
-void TApplication::HandleException() {
-  try {
-    throw;
-  } catch (const EPlatformError& error) {
-    ShowException(error);
-  } catch (...) {
-    ShowException(EPlatformError(""));
-  }
-}

@@ -112,14 +112,6 @@ private:
 
 }  // namespace
 
-void TFileDialog::SetName(std::string_view name) { DialogName = name; }
-
-void TFileDialog::SetFilter(std::string_view filter) {
-  if (!filter.empty() && std::count(filter.begin(), filter.end(), '|') % 2 == 0)
-    throw EPlatformError("A filter is pairs of a text and its patterns: " + std::string(filter));
-  FilterText = filter;
-}
-
 bool TFileDialog::Execute() {
   // Made before the dialog, so that it acts once the dialog is gone.
   TFocusKeeper keeper(Owner.Handle().Get());

@@ -1,0 +1,28 @@
+// What every window system's implementation shares.
+#include <algorithm>
+#include <string>
+
+#include "Application.h"
+#include "Dialogs.h"
+
+void TApplication::ShowException(const EPlatformError& error) {
+  MessageBox(error.Message(), ProgramTitle, mbOk | mbIconError);
+}
+
+void TApplication::HandleException() {
+  try {
+    throw;
+  } catch (const EPlatformError& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(EPlatformError(""));
+  }
+}
+
+void TFileDialog::SetName(std::string_view name) { DialogName = name; }
+
+void TFileDialog::SetFilter(std::string_view filter) {
+  if (!filter.empty() && std::count(filter.begin(), filter.end(), '|') % 2 == 0)
+    throw EPlatformError("A filter is pairs of a text and its patterns: " + std::string(filter));
+  FilterText = filter;
+}
