@@ -60,26 +60,6 @@ Status StatusOf(const std::string& path) noexcept {
   return FromStat(info);
 }
 
-Status StatusOf(Stream stream) noexcept { return Handle::Standard(stream).Look(); }
-
-Handle::~Handle() { Close(); }
-
-Handle::Handle(Handle&& other) noexcept
-    : Descriptor(other.Descriptor), Owned(other.Owned), LastError(other.LastError) {
-  other.Descriptor = -1;
-}
-
-Handle& Handle::operator=(Handle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    Descriptor = other.Descriptor;
-    Owned = other.Owned;
-    LastError = other.LastError;
-    other.Descriptor = -1;
-  }
-  return *this;
-}
-
 Handle Handle::Standard(Stream stream) noexcept {
   return Handle(stream == Stream::Input ? STDIN_FILENO : STDOUT_FILENO, false);
 }

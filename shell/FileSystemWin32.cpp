@@ -192,26 +192,6 @@ Status StatusOf(const std::string& path) noexcept {
   return status;
 }
 
-Status StatusOf(Stream stream) noexcept { return Handle::Standard(stream).Look(); }
-
-Handle::~Handle() { Close(); }
-
-Handle::Handle(Handle&& other) noexcept
-    : Descriptor(other.Descriptor), Owned(other.Owned), LastError(other.LastError) {
-  other.Descriptor = -1;
-}
-
-Handle& Handle::operator=(Handle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    Descriptor = other.Descriptor;
-    Owned = other.Owned;
-    LastError = other.LastError;
-    other.Descriptor = -1;
-  }
-  return *this;
-}
-
 Handle Handle::Standard(Stream stream) noexcept {
   const int descriptor = stream == Stream::Input ? 0 : 1;
   // Bytes pass as they are: no CR added before LF, no end at Ctrl-Z.
