@@ -20,52 +20,18 @@ scripts/install-deps.sh desktop
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target efdflip stepflip -j2 >/dev/null
 
-display=:87
-while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$((${display#:} + 1))"; done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 work=$(mktemp -d)
-program=""
 feeder=""
-cleanup() {
-  [ -z "$program" ] || kill "$program" 2>/dev/null || true
+cleanup_more() {
   [ -z "$feeder" ] || kill "$feeder" 2>/dev/null || true
-  [ -z "${wm:-}" ] || kill "$wm" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 1
-
-# The buttons' centres in the window's client area.
-from_button="69 112"
-to_button="69 186"
-convert_button="229 236"
-from_field="269 112"
-
-# The newest visible window of a title, waiting up to 5 s for it; empty if
-# none came.
-wait_window() {
-  local found=""
-  for _ in $(seq 50); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-    [ -n "$found" ] && break
-    sleep 0.1
-  done
-  echo "$found"
-}
-# Waits until no visible window has the title.
-wait_gone() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
+. scripts/desktop.sh
+desktop_up :87
+window_manager_up
+launch() { cd "$work" && exec "$root/$build/$1/$1" 2>/dev/null; }
+# The newest visible window of a title, waiting up to 5 s for it.
+wait_window() { window_of "$1" 5; }
 
 # Whether the main window is active and the keys go to the button that had
 # the focus: the keys given (ending in Enter) must bring up the dialog of the
@@ -80,21 +46,6 @@ active_with_focus() {
   wait_gone "$expected" || { fail "$check_name: $expected stays up"; return 1; }
   sleep 0.3
   [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$window" ] || { fail "$check_name: inactive after $expected"; return 1; }
-}
-
-start() {
-  (cd "$work" && exec "$root/$build/$1/$1") 2>/dev/null &
-  program=$!
-  window=$(wait_window "^$2 ver.0.8$")
-  xdotool windowactivate --sync "$window" 2>/dev/null || true
-  sleep 0.5
-}
-stop() {
-  xdotool windowclose "$window" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-  kill "$program" 2>/dev/null || true
-  wait "$program" 2>/dev/null || true
-  program=""
 }
 
 # To, an existing file, and the replace prompt answered Yes, all with the
