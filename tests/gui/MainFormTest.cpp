@@ -489,6 +489,25 @@ TEST_P(SlowRun, CancelLeavesTheOutputAsItWas) {
   }
 }
 
+// A window whose Convert runs the routine given, from "in" to "out" in a
+// folder of its own.
+class MainFormRun : public testing::Test {
+protected:
+  void Convert(TReverseProc routine) {
+    TProgramSetup setup = EfdflipSetup;
+    setup.Reverse = routine;
+    TMainForm form(setup);
+    User.Choose(Folder / "in");
+    User.Choose(Folder / "out");
+    form.btFromClick();
+    form.btToClick();
+    form.btConvertClick();
+  }
+
+  TUserStandIn User;
+  TTempFolder Folder;
+};
+
 Qt::CursorShape CursorDuringRun = Qt::ArrowCursor;
 
 TConvertResult RecordCursor(TTokenReader&, TOutputFile&) {
@@ -497,26 +516,13 @@ TConvertResult RecordCursor(TTokenReader&, TOutputFile&) {
   return crDone;
 }
 
-TEST(MainFormRun, ShowsTheWaitCursorWhileTheRoutineWorks) {
-  TProgramSetup setup = EfdflipSetup;
-  setup.Reverse = RecordCursor;
-  TMainForm form(setup);
-  TUserStandIn user;
-  TTempFolder folder;
-  WriteFile(folder / "in", "");
-  user.Choose(folder / "in");
-  user.Choose(folder / "out");
-  form.btFromClick();
-  form.btToClick();
-  form.btConvertClick();
+TEST_F(MainFormRun, ShowsTheWaitCursorWhileTheRoutineWorks) {
+  WriteFile(Folder / "in", "");
+  Convert(RecordCursor);
   EXPECT_EQ(CursorDuringRun, Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(user.Boxes.size(), 1u);
+  EXPECT_EQ(User.Boxes.size(), 1u);
 }
-
-}  // namespace
-
-namespace {
 
 TConvertResult WriteAndThrow(TTokenReader&, TOutputFile& output) {
   output.Write("part of a result");
@@ -524,25 +530,16 @@ TConvertResult WriteAndThrow(TTokenReader&, TOutputFile& output) {
 }
 
 // Something thrown inside a conversion is told, and the old output stays.
-TEST(MainFormRun, AFailureInsideTheRoutineIsToldAndLosesNothing) {
-  TProgramSetup setup = EfdflipSetup;
-  setup.Reverse = WriteAndThrow;
-  TMainForm form(setup);
-  TUserStandIn user;
-  TTempFolder folder;
-  WriteFile(folder / "in", "a b c");
-  WriteFile(folder / "out", "the old output");
-  user.Choose(folder / "in");
-  user.Choose(folder / "out");
-  form.btFromClick();
-  form.btToClick();
-  form.btConvertClick();
-  ASSERT_EQ(user.Boxes.size(), 1u);
-  EXPECT_EQ(user.Boxes[0].Text, "Cannot convert your input file: made to fail");
-  EXPECT_EQ(user.Boxes[0].Caption, "Error");
-  EXPECT_EQ(user.Boxes[0].Flags, mbOk | mbIconError);
-  EXPECT_EQ(ReadFile(folder / "out"), "the old output");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), 2);
+TEST_F(MainFormRun, AFailureInsideTheRoutineIsToldAndLosesNothing) {
+  WriteFile(Folder / "in", "a b c");
+  WriteFile(Folder / "out", "the old output");
+  Convert(WriteAndThrow);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  EXPECT_EQ(User.Boxes[0].Text, "Cannot convert your input file: made to fail");
+  EXPECT_EQ(User.Boxes[0].Caption, "Error");
+  EXPECT_EQ(User.Boxes[0].Flags, mbOk | mbIconError);
+  EXPECT_EQ(ReadFile(Folder / "out"), "the old output");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path), {}), 2);
 }
 
 }  // namespace
