@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "PathSlots.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -201,22 +202,12 @@ std::string ErrorText(int error) { return error != 0 ? std::strerror(error) : "u
 
 namespace {
 
-// Fixed slots, so that the signal handler neither allocates nor locks: a
-// slot is Free, being Filled by its owner, or Live with its path readable.
-enum SlotState : int { Free, Filling, Live };
-constexpr int SlotCount = 256;
-constexpr std::size_t PathCapacity = 4096;
-
-// States apart from the paths, so that only the pages of paths in use are
-// ever touched.
-std::atomic<int> States[SlotCount];
-char Paths[SlotCount][PathCapacity];
+PathSlots<char, 4096> Temporaries;
 constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveTemporaryFiles(int signal) {
   int saved = errno;
-  for (int i = 0; i < SlotCount; ++i)
-    if (States[i].load(std::memory_order_acquire) == Live) ::unlink(Paths[i]);
+  Temporaries.ForEach([](const char* path) { ::unlink(path); });
   errno = saved;
   // The handler was reset on entry: the signal, raised once more, ends the
   // program as it would have without us once this returns.
@@ -244,20 +235,11 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
   } catch (...) {
     return;
   }
-  if (path.size() >= PathCapacity) return;
-  for (int i = 0; i < SlotCount; ++i) {
-    int expected = Free;
-    if (States[i].compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
-      std::memcpy(Paths[i], path.c_str(), path.size() + 1);
-      States[i].store(Live, std::memory_order_release);
-      Slot = i;
-      return;
-    }
-  }
+  Slot = Temporaries.Add(path);
 }
 
 RemovedOnSignal::~RemovedOnSignal() {
-  if (Slot >= 0) States[Slot].store(Free, std::memory_order_release);
+  Temporaries.Drop(Slot);
 }
 
 }  // namespace files

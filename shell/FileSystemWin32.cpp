@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "PathSlots.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -407,21 +408,14 @@ std::string ErrorText(int error) {
 
 namespace {
 
-// Fixed slots, so that the handler neither allocates nor locks.
-enum SlotState : int { Free, Filling, Live };
-constexpr int SlotCount = 256;
-constexpr std::size_t PathCapacity = 1024;
-
-std::atomic<int> States[SlotCount];
-wchar_t Paths[SlotCount][PathCapacity];
+PathSlots<wchar_t, 1024> Temporaries;
 
 // Ctrl-C, Ctrl-Break, a closed console window, logoff and shutdown: the
 // handler runs on a thread of its own while the program goes on writing,
 // which is why temporary files are opened shared for deletion. Returning
 // FALSE lets the next handler, in the end the system's, end the program.
 BOOL WINAPI RemoveTemporaryFiles(DWORD) {
-  for (int i = 0; i < SlotCount; ++i)
-    if (States[i].load(std::memory_order_acquire) == Live) ::DeleteFileW(Paths[i]);
+  Temporaries.ForEach([](const wchar_t* path) { ::DeleteFileW(path); });
   return FALSE;
 }
 
@@ -440,20 +434,11 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
   } catch (...) {
     return;
   }
-  if (wide.size() >= PathCapacity) return;
-  for (int i = 0; i < SlotCount; ++i) {
-    int expected = Free;
-    if (States[i].compare_exchange_strong(expected, Filling, std::memory_order_acquire)) {
-      std::wmemcpy(Paths[i], wide.c_str(), wide.size() + 1);
-      States[i].store(Live, std::memory_order_release);
-      Slot = i;
-      return;
-    }
-  }
+  Slot = Temporaries.Add(wide);
 }
 
 RemovedOnSignal::~RemovedOnSignal() {
-  if (Slot >= 0) States[Slot].store(Free, std::memory_order_release);
+  Temporaries.Drop(Slot);
 }
 
 }  // namespace files
