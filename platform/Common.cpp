@@ -4,6 +4,11 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#ifdef CONTOURFLIP_TEST_HOOKS
+#include "PlatformHooks.h"
+
+TPlatformHooks PlatformHooks;
+#endif
 
 void TApplication::ShowException(const EPlatformError& error) {
   MessageBox(error.Message(), ProgramTitle, mbOk | mbIconError);

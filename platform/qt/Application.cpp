@@ -15,10 +15,6 @@
 #endif
 #include "qt/Widgets.h"
 
-#ifdef CONTOURFLIP_TEST_HOOKS
-TPlatformHooks PlatformHooks;
-#endif
-
 struct TApplication::TState {
   std::unique_ptr<QApplication> OwnedApplication;
   std::vector<std::unique_ptr<TForm>> Forms;

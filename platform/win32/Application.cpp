@@ -1,18 +1,12 @@
 #include "Application.h"
 
 #include "win32/Widgets.h"
-
 #include <commctrl.h>
 
 #include <vector>
 
 #ifdef CONTOURFLIP_TEST_HOOKS
 #include "PlatformHooks.h"
-#endif
-#include "win32/Widgets.h"
-
-#ifdef CONTOURFLIP_TEST_HOOKS
-TPlatformHooks PlatformHooks;
 #endif
 
 struct TApplication::TState {
