@@ -153,6 +153,7 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
     chain_text::ReverseTurned(text + 1, length, out);
     std::memcpy(out + length, " -1\r\n", 5);
     output.Commit(length + 5);
+    reader.NoLineEndsBefore(terminal);
     reader.Take(terminal, terminal + 2);
     return true;
   }

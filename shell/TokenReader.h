@@ -108,6 +108,12 @@ public:
     TokenLength = static_cast<std::size_t>(end - token);
     State = tsInBuffer;
   }
+  // Says that the bytes of Ahead() up to end hold no line end (a fast path
+  // has looked at each of them), so that counting lines steps over them.
+  void NoLineEndsBefore(const char* end) noexcept {
+    LineAt(Cursor);
+    CountedTo = end;
+  }
 
 private:
   enum TTokenState : unsigned char {
