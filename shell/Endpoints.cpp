@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
 
 namespace conversion {
 
@@ -41,6 +42,13 @@ constexpr int NameAttempts = 100;
 
 bool NoRoomBeside(int error) noexcept { return error == EACCES || error == EPERM || error == EROFS; }
 
+// A name beside the output that nobody else uses.
+std::string TemporaryName(const std::string& output) {
+  std::filesystem::path path = files::PathOf(output);
+  std::string name = files::TextOf(path.filename()).substr(0, NameKept);
+  return files::TextOf(path.parent_path() / files::PathOf("." + name + "." + files::RandomLetters(6) + ".tmp"));
+}
+
 }  // namespace
 
 Target::~Target() { Discard(); }
@@ -69,6 +77,7 @@ bool Target::Open(const Place& place, int& error) {
     }
     break;
   case files::Kind::Missing:
+    if (OpenUnnamed(Final)) return true;
     break;
   }
   if (OpenBeside(Final, existing, error)) return true;
@@ -77,13 +86,18 @@ bool Target::Open(const Place& place, int& error) {
   return File.IsOpen();
 }
 
+bool Target::OpenUnnamed(const std::string& output) {
+  std::filesystem::path folder = files::PathOf(output).parent_path();
+  int ignored = 0;
+  // Where the file system has no such files, a named one serves.
+  File = files::CreateUnnamed(folder.empty() ? std::string(".") : files::TextOf(folder), ignored);
+  Unnamed = File.IsOpen();
+  return Unnamed;
+}
+
 bool Target::OpenBeside(const std::string& output, const files::Status& existing, int& error) {
-  namespace fs = std::filesystem;
-  fs::path path = files::PathOf(output);
-  fs::path folder = path.parent_path();
-  std::string name = files::TextOf(path.filename()).substr(0, NameKept);
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    std::string candidate = files::TextOf(folder / files::PathOf("." + name + "." + files::RandomLetters(6) + ".tmp"));
+    std::string candidate = TemporaryName(output);
     // Known to the signal handler before it exists, so that no moment is
     // left in which an interruption would leave it behind.
     auto guard = std::make_unique<files::RemovedOnSignal>(candidate);
@@ -101,9 +115,40 @@ bool Target::OpenBeside(const std::string& output, const files::Status& existing
 
 bool Target::Write(const char* data, std::size_t size) noexcept { return File.Write(data, size); }
 
+// The file without a name gets a temporary one, as if it had been made
+// with it, when the output's name was taken while it was being written.
+bool Target::PublishBeside(int& error) noexcept {
+  try {
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+      std::string candidate = TemporaryName(Final);
+      auto guard = std::make_unique<files::RemovedOnSignal>(candidate);
+      if (files::Publish(File, candidate, error)) {
+        Temporary = std::move(candidate);
+        Guard = std::move(guard);
+        return true;
+      }
+      if (error != EEXIST) return false;
+    }
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
+  return false;
+}
+
 bool Target::Commit(int& error) noexcept {
+  bool named = false;
+  if (Unnamed) {
+    // Named before it is closed, which would free it.
+    Unnamed = false;
+    named = files::Publish(File, Final, error);
+    if (!named && (error != EEXIST || !PublishBeside(error))) {
+      Discard();
+      return false;
+    }
+  }
   if (!File.Close()) {
     error = File.Error();
+    if (named) files::Remove(Final);
     Discard();
     return false;
   }
@@ -119,6 +164,7 @@ bool Target::Commit(int& error) noexcept {
 
 void Target::Discard() noexcept {
   File.Close();
+  Unnamed = false;
   if (!Temporary.empty()) {
     files::Remove(Temporary);
     Temporary.clear();

@@ -53,6 +53,8 @@ private:
 // Writes the output. Where it can, into a new file beside it that replaces
 // the output only when Commit is called, so that the old output is kept
 // whole until then and whatever stops the run before leaves it as it was.
+// A new output is written, where the system allows, to a file that has no
+// name until Commit, so that even a killed run leaves nothing behind.
 // Where no file can be made beside it (standard output, a device, a pipe, a
 // folder the user may not write in) it writes in place.
 class Target final : public TOutputSink {
@@ -74,15 +76,16 @@ public:
   // Leaves the old output as it was (what was written in place stays).
   void Discard() noexcept;
 
-  bool InPlace() const noexcept { return Temporary.empty(); }
-  // The file written to until Commit; empty when writing in place.
-  const std::string& TemporaryPath() const noexcept { return Temporary; }
-
 private:
   bool OpenBeside(const std::string& output, const files::Status& existing, int& error);
+  bool OpenUnnamed(const std::string& output);
+  bool PublishBeside(int& error) noexcept;
 
   files::Handle File;
+  // The file written to until Commit; empty when writing in place or to a
+  // file without a name (Unnamed).
   std::string Temporary;
+  bool Unnamed = false;
   std::string Final;
   std::unique_ptr<files::RemovedOnSignal> Guard;
 };

@@ -87,6 +87,8 @@ private:
   friend Handle OpenForReading(const std::string& path, int& error) noexcept;
   friend Handle CreateNew(const std::string& path, int& error) noexcept;
   friend Handle OpenForWriting(const std::string& path, int& error) noexcept;
+  friend Handle CreateUnnamed(const std::string& folder, int& error) noexcept;
+  friend bool Publish(const Handle& file, const std::string& path, int& error) noexcept;
 
   int Descriptor = -1;
   bool Owned = false;
@@ -100,6 +102,14 @@ Handle OpenForReading(const std::string& path, int& error) noexcept;
 Handle CreateNew(const std::string& path, int& error) noexcept;
 // Creates the file or empties it, for writing in place.
 Handle OpenForWriting(const std::string& path, int& error) noexcept;
+// A new file in a folder that has no name there until Publish gives it one:
+// closed or ended before, however the program ends, it leaves nothing
+// behind. Fails where the system or the folder's file system has no such
+// files.
+Handle CreateUnnamed(const std::string& folder, int& error) noexcept;
+// Names a file made by CreateUnnamed, in its folder; EEXIST when the name
+// is taken.
+bool Publish(const Handle& file, const std::string& path, int& error) noexcept;
 
 // Whether the running program may write to an existing file.
 bool MayWrite(const std::string& path) noexcept;

@@ -154,6 +154,35 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Handle(descriptor, true);
 }
 
+Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
+#ifdef O_TMPFILE
+  // Publish names the file through /proc.
+  static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
+  if (!fileLinks) {
+    error = ENOSYS;
+    return {};
+  }
+  int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  return Handle(descriptor, true);
+#else
+  (void)folder;
+  error = ENOSYS;
+  return {};
+#endif
+}
+
+bool Publish(const Handle& file, const std::string& path, int& error) noexcept {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.Descriptor);
+  if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  error = errno;
+  return false;
+}
+
 bool MayWrite(const std::string& path) noexcept { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 bool Replace(const std::string& from, const std::string& to, int& error) noexcept {

@@ -273,6 +273,18 @@ Handle CreateNew(const std::string& path, int& error) noexcept {
   return Handle(descriptor, true);
 }
 
+// Windows has no file without a name: outputs are written under a
+// temporary one.
+Handle CreateUnnamed(const std::string&, int& error) noexcept {
+  error = ENOSYS;
+  return {};
+}
+
+bool Publish(const Handle&, const std::string&, int& error) noexcept {
+  error = ENOSYS;
+  return false;
+}
+
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
   // Opened, then emptied: CREATE_ALWAYS would refuse a hidden file, and

@@ -512,6 +512,61 @@ TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
 #endif
 }
 
+#ifndef _WIN32
+
+// Whether the run has a file of the folder open: its output, which has no
+// name there while it is new.
+bool WaitForOutputOpen(pid_t child, const fs::path& folder) {
+  const std::string inFolder = fs::canonical(folder).string() + "/";
+  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  for (int i = 0; i < 500; ++i) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      std::string target = fs::read_symlink(entry.path(), error).string();
+      if (!error && target.rfind(inFolder, 0) == 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A new output has no name until the run ends: however it is stopped, even
+// by SIGKILL, which no program can clean up after, nothing is left.
+TEST(ContourflipFaults, AnInterruptedRunLeavesNoNewOutput) {
+  const std::string input = GeneratedChain(20000, 3);
+  for (int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    TTempFolder folder;
+    TFedRun run(folder.Path.string(), {"--format", "chc", "-", "new.chc"});
+    run.Write(std::string_view(input).substr(0, input.size() / 2));
+    ASSERT_TRUE(WaitForOutputOpen(run.Child, folder.Path));
+    ::kill(run.Child, signal);
+    int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(fs::is_empty(folder.Path));
+  }
+}
+
+// Another program makes the output while the run writes it new: the run's
+// whole result replaces that file, as it would have replaced an old output.
+TEST(ContourflipFaults, AnOutputMadeMeanwhileIsReplacedWhole) {
+  TTempFolder folder;
+  const std::string input = GeneratedChain(20000, 3);
+  const std::string converted = Converted(folder, input);
+  ASSERT_FALSE(converted.empty());
+  TFedRun run(folder.Path.string(), {"--format", "chc", "-", "new.chc"});
+  run.Write(std::string_view(input).substr(0, input.size() / 2));
+  ASSERT_TRUE(WaitForOutputOpen(run.Child, folder.Path));
+  WriteFile(folder / "new.chc", KeptOutput);
+  run.Write(std::string_view(input).substr(input.size() / 2));
+  run.CloseInput();
+  EXPECT_TRUE(run.Succeeded());
+  EXPECT_EQ(ReadFile(folder / "new.chc"), converted);
+  EXPECT_FALSE(TemporaryFileIn(folder.Path));
+}
+
+#endif
+
 TEST(ContourflipFaults, TwoRunsWritingOneOutputLeaveOneWholeResult) {
   TTempFolder folder;
   const std::string first = GeneratedChain(20000, 3);
