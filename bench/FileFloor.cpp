@@ -3,8 +3,9 @@
 // and nothing else, on THREADS threads. First every input and every output
 // is looked at, each thread over a stretch of the files, as the checks do;
 // then the threads take the files in turn, and for each open and look at
-// the input, look at the output, create the temporary file beside it, read,
-// write, close, rename and close: twelve calls a file, as contourflip makes.
+// the input, look at the output, create a file without a name beside it,
+// read, write, name it, close and close: twelve calls a file, as
+// contourflip makes.
 // What is left between this and contourflip is contourflip's own; what is
 // left between one thread and two is the system's.
 //
@@ -34,18 +35,19 @@ bool CopyOne(const std::string& input, const std::string& folder, const std::str
   fstat(in, &info);
   fstat(in, &info);
   std::string output = folder + "/" + name;
-  std::string temporary = folder + "/." + name + ".floor.tmp";
   struct stat none {};
   bool ok = lstat(output.c_str(), &none) != 0;
-  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int out = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   ok = ok && out >= 0;
   for (off_t done = 0; ok && done < info.st_size;) {
     ssize_t count = read(in, buffer, BufferSize);
     ok = count > 0 && write(out, buffer, static_cast<std::size_t>(count)) == count;
     done += count;
   }
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", out);
+  ok = ok && linkat(AT_FDCWD, link, AT_FDCWD, output.c_str(), AT_SYMLINK_FOLLOW) == 0;
   if (out >= 0) ok = close(out) == 0 && ok;
-  ok = ok && rename(temporary.c_str(), output.c_str()) == 0;
   close(in);
   return ok;
 }
