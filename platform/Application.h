@@ -55,6 +55,8 @@ public:
 
 private:
   void AddForm(std::unique_ptr<TForm> form);
+  // The window system's own box.
+  int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags);
 
   struct TState;
   TState* State;

@@ -10,6 +10,16 @@
 TPlatformHooks PlatformHooks;
 #endif
 
+int TApplication::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+#ifdef CONTOURFLIP_TEST_HOOKS
+  if (PlatformHooks.MessageBox) {
+    PlatformHooks.MessageBox({std::string(text), std::string(caption), flags});
+    return idOk;
+  }
+#endif
+  return ShowMessageBox(text, caption, flags);
+}
+
 void TApplication::ShowException(const EPlatformError& error) {
   MessageBox(error.Message(), ProgramTitle, mbOk | mbIconError);
 }

@@ -79,13 +79,7 @@ void TApplication::Run() {
   State->OwnedApplication.reset();
 }
 
-int TApplication::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
-#ifdef CONTOURFLIP_TEST_HOOKS
-  if (PlatformHooks.MessageBox) {
-    PlatformHooks.MessageBox({std::string(text), std::string(caption), flags});
-    return idOk;
-  }
-#endif
+int TApplication::ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());

@@ -67,13 +67,7 @@ void TApplication::Run() {
   State->Forms.clear();
 }
 
-int TApplication::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
-#ifdef CONTOURFLIP_TEST_HOOKS
-  if (PlatformHooks.MessageBox) {
-    PlatformHooks.MessageBox({std::string(text), std::string(caption), flags});
-    return idOk;
-  }
-#endif
+int TApplication::ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags) {
   // A box shows the normal pointer even when it ends a long task.
   const int waiting = WaitCursors;
   WaitCursors = 0;
