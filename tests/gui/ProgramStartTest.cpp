@@ -11,26 +11,13 @@
 #include "Application.h"
 #include "GuiTesting.h"
 #include "MainFormUnit.h"
-
-int EfdflipMain();
-int StepflipMain();
+#include "ProgramCases.h"
 
 namespace {
 
-struct TProgramCase {
-  const char* Name;
-  int (*Main)();
-  const char* Caption;
-};
-
 class ProgramStart : public testing::TestWithParam<TProgramCase> {};
 
-void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
-
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
-                         testing::Values(TProgramCase{"Efdflip", EfdflipMain, "Efdflip ver.0.8"},
-                                         TProgramCase{"Stepflip", StepflipMain, "Stepflip ver.0.8"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart, testing::ValuesIn(ProgramCases), ProgramCaseName);
 
 TEST_P(ProgramStart, ShowsTheWindowAndEndsWhenItCloses) {
   const TProgramCase& program = GetParam();

@@ -8,28 +8,15 @@
 
 #include "Application.h"
 #include "MainFormUnit.h"
+#include "ProgramCases.h"
 #include "PlatformHooks.h"
 #include "WindowTesting.h"
 
-int EfdflipMain();
-int StepflipMain();
-
 namespace {
-
-struct TProgramCase {
-  const char* Name;
-  int (*Main)();
-  const char* Caption;
-};
 
 class ProgramStart : public testing::TestWithParam<TProgramCase> {};
 
-void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
-
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart,
-                         testing::Values(TProgramCase{"Efdflip", EfdflipMain, "Efdflip ver.0.8"},
-                                         TProgramCase{"Stepflip", StepflipMain, "Stepflip ver.0.8"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramStart, testing::ValuesIn(ProgramCases), ProgramCaseName);
 
 HWND Shown(TForm* form) {
   return form != nullptr && ::IsWindowVisible(Hwnd(*form)) && ::GetActiveWindow() == Hwnd(*form) ? Hwnd(*form)
