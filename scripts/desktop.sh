@@ -109,3 +109,19 @@ choose_files() {
   xdotool type --delay 20 "$3"
   xdotool key Return
 }
+
+# Stepflip with one file chosen for input and output (the replace prompt
+# confirmed with KEY), the window's picture, and the error box Convert
+# brings. Usage: same_file_shots OUTPUT KEY
+same_file_shots() {
+  start stepflip Stepflip
+  choose_files stepflip cells "$1"
+  sleep 0.7
+  sleep "${dialog_settle:-0}"
+  xdotool key "$2"
+  sleep 0.5
+  snap "$window" stepflip-window.png
+  click "$window" $convert_button
+  snap_box Error stepflip-same-file.png
+  stop
+}

@@ -50,14 +50,5 @@ snap_box Message efdflip-done.png
 stop
 
 # Stepflip: its open dialog, and the same file chosen for input and output.
-start stepflip Stepflip
-choose_files stepflip cells cells.chc
-# Replacing the existing file is confirmed.
-sleep 1
-xdotool key Return
-sleep 0.5
-snap "$window" stepflip-window.png
-click "$window" $convert_button
-snap_box Error stepflip-same-file.png
-stop
+same_file_shots cells.chc Return
 rm -rf "$data"

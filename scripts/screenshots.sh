@@ -94,14 +94,5 @@ kill "$hog"
 stop
 
 # Stepflip: its open dialog, and the same file chosen for input and output.
-start stepflip Stepflip
-choose_files stepflip cells "$data/cells.chc"
-# Replacing the existing file is confirmed.
-sleep 0.7
-xdotool key y
-sleep 0.5
-snap "$window" stepflip-window.png
-click "$window" $convert_button
-snap_box Error stepflip-same-file.png
-stop
+same_file_shots "$data/cells.chc" y
 rm -rf "$data"
