@@ -102,20 +102,6 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RegisterFormClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = FormProcedure;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = FormClass;
-    return ::RegisterClassExW(&windowClass) != 0;
-  }();
-  if (!registered) throw EPlatformError("Cannot register the window class");
-}
-
 DWORD StyleOf(TFormBorderStyle style) {
   // A dialog border: fixed size, a close box and no minimise or maximise box.
   return style == bsDialog ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
@@ -202,6 +188,20 @@ void ApplyClientSize(TWidgetHandle& form) {
 
 int Scaled(int pixels) { return ::MulDiv(pixels, ScreenDpi(), 96); }
 
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (::GetClassInfoExW(::GetModuleHandleW(nullptr), name, &existing)) return;
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = name;
+  if (::RegisterClassExW(&windowClass) == 0) throw EPlatformError("Cannot register the window class");
+}
+
 std::wstring ToWide(std::string_view text) {
   if (text.empty()) return {};
   int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -272,7 +272,7 @@ void PlaceControl(const TForm& form, TWidgetHandle& control) {
 }
 
 TForm::TForm() {
-  RegisterFormClass();
+  RegisterWindowClass(FormClass, FormProcedure);
   HWND window = ::CreateWindowExW(0, FormClass, L"", StyleOf(bsSizeable), CW_USEDEFAULT, CW_USEDEFAULT, 400, 300,
                                   nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (window == nullptr) throw EPlatformError("Cannot create the window");

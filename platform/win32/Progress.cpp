@@ -31,20 +31,6 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
   }
 }
 
-void RegisterBoxClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = BoxProcedure;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = BoxClass;
-    return ::RegisterClassExW(&windowClass) != 0;
-  }();
-  if (!registered) throw EPlatformError("Cannot register the window class");
-}
-
 bool IsInput(UINT message) {
   return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
          (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
@@ -68,7 +54,7 @@ struct TProgressDialog::TState {
   HFONT Font = nullptr;
 
   void ShowBox() {
-    RegisterBoxClass();
+    RegisterWindowClass(BoxClass, BoxProcedure);
     const HWND owner = Owner.Handle().Get();
     RECT frame{0, 0, Scaled(320), Scaled(110)};
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;

@@ -59,5 +59,9 @@ HWND MakeControl(TForm& form, const wchar_t* windowClass, DWORD style, DWORD ext
 // itself.
 void PlaceControl(const TForm& form, TWidgetHandle& control);
 
+// Registers a top-level window class of ours, once: the button face behind
+// it and the arrow over it. Throws when the system refuses it.
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure);
+
 // Wait cursor over the program's windows while positive.
 extern int WaitCursors;
