@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "Forms.h"
-#include "win32/Widgets.h"
 
 namespace {
 
 std::unique_ptr<TWidgetHandle> Made(TForm& parent, const wchar_t* windowClass, DWORD style, DWORD extendedStyle = 0) {
   auto handle = std::make_unique<TWidgetHandle>(MakeControl(parent, windowClass, style, extendedStyle));
-  handle->Form = nullptr;
   parent.Handle().Controls.push_back(handle.get());
   return handle;
 }

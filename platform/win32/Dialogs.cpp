@@ -13,7 +13,6 @@
 #ifdef CONTOURFLIP_TEST_HOOKS
 #include "PlatformHooks.h"
 #endif
-#include "win32/Widgets.h"
 
 namespace {
 

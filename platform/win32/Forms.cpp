@@ -9,7 +9,6 @@
 #include "Application.h"
 #include "Controls.h"
 #include "PlatformError.h"
-#include "win32/Widgets.h"
 
 int WaitCursors = 0;
 

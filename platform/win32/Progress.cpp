@@ -6,7 +6,6 @@
 
 #include "Forms.h"
 #include "PlatformError.h"
-#include "win32/Widgets.h"
 
 namespace {
 
