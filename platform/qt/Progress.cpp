@@ -97,6 +97,7 @@ struct TProgressDialog::TState {
   Clock::time_point LastEvents;
   std::optional<TFocusKeeper> Keeper;
   std::unique_ptr<TInputBlocker> Blocker;
+  std::optional<TWaitCursor> Waiting;
   std::unique_ptr<QProgressDialog> Box;
   QProgressBar* Bar = nullptr;  // the box's
 
@@ -151,7 +152,7 @@ void TProgressDialog::Start() {
   State->Shown = false;
   State->Keeper.emplace(State->Owner.data());
   State->Blocker = std::make_unique<TInputBlocker>();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  State->Waiting.emplace();
   State->Started = Clock::now();
   State->LastEvents = State->Started;
 }
@@ -179,7 +180,7 @@ void TProgressDialog::Finish() {
     State->Box.reset();
   }
   State->Blocker.reset();
-  QGuiApplication::restoreOverrideCursor();
+  State->Waiting.reset();
   State->Keeper.reset();
 }
 

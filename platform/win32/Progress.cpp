@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <optional>
+
 #include "Forms.h"
 #include "PlatformError.h"
 
@@ -50,6 +52,7 @@ struct TProgressDialog::TState {
   HWND Box = nullptr;
   HWND Bar = nullptr;
   HWND Focus = nullptr;
+  std::optional<TWaitCursor> Waiting;
   HFONT Font = nullptr;
 
   void ShowBox() {
@@ -123,8 +126,7 @@ void TProgressDialog::Start() {
   State->Shown = false;
   State->Focus = ::GetFocus();
   State->Started = std::chrono::steady_clock::now();
-  ++WaitCursors;
-  ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  State->Waiting.emplace();
 }
 
 bool TProgressDialog::Step(std::uint64_t done, std::uint64_t total) {
@@ -151,11 +153,7 @@ void TProgressDialog::Finish() {
     State->Box = nullptr;
     State->Bar = nullptr;
   }
-  if (--WaitCursors == 0) {
-    POINT at{};
-    ::GetCursorPos(&at);
-    ::SetCursorPos(at.x, at.y);
-  }
+  State->Waiting.reset();
   const HWND owner = State->Owner.Handle().Get();
   if (::IsWindowVisible(owner)) ::SetActiveWindow(owner);
   if (State->Focus != nullptr && ::IsWindow(State->Focus)) ::SetFocus(State->Focus);
