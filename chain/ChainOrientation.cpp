@@ -35,4 +35,35 @@ orientation::Way WayOf(const TChainShape& shape) noexcept {
   return Way::Degenerate;
 }
 
+std::string AreaText(const TChainShape& shape) {
+  if (!shape.Valid) return "";
+  std::int64_t twice = shape.TwiceArea;
+  std::string text = twice < 0 ? "-" : "";
+  std::uint64_t magnitude = twice < 0 ? 0 - static_cast<std::uint64_t>(twice) : static_cast<std::uint64_t>(twice);
+  text += std::to_string(magnitude / 2);
+  if (magnitude % 2 != 0) text += ".5";
+  return text;
+}
+
+namespace {
+
+class Judged final : public Transform {
+public:
+  explicit Judged(const orientation::Judge& judge) : Judge(judge) {}
+  bool Reverse(std::string_view name, std::span<const std::int16_t> codes) override {
+    const TChainShape shape = ChainShape(codes);
+    return Judge({name, WayOf(shape), AreaText(shape), shape.Valid && !shape.Closed});
+  }
+
+private:
+  const orientation::Judge& Judge;
+};
+
+}  // namespace
+
+TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge) {
+  Judged judged(judge);
+  return ConvertRecords(reader, output, judged);
+}
+
 }  // namespace chain

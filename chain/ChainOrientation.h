@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "ChainRecords.h"
 #include "Orientation.h"
@@ -26,17 +27,11 @@ namespace chain {
 
 orientation::Way WayOf(const TChainShape& shape) noexcept;
 
-// The pass that makes every record run one way.
-class OneWay final : public Transform {
-public:
-  explicit OneWay(orientation::Way wanted) noexcept : Choice(wanted) {}
-  bool Reverse(std::string_view, std::span<const std::int16_t> chain) override {
-    return Choice.Reverse(WayOf(ChainShape(chain)));
-  }
-  const orientation::Tally& Counts() const noexcept { return Choice.Counts(); }
+// Half of twice the area, exactly: "-4", "2.5"; empty for an invalid chain.
+std::string AreaText(const TChainShape& shape);
 
-private:
-  orientation::OneWay Choice;
-};
+// The pass that judges every record once it is read and writes it reversed
+// where judge says so. Without an output it reads only.
+TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge);
 
 }  // namespace chain

@@ -1,12 +1,8 @@
 #include "OrientCommands.h"
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
-
-#include "ChainOrientation.h"
-#include "EfdOrientation.h"
 
 namespace {
 
@@ -15,68 +11,19 @@ using orientation::Way;
 
 // ---- --report
 
-std::string EfdAreaText(double area) {
-  if (std::isnan(area)) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.8g", area);
-  return text;
-}
-
-// Half of an integer, exactly.
-std::string ChainAreaText(const TChainShape& shape) {
-  if (!shape.Valid) return "";
-  std::int64_t twice = shape.TwiceArea;
-  std::string text = twice < 0 ? "-" : "";
-  std::uint64_t magnitude = twice < 0 ? 0 - static_cast<std::uint64_t>(twice) : static_cast<std::uint64_t>(twice);
-  text += std::to_string(magnitude / 2);
-  if (magnitude % 2 != 0) text += ".5";
-  return text;
-}
-
 // One record's line: file, record, orientation, area, closure.
-void WriteReportLine(TOutputFile& output, const std::string& file, std::string_view record, Way way,
-                     const std::string& area, std::string_view closure) {
+void WriteReportLine(TOutputFile& output, const std::string& file, const orientation::Record& record) {
   output.Write(file);
   output.Put('\t');
-  output.Write(Escaped(record));
+  output.Write(Escaped(record.Name));
   output.Put('\t');
-  output.Write(orientation::NameOf(way));
+  output.Write(orientation::NameOf(record.Direction));
   output.Put('\t');
-  output.Write(area);
+  output.Write(record.Area);
   output.Put('\t');
-  output.Write(closure);
+  output.Write(record.Open ? "open" : "");
   output.Put('\n');
 }
-
-// The report passes read only; their lines go to the run's output.
-class EfdReport final : public efd::Transform {
-public:
-  EfdReport(TOutputFile& output, const std::string& file) : Output(output), File(file) {}
-  Pass Begin() override { return Pass::Decide; }
-  bool Decide(std::string_view name, double area) override {
-    WriteReportLine(Output, File, name, efd::WayOf(area), EfdAreaText(area), "");
-    return false;
-  }
-
-private:
-  TOutputFile& Output;
-  const std::string& File;
-};
-
-class ChainReport final : public chain::Transform {
-public:
-  ChainReport(TOutputFile& output, const std::string& file) : Output(output), File(file) {}
-  bool Reverse(std::string_view name, std::span<const std::int16_t> codes) override {
-    TChainShape shape = ChainShape(codes);
-    std::string_view closure = shape.Valid && !shape.Closed ? "open" : "";
-    WriteReportLine(Output, File, name, chain::WayOf(shape), ChainAreaText(shape), closure);
-    return false;
-  }
-
-private:
-  TOutputFile& Output;
-  const std::string& File;
-};
 
 // The report's routines; the first file that is read writes the heading, so
 // that nothing reaches standard output before the checks have passed.
@@ -89,16 +36,15 @@ public:
 private:
   conversion::Routine RoutineFor(const Task& task) {
     const std::string& file = task.InputName;
-    const bool nef = task.Kind->Kind == FormatKind::Nef;
-    return [this, &file, nef](TTokenReader& reader, TOutputFile& output) {
+    const Format& format = *task.Kind;
+    return [this, &file, &format](TTokenReader& reader, TOutputFile& output) {
       if (!HeadingWritten) output.Write("file\trecord\torientation\tarea\tclosure\n");
       HeadingWritten = true;
-      if (nef) {
-        EfdReport report(output, file);
-        return efd::ConvertRecords(reader, nullptr, report);
-      }
-      ChainReport report(output, file);
-      return chain::ConvertRecords(reader, nullptr, report);
+      // The report's lines go to the run's output; the file is read only.
+      return format.Orient(reader, nullptr, [&](const orientation::Record& record) {
+        WriteReportLine(output, file, record);
+        return false;
+      });
     };
   }
 
@@ -123,8 +69,8 @@ public:
     return {[this](const Task& task) { return RoutineFor(task); },
             [this](const Task& task, const conversion::Outcome&) {
               auto counts = ToWrite.find(&task);
-              WriteTally(task.InputName, counts->second());
-              Total.Add(counts->second());
+              WriteTally(task.InputName, *counts->second);
+              Total.Add(*counts->second);
               ToWrite.erase(counts);
             }};
   }
@@ -132,19 +78,17 @@ public:
 
 private:
   conversion::Routine RoutineFor(const Task& task) {
-    if (task.Kind->Kind == FormatKind::Nef) {
-      auto pass = std::make_shared<efd::OneWay>(Wanted);
-      ToWrite[&task] = [pass] { return pass->Counts(); };
-      return [pass](TTokenReader& reader, TOutputFile& output) { return efd::ConvertRecords(reader, &output, *pass); };
-    }
-    auto pass = std::make_shared<chain::OneWay>(Wanted);
-    ToWrite[&task] = [pass] { return pass->Counts(); };
-    return [pass](TTokenReader& reader, TOutputFile& output) { return chain::ConvertRecords(reader, &output, *pass); };
+    auto counts = std::make_shared<Tally>();
+    ToWrite[&task] = counts;
+    const Format& format = *task.Kind;
+    return [&format, judge = orientation::Towards(Wanted, *counts)](TTokenReader& reader, TOutputFile& output) {
+      return format.Orient(reader, &output, judge);
+    };
   }
 
   Way Wanted;
   // The counts of the passes whose tallies are still to be written.
-  std::unordered_map<const Task*, std::function<Tally()>> ToWrite;
+  std::unordered_map<const Task*, std::shared_ptr<Tally>> ToWrite;
   Tally Total;
 };
 

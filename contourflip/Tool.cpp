@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -12,8 +11,7 @@
 
 #include "FileSystem.h"
 #include "ProgressLine.h"
-#include "ReverseChainFile.h"
-#include "ReverseEfdFile.h"
+#include "JobPlan.h"
 
 const std::string_view Usage =
     "Usage: contourflip [--format nef|chc] INPUT OUTPUT\n"
@@ -59,20 +57,8 @@ const std::string_view Usage =
 
 namespace {
 
-constexpr Format Formats[] = {
-    {"nef", FormatKind::Nef, ReverseEfdFile},
-    {"chc", FormatKind::Chc, ReverseChainFile},
-};
-
 const char* const StandardInputName = "<stdin>";
 const char* const StandardOutputName = "<stdout>";
-
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Reason(int error) { return files::ErrorText(error); }
 
 // "INPUT:LINE: " of a message about where the input stopped.
 std::string Where(const Task& task, const conversion::Outcome& outcome) {
@@ -83,31 +69,30 @@ std::string InRecord(const conversion::Outcome& outcome) {
   return outcome.RecordName.empty() ? std::string() : " (record " + Escaped(outcome.RecordName) + ")";
 }
 
-// What the user is told of a task that did not succeed.
+// What the user is told of a task that did not succeed: where, then why.
 std::string Failure(const Task& task, const conversion::Outcome& outcome) {
   using conversion::Ending;
+  const std::string& why = outcome.Reason;
   switch (outcome.End) {
   case Ending::NoPath:
   case Ending::SameFile:  // settled by the checks before the run
   case Ending::Done:
     break;
   case Ending::InputNotOpened:
-    return "cannot open input file " + task.InputName + ": " + Reason(outcome.SystemError);
+    return "cannot open input file " + task.InputName + ": " + why;
   case Ending::OutputNotOpened:
-    return "cannot create output file " + task.OutputName + ": " + Reason(outcome.SystemError);
+    return "cannot create output file " + task.OutputName + ": " + why;
   case Ending::FormatError:
-    return Where(task, outcome) + std::string(ResultText(outcome.Result)) + InRecord(outcome);
   case Ending::LongWord:
-    return Where(task, outcome) + "word longer than " + std::to_string(TTokenReader::MaxTokenLength) +
-           " characters" + InRecord(outcome);
+    return Where(task, outcome) + why + InRecord(outcome);
   case Ending::ReadError:
-    return "cannot read input file " + task.InputName + ": " + Reason(outcome.SystemError);
+    return "cannot read input file " + task.InputName + ": " + why;
   case Ending::WriteError:
-    return task.OutputName + ": " + std::string(WriteFailedText) + ": " + Reason(outcome.SystemError);
+    return task.OutputName + ": " + std::string(WriteFailedText) + ": " + why;
   case Ending::Cancelled:
-    return task.InputName + ": cancelled; " + task.OutputName + " left as it was";
+    return task.InputName + ": " + why + "; " + task.OutputName + " left as it was";
   case Ending::Failed: {
-    std::string text = Where(task, outcome) + outcome.Text + InRecord(outcome);
+    std::string text = Where(task, outcome) + why + InRecord(outcome);
     if (!task.Job.Output.Standard) text += "; " + task.OutputName + " left as it was";
     return text;
   }
@@ -115,18 +100,18 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
   return {};
 }
 
-std::string ConflictText(const Task& task, const conversion::JobCheck& check, const Task& other) {
+std::string ConflictText(const Task& task, const batch::JobCheck& check, const Task& other) {
   std::string text = task.InputName + ": ";
   switch (check.Kind) {
-  case conversion::Conflict::None:
+  case batch::Conflict::None:
     break;
-  case conversion::Conflict::SameFile:
+  case batch::Conflict::SameFile:
     text += std::string(SameFileText) + " (" + task.OutputName + ")";
     break;
-  case conversion::Conflict::AnotherInput:
+  case batch::Conflict::AnotherInput:
     text += std::string(SameFileText) + " (" + task.OutputName + " is the input " + other.InputName + ")";
     break;
-  case conversion::Conflict::SecondOutput:
+  case batch::Conflict::SecondOutput:
     text += "not converted: another input, " + other.InputName + ", is written to " + task.OutputName;
     break;
   }
@@ -153,19 +138,6 @@ bool RoutineRan(const conversion::Outcome& outcome) {
 }
 
 }  // namespace
-
-const Format* FindFormat(std::string_view name) {
-  for (const Format& format : Formats) {
-    if (format.Name == name) return &format;
-  }
-  return nullptr;
-}
-
-const Format* FormatOfPath(const std::string& path) {
-  std::string extension = Lowered(files::TextOf(files::PathOf(path).extension()));
-  if (extension.size() < 2) return nullptr;
-  return FindFormat(std::string_view(extension).substr(1));
-}
 
 std::string Escaped(std::string_view text) {
   static constexpr char Hex[] = "0123456789abcdef";
@@ -223,7 +195,7 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
     taskOfJob.push_back(i);
   }
   // Every identity is settled before the first output is opened.
-  const std::vector<conversion::JobCheck> checks = conversion::CheckJobs(jobs, workers);
+  const std::vector<batch::JobCheck> checks = batch::CheckJobs(jobs, workers);
   // The copies of the paths go, to make room for the outcomes.
   const std::size_t jobCount = jobs.size();
   std::vector<conversion::Job>().swap(jobs);
@@ -243,8 +215,8 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
     TSlot& slot = slots[i];
     slot.Problem = tasks[i].Problem;
     if (!slot.Problem.empty()) continue;
-    const conversion::JobCheck& check = checks[job++];
-    if (check.Kind != conversion::Conflict::None)
+    const batch::JobCheck& check = checks[job++];
+    if (check.Kind != batch::Conflict::None)
       slot.Problem = ConflictText(tasks[i], check, tasks[taskOfJob[check.Other]]);
     else
       slot.Routine = hooks.Routine(tasks[i]);

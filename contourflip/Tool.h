@@ -9,24 +9,12 @@
 #include <vector>
 
 #include "ConversionRun.h"
-#include "ReverseProc.h"
+#include "Formats.h"
 
 inline constexpr std::string_view Program = "contourflip";
 extern const std::string_view Usage;
 
 enum class Exit { Success = 0, Failure = 1, Usage = 2 };
-
-enum class FormatKind { Nef, Chc };
-
-struct Format {
-  std::string_view Name;
-  FormatKind Kind;
-  TReverseProc Reverse;
-};
-
-const Format* FindFormat(std::string_view name);
-// The format named by a path's extension, in any case; nullptr if none.
-const Format* FormatOfPath(const std::string& path);
 
 // Control bytes as \xHH, so that a name never cuts a message short or
 // writes raw bytes to the terminal.
@@ -38,7 +26,8 @@ void Complain(std::string_view text);
 int UsageError(std::string_view text);
 
 // One file of a command: what it reads and writes, and how it is named in
-// messages.
+// messages. Many of them are a batch: checked against each other, then run
+// on a worker per core.
 struct Task {
   conversion::Job Job;
   std::string InputName;

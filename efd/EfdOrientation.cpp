@@ -1,6 +1,7 @@
 #include "EfdOrientation.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "CoefficientRow.h"
@@ -30,6 +31,34 @@ orientation::Way WayOf(double area) noexcept {
   if (area > 0) return Way::CounterClockwise;
   if (area < 0) return Way::Clockwise;
   return Way::Degenerate;
+}
+
+std::string AreaText(double area) {
+  if (std::isnan(area)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8g", area);
+  return text;
+}
+
+namespace {
+
+class Judged final : public Transform {
+public:
+  explicit Judged(const orientation::Judge& judge) : Judge(judge) {}
+  Pass Begin() override { return Pass::Decide; }
+  bool Decide(std::string_view name, double area) override {
+    return Judge({name, WayOf(area), AreaText(area), false});
+  }
+
+private:
+  const orientation::Judge& Judge;
+};
+
+}  // namespace
+
+TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge) {
+  Judged judged(judge);
+  return ConvertRecords(reader, output, judged);
 }
 
 }  // namespace efd

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "EfdRecords.h"
 #include "Orientation.h"
@@ -22,16 +23,13 @@ namespace efd {
 
 orientation::Way WayOf(double area) noexcept;
 
-// The pass that makes every record run one way.
-class OneWay final : public Transform {
-public:
-  explicit OneWay(orientation::Way wanted) noexcept : Choice(wanted) {}
-  Pass Begin() override { return Pass::Decide; }
-  bool Decide(std::string_view, double area) override { return Choice.Reverse(WayOf(area)); }
-  const orientation::Tally& Counts() const noexcept { return Choice.Counts(); }
+// The area as a report writes it, to eight significant digits; empty when
+// it is not a number.
+std::string AreaText(double area);
 
-private:
-  orientation::OneWay Choice;
-};
+// The pass that judges every record once it is read (its area taken from
+// its values as written) and writes it reversed where judge says so. Without
+// an output it reads only.
+TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge);
 
 }  // namespace efd

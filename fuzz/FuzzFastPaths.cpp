@@ -184,9 +184,9 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, bool fast) {
       run.Result = ReverseEfdFile(reader, output);
       break;
     case TPass::OneWayEfd: {
-      efd::OneWay oneWay(orientation::Way::CounterClockwise);
-      run.Result = efd::ConvertRecords(reader, &output, oneWay);
-      run.Decisions = TallyText(oneWay.Counts());
+      orientation::Tally tally;
+      run.Result = efd::OrientRecords(reader, &output, orientation::Towards(orientation::Way::CounterClockwise, tally));
+      run.Decisions = TallyText(tally);
       break;
     }
     case TPass::ReadEfd: {
@@ -198,9 +198,9 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, bool fast) {
       run.Result = ReverseChainFile(reader, output);
       break;
     case TPass::OneWayChain: {
-      chain::OneWay oneWay(orientation::Way::Clockwise);
-      run.Result = chain::ConvertRecords(reader, &output, oneWay);
-      run.Decisions = TallyText(oneWay.Counts());
+      orientation::Tally tally;
+      run.Result = chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally));
+      run.Decisions = TallyText(tally);
       break;
     }
     }

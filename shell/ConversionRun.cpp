@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace conversion {
 
@@ -19,6 +21,35 @@ Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
   return result == crDone ? Ending::Done : Ending::FormatError;
 }
 
+// The words of the one Reason an outcome carries.
+std::string ReasonOf(const Outcome& outcome) {
+  switch (outcome.End) {
+  case Ending::NoPath:
+  case Ending::SameFile:
+  case Ending::Done:
+    return {};
+  case Ending::FormatError:
+    return std::string(ResultText(outcome.Result));
+  case Ending::LongWord:
+    return "word longer than " + std::to_string(TTokenReader::MaxTokenLength) + " characters";
+  case Ending::Cancelled:
+    return "cancelled";
+  case Ending::InputNotOpened:
+  case Ending::OutputNotOpened:
+  case Ending::ReadError:
+  case Ending::WriteError:
+    return files::ErrorText(outcome.SystemError);
+  case Ending::Failed:
+    return outcome.Reason;  // what was thrown
+  }
+  return {};
+}
+
+Outcome Ended(Outcome outcome) {
+  outcome.Reason = ReasonOf(outcome);
+  return outcome;
+}
+
 }  // namespace
 
 Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
@@ -26,13 +57,13 @@ Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
   Source source;
   if (!source.Open(job.Input, outcome.SystemError)) {
     outcome.End = Ending::InputNotOpened;
-    return outcome;
+    return Ended(std::move(outcome));
   }
   // Created, or emptied, only once the input is open.
   Target target;
   if (!target.Open(job.Output, outcome.SystemError)) {
     outcome.End = Ending::OutputNotOpened;
-    return outcome;
+    return Ended(std::move(outcome));
   }
   source.SetProgress(options.Progress);
 
@@ -45,13 +76,13 @@ Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
       outcome.End = EndingOf(reader, outcome.Result);
     } catch (const std::bad_alloc&) {
       outcome.End = Ending::Failed;
-      outcome.Text = "not enough memory";
+      outcome.Reason = "not enough memory";
     } catch (const std::exception& error) {
       outcome.End = Ending::Failed;
-      outcome.Text = error.what();
+      outcome.Reason = error.what();
     } catch (...) {
       outcome.End = Ending::Failed;
-      outcome.Text = "unknown error";
+      outcome.Reason = "unknown error";
     }
     written = output.Flush();
   }
@@ -73,14 +104,14 @@ Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
     outcome.End = Ending::WriteError;
     outcome.SystemError = error;
   }
-  return outcome;
+  return Ended(std::move(outcome));
 }
 
 Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const Routine& routine,
                       const RunOptions& options) {
   if (fromPath.empty() || toPath.empty()) return {};
   const Job job{Place::File(std::string(fromPath)), Place::File(std::string(toPath))};
-  if (CheckJobs({&job, 1}).front().Kind != Conflict::None) {
+  if (SameFile(job.Input, job.Output)) {
     Outcome outcome;
     outcome.End = Ending::SameFile;
     return outcome;

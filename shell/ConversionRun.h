@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "Endpoints.h"
-#include "JobPlan.h"
 #include "ReverseProc.h"
 
 namespace conversion {
@@ -32,14 +31,17 @@ enum class Ending {
 struct Outcome {
   Ending End = Ending::NoPath;
   // The routine's result; for a long word or a read error, that of the
-  // position where it happened.
+  // position where it happened. The window names the ending by it.
   TConvertResult Result = crDone;
+  // Why the run did not end as its input did, worded once for every front
+  // end: the format error, the system's reason, or what was thrown. Empty
+  // when it did (Done) or when nothing was opened (NoPath, SameFile).
+  std::string Reason;
+  // The system's error number behind Reason, where the system refused.
   int SystemError = 0;
   // The line (from 1) where the reader stopped, and the record it was in.
   long Line = 0;
   std::string RecordName;
-  // What was thrown, for Failed.
-  std::string Text;
   std::uint64_t BytesRead = 0;
 
   bool Succeeded() const noexcept { return End == Ending::Done; }
@@ -56,8 +58,14 @@ struct RunOptions {
   Source::TProgress Progress;
 };
 
+// A job: where it reads, and where it writes.
+struct Job {
+  Place Input;
+  Place Output;
+};
+
 // Runs one job whose places have been checked against each other
-// (CheckJobs).
+// (SameFile, or a batch's checks).
 Outcome Run(const Job& job, const Routine& routine, const RunOptions& options = {});
 
 // One press of Convert: nothing when a path is empty, SameFile when the

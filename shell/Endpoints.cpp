@@ -6,6 +6,17 @@
 
 namespace conversion {
 
+files::FileKey KeyOf(const Place& place, files::Stream role, files::KeyMaker& keys) {
+  return place.Standard ? keys.Of(role) : keys.Of(place.Path, role);
+}
+
+bool SameFile(const Place& input, const Place& output) {
+  files::KeyMaker keys;
+  return KeyOf(output, files::Stream::Output, keys).Same(KeyOf(input, files::Stream::Input, keys));
+}
+
+std::string FileName(const std::string& path) { return files::TextOf(files::PathOf(path).filename()); }
+
 bool Source::Open(const Place& place, int& error) {
   File = place.Standard ? files::Handle::Standard(files::Stream::Input) : files::OpenForReading(place.Path, error);
   if (!File.IsOpen()) return false;

@@ -22,6 +22,16 @@ struct Place {
   static Place StandardStream() { return {std::string(), true}; }
 };
 
+// What the system says a place is, for comparing it with others: the file
+// it reads (Stream::Input) or the file it would write (Stream::Output).
+files::FileKey KeyOf(const Place& place, files::Stream role, files::KeyMaker& keys);
+
+// Whether writing output would overwrite input, under any name.
+bool SameFile(const Place& input, const Place& output);
+
+// The name of a file without its folders, as the user would read it.
+std::string FileName(const std::string& path);
+
 // Reads the input, counting what it has read; tells the progress callback
 // after every block, and stops as after a read error when it answers false.
 // A regular file ends at the size it had when it was opened.

@@ -6,7 +6,6 @@
 
 #include "Application.h"
 #include "ConversionRun.h"
-#include "FileSystem.h"
 #include "Progress.h"
 
 TMainForm* MainForm = nullptr;
@@ -50,7 +49,7 @@ std::optional<TMessage> OutcomeMessage(const conversion::Outcome& outcome) {
   case Ending::WriteError:
     return TMessage{std::string(WriteFailedText), "Error", true};
   case Ending::Failed:
-    return TMessage{"Cannot convert your input file: " + outcome.Text, "Error", true};
+    return TMessage{"Cannot convert your input file: " + outcome.Reason, "Error", true};
   case Ending::Done:
   case Ending::FormatError:
   case Ending::LongWord:
@@ -137,7 +136,7 @@ void TMainForm::btConvertClick() {
   // run leaves the output as it was and says nothing more: the user knows.
   TProgressDialog progress(*this);
   progress.SetCaption(Application->Title());
-  progress.SetText("Converting " + files::TextOf(files::PathOf(from).filename()) + "...");
+  progress.SetText("Converting " + conversion::FileName(from) + "...");
   conversion::RunOptions options;
   options.Progress = [&progress](std::uint64_t read, std::uint64_t size) { return progress.Step(read, size); };
   progress.Start();

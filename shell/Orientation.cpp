@@ -26,24 +26,26 @@ bool ParseWanted(std::string_view name, Way& way) noexcept {
   return false;
 }
 
-bool OneWay::Reverse(Way way) noexcept {
-  switch (way) {
-  case Way::Degenerate:
-    ++Counted.Degenerate;
-    return false;
-  case Way::Invalid:
-    ++Counted.Invalid;
-    return false;
-  case Way::CounterClockwise:
-  case Way::Clockwise:
-    break;
-  }
-  if (way == Wanted) {
-    ++Counted.Kept;
-    return false;
-  }
-  ++Counted.Reversed;
-  return true;
+Judge Towards(Way wanted, Tally& tally) {
+  return [wanted, &tally](const Record& record) {
+    switch (record.Direction) {
+    case Way::Degenerate:
+      ++tally.Degenerate;
+      return false;
+    case Way::Invalid:
+      ++tally.Invalid;
+      return false;
+    case Way::CounterClockwise:
+    case Way::Clockwise:
+      break;
+    }
+    if (record.Direction == wanted) {
+      ++tally.Kept;
+      return false;
+    }
+    ++tally.Reversed;
+    return true;
+  };
 }
 
 }  // namespace orientation

@@ -1,7 +1,9 @@
 #pragma once
 
-// Which way a closed contour runs, and the choice that makes every record of
-// a file run one way: the same for every format.
+// Which way a closed contour runs, and how a pass over a file decides per
+// record: the same for every format.
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace orientation {
@@ -17,6 +19,19 @@ std::string_view NameOf(Way way) noexcept;
 // "ccw" or "cw"; false for anything else.
 bool ParseWanted(std::string_view name, Way& way) noexcept;
 
+// A record once read, as a pass judges it.
+struct Record {
+  std::string_view Name;
+  Way Direction = Way::Invalid;
+  // The signed area as a report writes it; empty where it has none.
+  std::string Area;
+  // A chain whose steps do not lead back to its start.
+  bool Open = false;
+};
+
+// Whether to write a record reversed.
+using Judge = std::function<bool(const Record& record)>;
+
 struct Tally {
   long Reversed = 0;
   long Kept = 0;
@@ -31,18 +46,9 @@ struct Tally {
   }
 };
 
-// Decides record by record whether to reverse, so that every record that has
-// a way runs the wanted one; degenerate and invalid records are never
-// reversed. Counts what it decided.
-class OneWay {
-public:
-  explicit OneWay(Way wanted) noexcept : Wanted(wanted) {}
-  bool Reverse(Way way) noexcept;
-  const Tally& Counts() const noexcept { return Counted; }
-
-private:
-  Way Wanted;
-  Tally Counted;
-};
+// The judge that makes every record that has a way run the wanted one;
+// degenerate and invalid records are never reversed. Counts into tally what
+// it decided.
+Judge Towards(Way wanted, Tally& tally);
 
 }  // namespace orientation

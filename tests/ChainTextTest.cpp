@@ -104,8 +104,8 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
   const TPass passes[] = {
       ReverseChainFile,
       [](TTokenReader& reader, TOutputFile& output) {
-        chain::OneWay cw(orientation::Way::Clockwise);
-        return chain::ConvertRecords(reader, &output, cw);
+        orientation::Tally tally;
+        return chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally));
       },
   };
   // Whole, byte by byte, and in pieces that cut chains anywhere.

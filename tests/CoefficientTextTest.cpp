@@ -140,8 +140,8 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
   const TPass passes[] = {
       ReverseEfdFile,
       [](TTokenReader& reader, TOutputFile& output) {
-        efd::OneWay ccw(orientation::Way::CounterClockwise);
-        return efd::ConvertRecords(reader, &output, ccw);
+        orientation::Tally tally;
+        return efd::OrientRecords(reader, &output, orientation::Towards(orientation::Way::CounterClockwise, tally));
       },
       [](TTokenReader& reader, TOutputFile& output) {
         std::string notes;

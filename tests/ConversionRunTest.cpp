@@ -15,7 +15,6 @@
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
-using conversion::Conflict;
 using conversion::Ending;
 using conversion::Job;
 using conversion::Outcome;
@@ -158,61 +157,6 @@ TEST_F(ConversionRun, ALinksParentIsWhereTheLinkLeads) {
   EXPECT_EQ(outcome.End, Ending::Done);
   EXPECT_EQ(ReadFile(Folder / "far/x.nef"), NefOutput);
   EXPECT_EQ(ReadFile(Folder / "here/x.nef"), NefInput);
-}
-
-TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
-  TTempFolder folder;
-  WriteFile(folder / "a.nef", NefInput);
-  WriteFile(folder / "b.nef", NefInput);
-  fs::create_directories(folder.Path / "out");
-  if (SymbolicLinks) {
-    fs::create_directory_symlink(folder.Path / "out", folder.Path / "alias");
-    fs::create_symlink(folder.Path / "a.nef", folder.Path / "out/dangling-no-more.nef");
-  }
-  struct TCase {
-    const char* Name;
-    std::vector<Job> Jobs;
-    std::vector<Conflict> Expected;
-    std::vector<std::size_t> Others;
-    bool Links = false;
-  };
-  auto file = [&](const char* name) { return Place::File(folder / name); };
-  const TCase cases[] = {
-      {"independent", {{file("a.nef"), file("out/a.nef")}, {file("b.nef"), file("out/b.nef")}},
-       {Conflict::None, Conflict::None}, {0, 0}},
-      {"output is a later input", {{file("b.nef"), file("a.nef")}, {file("a.nef"), file("out/a.nef")}},
-       {Conflict::AnotherInput, Conflict::None}, {1, 0}},
-      {"output is an input not there yet",
-       {{file("a.nef"), file("out/new.nef")}, {file("out/new.nef"), file("out/b.nef")}},
-       {Conflict::AnotherInput, Conflict::None}, {1, 0}},
-      {"output is its own input through a link",
-       {{file("a.nef"), file("out/dangling-no-more.nef")}}, {Conflict::SameFile}, {0}, true},
-      {"two outputs, one spelt through a folder link",
-       {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("alias/x.nef")}},
-       {Conflict::None, Conflict::SecondOutput}, {0, 0}, true},
-      {"two outputs, one spelt with ..",
-       {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("out/../out/x.nef")}},
-       {Conflict::None, Conflict::SecondOutput}, {0, 0}},
-      // Windows' file names ignore case; other systems' do not.
-      {"two new outputs whose names differ in case",
-       {{file("a.nef"), file("out/new.nef")}, {file("b.nef"), file("out/NEW.nef")}},
-       {Conflict::None, OnWindows ? Conflict::SecondOutput : Conflict::None}, {0, 0}},
-      {"a device may be both ends", {{Place::File(NullDevice), Place::File(NullDevice)}}, {Conflict::None}, {0}},
-      {"standard output takes every job's output",
-       {{file("a.nef"), Place::StandardStream()}, {file("b.nef"), Place::StandardStream()}},
-       {Conflict::None, Conflict::None}, {0, 0}},
-  };
-  for (const TCase& c : cases) {
-    if (c.Links && !SymbolicLinks) continue;
-    std::vector<conversion::JobCheck> checks = conversion::CheckJobs(c.Jobs);
-    ASSERT_EQ(checks.size(), c.Expected.size()) << c.Name;
-    for (std::size_t i = 0; i < checks.size(); ++i) {
-      EXPECT_EQ(checks[i].Kind, c.Expected[i]) << c.Name << ", job " << i;
-      if (c.Expected[i] != Conflict::None) {
-        EXPECT_EQ(checks[i].Other, c.Others[i]) << c.Name << ", job " << i;
-      }
-    }
-  }
 }
 
 TEST_F(ConversionRun, AnInputThatCannotBeOpenedCreatesNoOutput) {

@@ -71,7 +71,7 @@ int TApplication::ShowMessageBox(std::string_view text, std::string_view caption
   // A box shows the normal pointer even when it ends a long task.
   const int waiting = WaitCursors;
   WaitCursors = 0;
-  int answer = ::MessageBoxW(ActiveWindow(Main), ToWide(text).c_str(), ToWide(caption).c_str(), flags);
+  int answer = ::MessageBoxW(ActiveWindow(Main), files::Wide(text).c_str(), files::Wide(caption).c_str(), flags);
   WaitCursors = waiting;
   return answer;
 }

@@ -76,7 +76,7 @@ TLabel::TLabel(TForm& parent) : TControl(Made(parent, L"STATIC", SS_LEFT | SS_NO
 void TLabel::SetBounds(int left, int top, int width, int height) { TControl::SetBounds(left, top, width, height); }
 
 void TLabel::SetCaption(std::string_view caption) {
-  ::SetWindowTextW(Handle().Get(), ToWide(caption).c_str());
+  ::SetWindowTextW(Handle().Get(), files::Wide(caption).c_str());
   PlaceControl(FormOf(*this), Handle());
 }
 
@@ -94,7 +94,7 @@ std::string TEdit::Text() const { return WindowText(Handle().Get()); }
 
 void TEdit::SetText(std::string_view text) {
   const HWND edit = Handle().Get();
-  const std::wstring wide = ToWide(text);
+  const std::wstring wide = files::Wide(text);
   ::SetWindowTextW(edit, wide.c_str());
   // A long path shows its end, the file's name; the tooltip shows it whole.
   const auto length = static_cast<WPARAM>(wide.size());
@@ -116,4 +116,4 @@ TButton::TButton(TForm& parent) : TWinControl(Made(parent, L"BUTTON", WS_TABSTOP
   Handle().Button = this;
 }
 
-void TButton::SetCaption(std::string_view caption) { ::SetWindowTextW(Handle().Get(), ToWide(caption).c_str()); }
+void TButton::SetCaption(std::string_view caption) { ::SetWindowTextW(Handle().Get(), files::Wide(caption).c_str()); }

@@ -19,7 +19,7 @@ namespace {
 // "Text|*.a;*.b|All|*.*" as the system takes it: each piece ended by a zero,
 // and one more zero at the end.
 std::wstring SystemFilter(const std::string& filter) {
-  std::wstring pieces = ToWide(filter);
+  std::wstring pieces = files::Wide(filter);
   std::replace(pieces.begin(), pieces.end(), L'|', L'\0');
   return pieces + std::wstring(2, L'\0');
 }
@@ -112,9 +112,9 @@ bool TFileDialog::Execute() {
   }
 #endif
   const std::wstring filter = SystemFilter(FilterText);
-  const std::wstring extension = ToWide(DefaultExtension);
+  const std::wstring extension = files::Wide(DefaultExtension);
   // The dialog opens on the file last chosen, in its folder.
-  std::wstring file = ToWide(ChosenFile);
+  std::wstring file = files::Wide(ChosenFile);
   std::replace(file.begin(), file.end(), L'/', L'\\');
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::wstring buffer(32768, L'\0');
@@ -139,7 +139,7 @@ bool TFileDialog::Execute() {
     const BOOL chosen = DialogKind == fdOpen ? ::GetOpenFileNameW(&dialog) : ::GetSaveFileNameW(&dialog);
     if (chosen) {
       buffer.resize(buffer.find(L'\0'));
-      ChosenFile = FromWide(checkedHere && !hook.Resolved.empty() ? hook.Resolved : buffer);
+      ChosenFile = files::Narrow(checkedHere && !hook.Resolved.empty() ? hook.Resolved : buffer);
       return true;
     }
     // A last file the dialog will not start on (its name gone bad, say):

@@ -201,27 +201,10 @@ void RegisterWindowClass(const wchar_t* name, WNDPROC procedure) {
   if (::RegisterClassExW(&windowClass) == 0) throw EPlatformError("Cannot register the window class");
 }
 
-std::wstring ToWide(std::string_view text) {
-  if (text.empty()) return {};
-  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                   nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
-}
-
 std::string WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return FromWide(text);
+  return files::Narrow(text);
 }
 
 TWidgetHandle::~TWidgetHandle() {
@@ -254,7 +237,7 @@ void PlaceControl(const TForm& form, TWidgetHandle& control) {
   int width = Scaled(at.right - at.left);
   int height = Scaled(at.bottom - at.top);
   if (control.AutoSize) {
-    const std::wstring text = ToWide(WindowText(control.Get()));
+    const std::wstring text = files::Wide(WindowText(control.Get()));
     HDC context = ::GetDC(control.Get());
     HGDIOBJ previous = ::SelectObject(context, form.Handle().Font != nullptr ? form.Handle().Font
                                                                             : ::GetStockObject(DEFAULT_GUI_FONT));
@@ -286,7 +269,7 @@ void TForm::SetName(std::string_view name) { Handle().Name = name; }
 
 std::string TForm::Name() const { return Handle().Name; }
 
-void TForm::SetCaption(std::string_view caption) { ::SetWindowTextW(Handle().Get(), ToWide(caption).c_str()); }
+void TForm::SetCaption(std::string_view caption) { ::SetWindowTextW(Handle().Get(), files::Wide(caption).c_str()); }
 
 void TForm::SetClientSize(int width, int height) {
   Handle().Designed = {0, 0, width, height};
@@ -312,7 +295,7 @@ void TForm::SetColor(TColor color) {
 
 void TForm::SetFont(const TFont& font) {
   TWidgetHandle& form = Handle();
-  form.FontName = ToWide(font.Name);
+  form.FontName = files::Wide(font.Name);
   form.FontHeight = font.Height;
   SubstituteFont = !FontExists(form.FontName);
   if (form.Font != nullptr) ::DeleteObject(form.Font);
@@ -323,7 +306,7 @@ void TForm::SetFont(const TFont& font) {
 void TForm::SetIcon(std::string_view resourceName) {
   // A picture "name.png" is built in as the icon resource NAME.
   std::string name(resourceName.substr(0, resourceName.find('.')));
-  const std::wstring resource = ToWide(name);
+  const std::wstring resource = files::Wide(name);
   HINSTANCE program = ::GetModuleHandleW(nullptr);
   auto load = [&](int metric) {
     return static_cast<HICON>(::LoadImageW(program, resource.c_str(), IMAGE_ICON, ::GetSystemMetrics(metric),

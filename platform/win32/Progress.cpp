@@ -113,9 +113,9 @@ TProgressDialog::TProgressDialog(TForm& owner) : State(std::make_unique<TState>(
 
 TProgressDialog::~TProgressDialog() { Finish(); }
 
-void TProgressDialog::SetCaption(std::string_view caption) { State->Caption = ToWide(caption); }
+void TProgressDialog::SetCaption(std::string_view caption) { State->Caption = files::Wide(caption); }
 
-void TProgressDialog::SetText(std::string_view text) { State->Text = ToWide(text); }
+void TProgressDialog::SetText(std::string_view text) { State->Text = files::Wide(text); }
 
 void TProgressDialog::SetDelay(std::chrono::milliseconds delay) { State->Delay = delay; }
 

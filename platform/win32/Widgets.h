@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "FileSystem.h"
+
 class TButton;
 class TForm;
 
-std::wstring ToWide(std::string_view text);
-std::string FromWide(std::wstring_view text);
 std::string WindowText(HWND window);
 
 // Pixels at 96 dpi to the screen's.

@@ -52,7 +52,7 @@ RECT BoundsInParent(HWND control) {
 std::string FaceOf(HWND control) {
   LOGFONTW font{};
   ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
-  return FromWide(font.lfFaceName);
+  return files::Narrow(font.lfFaceName);
 }
 
 std::vector<std::string> ComboItems(HWND combo) {
@@ -61,7 +61,7 @@ std::vector<std::string> ComboItems(HWND combo) {
   for (LRESULT i = 0; i < count; ++i) {
     std::wstring item(static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
     ::SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
-    items.push_back(FromWide(item.c_str()));
+    items.push_back(files::Narrow(item.c_str()));
   }
   return items;
 }
@@ -156,7 +156,7 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
       HDC context = ::GetDC(control);
       HGDIOBJ previous = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
       SIZE text{};
-      const std::wstring wide = ToWide(expected.Text);
+      const std::wstring wide = files::Wide(expected.Text);
       ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &text);
       ::SelectObject(context, previous);
       ::ReleaseDC(control, context);
@@ -263,7 +263,7 @@ TEST_P(MainFormWindow, CancelKeepsTheFieldAndEachDialogReopensOnItsLastFile) {
   User.OnModal([&](HWND dialog) {
     wchar_t folder[MAX_PATH] = {};
     ::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
-    EXPECT_EQ(Folded(FromWide(folder)), Folded(TextOf(Folder.Path)));
+    EXPECT_EQ(Folded(files::Narrow(folder)), Folded(TextOf(Folder.Path)));
     HWND name = ::GetDlgItem(dialog, cmb13) != nullptr ? ::GetDlgItem(dialog, cmb13) : ::GetDlgItem(dialog, edt1);
     EXPECT_EQ(WindowText(name), "first" + std::string(program.Extension));
     Press(dialog, IDCANCEL);
@@ -316,7 +316,7 @@ TEST_P(MainFormWindow, ALongPathShowsItsFileNameAndTheWholePathAsATip) {
   tool.uId = reinterpret_cast<UINT_PTR>(edit);
   tool.lpszText = tip.data();
   ::SendMessageW(tooltip, TTM_GETTEXTW, tip.size(), reinterpret_cast<LPARAM>(&tool));
-  EXPECT_EQ(FromWide(tip.c_str()), path);
+  EXPECT_EQ(files::Narrow(tip.c_str()), path);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ inline HWND Hwnd(const TForm& form) { return form.Handle().Get(); }
 inline std::string ClassOf(HWND window) {
   wchar_t name[64] = {};
   ::GetClassNameW(window, name, 64);
-  return FromWide(name);
+  return files::Narrow(name);
 }
 
 // A dialog or message box of this thread that takes input now: the one on
@@ -92,7 +92,7 @@ inline void TypeFileName(HWND dialog, const std::string& name) {
   HWND field = ::GetDlgItem(dialog, cmb13);
   if (field == nullptr) field = ::GetDlgItem(dialog, edt1);
   ASSERT_NE(field, nullptr) << "a file dialog's name field";
-  ::SetWindowTextW(field, ToWide(name).c_str());
+  ::SetWindowTextW(field, files::Wide(name).c_str());
   Press(dialog, IDOK);
 }
 

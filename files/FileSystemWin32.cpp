@@ -22,9 +22,7 @@
 
 namespace files {
 
-namespace {
-
-std::wstring Wide(const std::string& text) {
+std::wstring Wide(std::string_view text) {
   if (text.empty()) return {};
   int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
@@ -32,7 +30,7 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-std::string Narrow(const std::wstring& wide) {
+std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) return {};
   int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
                                    nullptr);
@@ -40,6 +38,8 @@ std::string Narrow(const std::wstring& wide) {
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
   return text;
 }
+
+namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

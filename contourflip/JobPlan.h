@@ -6,14 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "Endpoints.h"
+#include "ConversionRun.h"
 
-namespace conversion {
+namespace batch {
 
-struct Job {
-  Place Input;
-  Place Output;
-};
+using conversion::Job;
 
 enum class Conflict {
   None,
@@ -35,7 +32,4 @@ struct JobCheck {
 // Many files are looked at on up to workers threads.
 std::vector<JobCheck> CheckJobs(std::span<const Job> jobs, unsigned workers = 1);
 
-// Whether the output would overwrite the input.
-bool SameFile(const Place& input, const Place& output);
-
-}  // namespace conversion
+}  // namespace batch

@@ -1,14 +1,19 @@
 #pragma once
 
-// The little of the operating system that the conversion run needs and the
-// C++ library does not give: what a file is (device and inode, for standard
-// streams too), plain unbuffered reads and writes, files created exclusively,
-// replacement by rename, and removal of temporary files when the program is
-// interrupted. One implementation per system.
+// The system layer: the little of the operating system that a conversion
+// needs and the C++ library does not give. What a file is (device and inode,
+// for standard streams too) and whether two names are one file, plain
+// unbuffered reads and writes, files created exclusively, replacement by
+// rename, and removal of temporary files when the program is interrupted.
+// FileSystem.cpp holds what every system shares, FileSystemPosix.cpp and
+// FileSystemWin32.cpp one system each; errors are the C library's numbers
+// (errno) on every system, worded by ErrorText.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace files {
 
@@ -17,6 +22,12 @@ namespace files {
 // loses every character outside that page. Paths go through these two.
 std::filesystem::path PathOf(const std::string& text);
 std::string TextOf(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// UTF-8 and the system's UTF-16, for every call that takes or gives text.
+std::wstring Wide(std::string_view text);
+std::string Narrow(std::wstring_view wide);
+#endif
 
 // A path as the system compares names: as it is on POSIX, in one letter case
 // on Windows, where "OUT.nef" and "out.nef" are one file.
@@ -123,6 +134,45 @@ void Remove(const std::string& path) noexcept;
 // system says of that file (as StatusOf it), from the same look where the
 // path is no link.
 std::string FollowLinks(const std::string& path, Status* status = nullptr);
+
+// ---- Whether two names are one file
+
+// A file as runs compare it: by what the system says it is when it exists,
+// else by its path with the folders that exist resolved, so that "link/.."
+// goes where the system would go and not where the text suggests.
+struct FileKey {
+  // Devices such as a terminal or /dev/null may be read and written at once.
+  bool Comparable = true;
+  bool Exists = false;
+  Identity Id;
+  std::string Path;
+
+  bool Same(const FileKey& other) const noexcept {
+    if (!Comparable || !other.Comparable || Exists != other.Exists) return false;
+    return Exists ? Id == other.Id : Path == other.Path;
+  }
+};
+
+struct IdentityHash {
+  std::size_t operator()(const Identity& id) const noexcept {
+    return std::hash<std::uint64_t>()(id.Node * 0x9E3779B97F4A7C15ull ^ id.Device);
+  }
+};
+
+// Makes the keys of files, each folder of a path that does not exist
+// resolved once: a run of thousands of files into one folder asks the
+// system about it once. One look at most paths: an input by what the
+// system finds at the end of its links; an output, which mostly does not
+// exist yet, by what is there or where its links lead.
+class KeyMaker {
+public:
+  FileKey Of(Stream stream) noexcept;
+  FileKey Of(const std::string& path, Stream role);
+
+private:
+  std::string Resolved(const std::string& path);
+  std::unordered_map<std::string, std::string> Folders;
+};
 
 // A few random letters, for names nobody else uses.
 std::string RandomLetters(std::size_t count);

@@ -1,0 +1,76 @@
+#include "JobPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Portability.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+using batch::Conflict;
+using conversion::Job;
+using conversion::Place;
+
+namespace {
+
+const std::string NefInput = "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n";
+
+TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
+  TTempFolder folder;
+  WriteFile(folder / "a.nef", NefInput);
+  WriteFile(folder / "b.nef", NefInput);
+  fs::create_directories(folder.Path / "out");
+  if (SymbolicLinks) {
+    fs::create_directory_symlink(folder.Path / "out", folder.Path / "alias");
+    fs::create_symlink(folder.Path / "a.nef", folder.Path / "out/dangling-no-more.nef");
+  }
+  struct TCase {
+    const char* Name;
+    std::vector<Job> Jobs;
+    std::vector<Conflict> Expected;
+    std::vector<std::size_t> Others;
+    bool Links = false;
+  };
+  auto file = [&](const char* name) { return Place::File(folder / name); };
+  const TCase cases[] = {
+      {"independent", {{file("a.nef"), file("out/a.nef")}, {file("b.nef"), file("out/b.nef")}},
+       {Conflict::None, Conflict::None}, {0, 0}},
+      {"output is a later input", {{file("b.nef"), file("a.nef")}, {file("a.nef"), file("out/a.nef")}},
+       {Conflict::AnotherInput, Conflict::None}, {1, 0}},
+      {"output is an input not there yet",
+       {{file("a.nef"), file("out/new.nef")}, {file("out/new.nef"), file("out/b.nef")}},
+       {Conflict::AnotherInput, Conflict::None}, {1, 0}},
+      {"output is its own input through a link",
+       {{file("a.nef"), file("out/dangling-no-more.nef")}}, {Conflict::SameFile}, {0}, true},
+      {"two outputs, one spelt through a folder link",
+       {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("alias/x.nef")}},
+       {Conflict::None, Conflict::SecondOutput}, {0, 0}, true},
+      {"two outputs, one spelt with ..",
+       {{file("a.nef"), file("out/x.nef")}, {file("b.nef"), file("out/../out/x.nef")}},
+       {Conflict::None, Conflict::SecondOutput}, {0, 0}},
+      // Windows' file names ignore case; other systems' do not.
+      {"two new outputs whose names differ in case",
+       {{file("a.nef"), file("out/new.nef")}, {file("b.nef"), file("out/NEW.nef")}},
+       {Conflict::None, OnWindows ? Conflict::SecondOutput : Conflict::None}, {0, 0}},
+      {"a device may be both ends", {{Place::File(NullDevice), Place::File(NullDevice)}}, {Conflict::None}, {0}},
+      {"standard output takes every job's output",
+       {{file("a.nef"), Place::StandardStream()}, {file("b.nef"), Place::StandardStream()}},
+       {Conflict::None, Conflict::None}, {0, 0}},
+  };
+  for (const TCase& c : cases) {
+    if (c.Links && !SymbolicLinks) continue;
+    std::vector<batch::JobCheck> checks = batch::CheckJobs(c.Jobs);
+    ASSERT_EQ(checks.size(), c.Expected.size()) << c.Name;
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      EXPECT_EQ(checks[i].Kind, c.Expected[i]) << c.Name << ", job " << i;
+      if (c.Expected[i] != Conflict::None) {
+        EXPECT_EQ(checks[i].Other, c.Others[i]) << c.Name << ", job " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
