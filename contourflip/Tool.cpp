@@ -222,31 +222,31 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
       slot.Routine = hooks.Routine(tasks[i]);
   }
 
-  // Each worker takes the next task not yet taken. Whoever finishes the
-  // first task not yet told tells it and every finished one after it, so
-  // that outcomes come out in the order of the tasks; the workers never wait
-  // for one another but for that.
+  // Each worker takes the next task not yet taken. The outcomes are told in
+  // the order of the tasks, by one worker at a time: whoever finishes a task
+  // while nobody tells tells every finished one in order, outside the lock,
+  // so that a standard error that blocks holds up that worker alone.
   std::atomic<std::size_t> next{0};
   std::mutex telling;
-  std::size_t told = 0;
+  std::size_t finished = 0;  // the tasks before it are all done
+  std::size_t told = 0;      // touched by the worker telling only
+  bool someoneTells = false;
   std::size_t failed = 0;
   std::exception_ptr thrown;
   auto tell = [&](std::size_t i) {
     TSlot& slot = slots[i];
-    if (slot.Thrown) {
-      thrown = slot.Thrown;
-      next = tasks.size();  // nothing more is started
-    } else if (!slot.Problem.empty()) {
+    if (slot.Thrown) std::rethrow_exception(slot.Thrown);
+    if (!slot.Problem.empty()) {
       progress.WriteAbove([&] { Complain(slot.Problem); });
       ++failed;
-    } else {
-      // Messages go on a line of their own, never into the progress line.
-      if (!slot.Outcome.Succeeded()) {
-        progress.WriteAbove([&] { Complain(Failure(tasks[i], slot.Outcome)); });
-        ++failed;
-      }
-      if (hooks.After && RoutineRan(slot.Outcome)) progress.WriteAbove([&] { hooks.After(tasks[i], slot.Outcome); });
+      return;
     }
+    // Messages go on a line of their own, never into the progress line.
+    if (!slot.Outcome.Succeeded()) {
+      progress.WriteAbove([&] { Complain(Failure(tasks[i], slot.Outcome)); });
+      ++failed;
+    }
+    if (hooks.After && RoutineRan(slot.Outcome)) progress.WriteAbove([&] { hooks.After(tasks[i], slot.Outcome); });
   };
   auto work = [&] {
     for (std::size_t i; (i = next++) < tasks.size();) {
@@ -259,15 +259,29 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
         }
         slot.Routine = nullptr;  // what the routine holds goes with it
       }
-      std::lock_guard lock(telling);
+      std::unique_lock lock(telling);
       slot.Done = true;
-      try {
-        for (; !thrown && told < tasks.size() && slots[told].Done; ++told) tell(told);
-      } catch (...) {
-        // Told on the thread that started the run, once the workers are done.
-        thrown = std::current_exception();
-        next = tasks.size();
+      while (finished < tasks.size() && slots[finished].Done) ++finished;
+      if (someoneTells) continue;
+      someoneTells = true;
+      while (!thrown && told < finished) {
+        const std::size_t until = finished;
+        lock.unlock();
+        std::exception_ptr caught;
+        try {
+          for (; told < until; ++told) tell(told);
+        } catch (...) {
+          caught = std::current_exception();
+        }
+        lock.lock();
+        if (caught) {
+          // Told on the thread that started the run, once the workers are
+          // done; nothing more is started.
+          thrown = caught;
+          next = tasks.size();
+        }
       }
+      someoneTells = false;
     }
   };
 

@@ -59,7 +59,7 @@ private:
   int ShowMessageBox(std::string_view text, std::string_view caption, unsigned flags);
 
   struct TState;
-  TState* State;
+  std::unique_ptr<TState> State;
   std::string ProgramTitle;
   TForm* Main = nullptr;
 };

@@ -17,7 +17,6 @@ enum TPosition {
 };
 
 enum TColor {
-  clWindow,
   clBtnFace,
 };
 

@@ -636,4 +636,58 @@ TEST(ContourflipFaults, AHugeRecordStaysWithinMemory) {
   EXPECT_FALSE(TemporaryFileIn(folder.Path));
 }
 
+#ifndef _WIN32
+// A run whose standard error goes into a pipe that nobody reads for a while,
+// as when it is piped into a pager the user has not scrolled.
+TEST(ContourflipFaults, AStandardErrorThatBlocksHoldsUpNoOtherWorker) {
+  TTempFolder folder;
+  fs::create_directories(folder.Path / "out");
+  std::vector<std::string> all{Tool, "-j", "2", "--output-dir", folder / "out"};
+  // Far more messages than a pipe holds, then files that convert.
+  for (int i = 0; i < 600; ++i) all.push_back(folder / ("missing-" + std::string(200, 'm') + std::to_string(i) + ".chc"));
+  constexpr int Good = 200;
+  for (int i = 0; i < Good; ++i) {
+    const std::string name = "good" + std::to_string(i) + ".chc";
+    WriteFile(folder / name, ChcInput);
+    all.push_back(folder / name);
+  }
+  int errorPipe[2];
+  ASSERT_EQ(::pipe(errorPipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, errorPipe[0]);
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  const int failed = ::posix_spawn(&child, Tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(errorPipe[1]);
+  ASSERT_EQ(failed, 0);
+
+  auto converted = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder.Path / "out")) count += entry.path().extension() == ".chc";
+    return count;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (converted() < Good && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int whileBlocked = converted();
+
+  std::string messages;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(errorPipe[0], buffer, sizeof buffer)) > 0;) messages.append(buffer, got);
+  ::close(errorPipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(whileBlocked, Good);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_NE(messages.find("missing-" + std::string(200, 'm') + "599.chc: No such file"), std::string::npos);
+  EXPECT_NE(messages.find("200 of 800 files converted, 600 failed"), std::string::npos);
+  EXPECT_EQ(ReadFile(folder / "out/good0.chc"), ChcConverted);
+}
+#endif
+
 }  // namespace

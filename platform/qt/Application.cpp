@@ -38,11 +38,11 @@ char* ProgramName() {
 
 TApplication* const Application = &TheApplication;
 
-TApplication::TApplication() : State(new TState) {}
+TApplication::TApplication() : State(std::make_unique<TState>()) {}
 
 // Qt's own globals may be gone by the time static objects are destroyed, so
-// whatever Run did not tear down is left to the system.
-TApplication::~TApplication() = default;
+// whatever Run did not tear down is given up to the system, not destroyed.
+TApplication::~TApplication() { static_cast<void>(State.release()); }
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance() != nullptr) return;

@@ -51,9 +51,10 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 
 void TForm::SetPosition(TPosition position) { Position = position; }
 
-void TForm::SetColor(TColor color) {
+void TForm::SetColor(TColor) {
+  // The button face, the one colour a form here takes.
   QPalette palette = Handle()->palette();
-  palette.setColor(QPalette::Window, palette.color(color == clBtnFace ? QPalette::Button : QPalette::Base));
+  palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   Handle()->setPalette(palette);
   Handle()->setAutoFillBackground(true);
 }

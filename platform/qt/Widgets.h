@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-// Texts cross the platform's interface as 8-bit text in the system's
-// encoding, as file names do.
+// Texts cross the platform's interface as UTF-8, as the rest of the program
+// takes file names, whatever the locale.
 inline QString ToQt(std::string_view text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-inline std::string FromQt(const QString& text) { return text.toLocal8Bit().toStdString(); }
+inline std::string FromQt(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Owns the widget behind a control or form; Qt may have deleted it first
 // along with its parent.

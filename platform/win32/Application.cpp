@@ -28,11 +28,11 @@ HWND ActiveWindow(TForm* main) {
 
 TApplication* const Application = &TheApplication;
 
-TApplication::TApplication() : State(new TState) {}
+TApplication::TApplication() : State(std::make_unique<TState>()) {}
 
 // Windows are the system's to clean up at exit; whatever Run did not tear
-// down is left to it.
-TApplication::~TApplication() = default;
+// down is given up to it, not destroyed.
+TApplication::~TApplication() { static_cast<void>(State.release()); }
 
 void TApplication::Initialize() {
   // Laid out for the screen's dpi, not stretched by the system afterwards.

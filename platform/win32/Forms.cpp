@@ -286,11 +286,10 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 
 void TForm::SetPosition(TPosition position) { Position = position; }
 
-// Both colours the form can take are the system's; the class paints the
-// button face, the colour every form here has.
-void TForm::SetColor(TColor color) {
-  ::SetClassLongPtrW(Handle().Get(), GCLP_HBRBACKGROUND,
-                     reinterpret_cast<LONG_PTR>(::GetSysColorBrush(color == clBtnFace ? COLOR_BTNFACE : COLOR_WINDOW)));
+// The button face, the one colour a form here takes; the system's, so that
+// it follows the desktop's scheme.
+void TForm::SetColor(TColor) {
+  ::SetClassLongPtrW(Handle().Get(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(::GetSysColorBrush(COLOR_BTNFACE)));
 }
 
 void TForm::SetFont(const TFont& font) {
