@@ -89,6 +89,8 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
     return "cannot read input file " + task.InputName + ": " + why;
   case Ending::WriteError:
     return task.OutputName + ": " + std::string(WriteFailedText) + ": " + why;
+  case Ending::OutputTaken:
+    return task.InputName + ": not converted: " + task.OutputName + ": " + Escaped(why);
   case Ending::Cancelled:
     return task.InputName + ": " + why + "; " + task.OutputName + " left as it was";
   case Ending::Failed: {
@@ -227,6 +229,7 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
   // while nobody tells tells every finished one in order, outside the lock,
   // so that a standard error that blocks holds up that worker alone.
   std::atomic<std::size_t> next{0};
+  conversion::Claims outputs;
   std::mutex telling;
   std::size_t finished = 0;  // the tasks before it are all done
   std::size_t told = 0;      // touched by the worker telling only
@@ -253,7 +256,7 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
       TSlot& slot = slots[i];
       if (slot.Problem.empty()) {
         try {
-          slot.Outcome = conversion::Run(tasks[i].Job, slot.Routine, {progress.ForInput()});
+          slot.Outcome = conversion::Run(tasks[i].Job, slot.Routine, {progress.ForInput(), &outputs});
         } catch (...) {
           slot.Thrown = std::current_exception();
         }

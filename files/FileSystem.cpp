@@ -1,7 +1,11 @@
 // What every system's implementation of the file layer shares.
 #include "FileSystem.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <new>
 #include <system_error>
+#include <vector>
 
 namespace files {
 
@@ -23,6 +27,61 @@ Handle& Handle::operator=(Handle&& other) noexcept {
     other.Descriptor = -1;
   }
   return *this;
+}
+
+bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error) noexcept {
+  Handle to = OpenInPlace(path, error);
+  if (!to.IsOpen()) return false;
+  const std::uint64_t oldSize = to.Look().Size;
+  try {
+    std::vector<char> buffer(std::size_t{256} << 10);
+    // The room beyond the old size first, as zeros: a full disk or a size
+    // limit fails here, with the old content still whole.
+    if (size > oldSize) {
+      bool room = to.Seek(oldSize);
+      for (std::uint64_t left = size - oldSize; room && left != 0;) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        room = to.Write(buffer.data(), piece);
+        left -= piece;
+      }
+      if (!room) {
+        error = to.Error();
+        to.Resize(oldSize);
+        return false;
+      }
+    }
+    HeldSignals held;
+    if (!held.Held()) {
+      to.Resize(oldSize);
+      error = EINTR;
+      return false;
+    }
+    if (!from.Seek(0) || !to.Seek(0)) {
+      error = from.Error() != 0 ? from.Error() : to.Error();
+      return false;
+    }
+    for (std::uint64_t left = size; left != 0;) {
+      const std::ptrdiff_t count =
+          from.Read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+      if (count <= 0) {
+        error = count < 0 ? from.Error() : EIO;
+        return false;
+      }
+      if (!to.Write(buffer.data(), static_cast<std::size_t>(count))) {
+        error = to.Error();
+        return false;
+      }
+      left -= static_cast<std::uint64_t>(count);
+    }
+    if (!to.Resize(size) || !to.Flush() || !to.Close()) {
+      error = to.Error();
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+    return false;
+  }
 }
 
 // ---- Whether two names are one file

@@ -89,9 +89,18 @@ public:
   bool Close() noexcept;
   int Error() const noexcept { return LastError; }
   Status Look() const noexcept;
-  // Gives the file the owner and permission bits of another, as far as the
-  // system lets it; a replacement keeps what its user set.
-  void TakeOwnerAndMode(const Status& status) noexcept;
+  // Gives the file the owner, permission bits, access control list and
+  // extended attributes of the file at path (whose status is given), as far
+  // as the system and the file system let it: a replacement keeps what its
+  // user set.
+  void TakeOver(const std::string& path, const Status& status) noexcept;
+  // Puts what was written on the disk itself; false with the reason in
+  // Error().
+  bool Flush() noexcept;
+  // Moves to an offset from the start, and cuts or extends the file to a
+  // size: the primitives of copying into place.
+  bool Seek(std::uint64_t offset) noexcept;
+  bool Resize(std::uint64_t size) noexcept;
 
 private:
   Handle(int descriptor, bool owned) noexcept : Descriptor(descriptor), Owned(owned) {}
@@ -99,7 +108,9 @@ private:
   friend Handle CreateNew(const std::string& path, int& error) noexcept;
   friend Handle OpenForWriting(const std::string& path, int& error) noexcept;
   friend Handle CreateUnnamed(const std::string& folder, int& error) noexcept;
-  friend bool Publish(const Handle& file, const std::string& path, int& error) noexcept;
+  friend Handle CreateScratch(int& error) noexcept;
+  friend Handle OpenInPlace(const std::string& path, int& error) noexcept;
+  friend bool Publish(Handle& file, const std::string& path, int& error) noexcept;
 
   int Descriptor = -1;
   bool Owned = false;
@@ -113,18 +124,33 @@ Handle OpenForReading(const std::string& path, int& error) noexcept;
 Handle CreateNew(const std::string& path, int& error) noexcept;
 // Creates the file or empties it, for writing in place.
 Handle OpenForWriting(const std::string& path, int& error) noexcept;
-// A new file in a folder that has no name there until Publish gives it one:
-// closed or ended before, however the program ends, it leaves nothing
-// behind. Fails where the system or the folder's file system has no such
-// files.
+// A new file in a folder that is gone, however the program ends, unless
+// Publish names it: on Linux a file with no name at all, on Windows one
+// whose name goes when it is closed. Fails where the system or the folder's
+// file system has no such files.
 Handle CreateUnnamed(const std::string& folder, int& error) noexcept;
-// Names a file made by CreateUnnamed, in its folder; EEXIST when the name
-// is taken.
-bool Publish(const Handle& file, const std::string& path, int& error) noexcept;
+// Names a file made by CreateUnnamed, in its folder, and keeps it; EEXIST
+// when the name is taken.
+bool Publish(Handle& file, const std::string& path, int& error) noexcept;
+// A file for work in progress outside the user's folders, in the system's
+// folder for temporary files, that nobody ever sees and that is gone
+// however the program ends.
+Handle CreateScratch(int& error) noexcept;
+// An existing file for writing, neither created nor emptied.
+Handle OpenInPlace(const std::string& path, int& error) noexcept;
+// Writes the whole of from (from its start) over the file at path, which is
+// left at from's size. Room beyond the file's old size is taken first, so a
+// full disk leaves it as it was; signals are held off while it is copied.
+// Flushed to disk before it returns true.
+bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error) noexcept;
+// Puts a folder's list of names, after a rename or a new name in it, on
+// the disk itself.
+bool FlushFolder(const std::string& folder, int& error) noexcept;
 
 // Whether the running program may write to an existing file.
 bool MayWrite(const std::string& path) noexcept;
 // Puts from in the place of to, in one step; false with the reason in error.
+// On Windows the move is on the disk when it returns.
 bool Replace(const std::string& from, const std::string& to, int& error) noexcept;
 void Remove(const std::string& path) noexcept;
 
@@ -177,9 +203,31 @@ private:
 // A few random letters, for names nobody else uses.
 std::string RandomLetters(std::size_t count);
 
-// While it lives, the file at path is removed if the program is stopped by
-// SIGINT, SIGTERM or SIGHUP, whose default action is then carried out. A
-// signal the program ignores, or handles itself, is left alone.
+// Readies the program for writing outputs, once: temporary files are
+// removed when it is stopped (SIGINT, SIGTERM, SIGHUP, or a console's
+// Ctrl-C, Ctrl-Break and close), and a file-size limit (SIGXFSZ) is a write
+// error like a full disk. A signal the program ignores, or handles itself,
+// is left alone.
+void GuardWrites() noexcept;
+
+// While one lives, a signal that stops the program waits: nothing is
+// removed, and the program not stopped, until the last one goes. False from
+// Held() when the program is being stopped already: then nothing new may be
+// made.
+class HeldSignals {
+public:
+  HeldSignals() noexcept;
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  bool Held() const noexcept { return IsHeld; }
+
+private:
+  bool IsHeld = false;
+};
+
+// While it lives, the file at path is removed if the program is stopped as
+// GuardWrites says.
 class RemovedOnSignal {
 public:
   explicit RemovedOnSignal(const std::string& path) noexcept;

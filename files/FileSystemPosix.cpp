@@ -4,16 +4,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <vector>
 
 namespace files {
 
@@ -109,8 +112,8 @@ Status Handle::Look() const noexcept {
   return FromStat(info);
 }
 
-void Handle::TakeOwnerAndMode(const Status& status) noexcept {
-  // Changing the owner clears the set-user-ID bits, so the mode comes last.
+void Handle::TakeOver(const std::string& path, const Status& status) noexcept {
+  // Changing the owner clears the set-user-ID bits, so the mode comes after.
   // Both fail quietly for an ordinary user replacing another's file.
   struct stat info {};
   if (::fstat(Descriptor, &info) != 0) return;
@@ -119,6 +122,45 @@ void Handle::TakeOwnerAndMode(const Status& status) noexcept {
     // Not the owner's to give: the file stays ours.
   }
   ::fchmod(Descriptor, static_cast<mode_t>(status.Mode));
+  // The access control list is an attribute too, and comes last: it sets
+  // the group's bits to its mask, as they were on the old file.
+  try {
+    std::vector<char> names(1024);
+    ssize_t length;
+    while ((length = ::listxattr(path.c_str(), names.data(), names.size())) < 0 && errno == ERANGE)
+      names.resize(names.size() * 4);
+    if (length <= 0) return;
+    std::vector<char> value(4096);
+    for (const char* name = names.data(); name < names.data() + length; name += std::strlen(name) + 1) {
+      ssize_t size;
+      while ((size = ::getxattr(path.c_str(), name, value.data(), value.size())) < 0 && errno == ERANGE)
+        value.resize(value.size() * 4);
+      // What the file system or our rights do not allow stays behind.
+      if (size >= 0) ::fsetxattr(Descriptor, name, value.data(), static_cast<std::size_t>(size), 0);
+    }
+  } catch (...) {
+  }
+}
+
+bool Handle::Flush() noexcept {
+  if (::fsync(Descriptor) == 0) return true;
+  LastError = errno;
+  return false;
+}
+
+bool Handle::Seek(std::uint64_t offset) noexcept {
+  if (::lseek(Descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0) return true;
+  LastError = errno;
+  return false;
+}
+
+bool Handle::Resize(std::uint64_t size) noexcept {
+  for (;;) {
+    if (::ftruncate(Descriptor, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  LastError = errno;
+  return false;
 }
 
 Handle OpenForReading(const std::string& path, int& error) noexcept {
@@ -154,33 +196,95 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Handle(descriptor, true);
 }
 
-Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
+namespace {
+
+int OpenUnnamed(const char* folder, int access, int& error) noexcept {
 #ifdef O_TMPFILE
   // Publish names the file through /proc.
   static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
   if (!fileLinks) {
     error = ENOSYS;
-    return {};
+    return -1;
   }
-  int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
-  return Handle(descriptor, true);
+  int descriptor = ::open(folder, O_TMPFILE | access | O_CLOEXEC, 0666);
+  if (descriptor < 0) error = errno;
+  return descriptor;
 #else
   (void)folder;
+  (void)access;
   error = ENOSYS;
-  return {};
+  return -1;
 #endif
 }
 
-bool Publish(const Handle& file, const std::string& path, int& error) noexcept {
+}  // namespace
+
+Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
+  int descriptor = OpenUnnamed(folder.c_str(), O_WRONLY, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
+}
+
+bool Publish(Handle& file, const std::string& path, int& error) noexcept {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.Descriptor);
   if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   error = errno;
   return false;
+}
+
+Handle CreateScratch(int& error) noexcept {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  int unnamed = OpenUnnamed(folder, O_RDWR, error);
+  if (unnamed >= 0) {
+    ::fchmod(unnamed, 0600);
+    return Handle(unnamed, true);
+  }
+  // A file system without files that have no name: one is made with a name
+  // and loses it at once.
+  char path[4096];
+  if (std::snprintf(path, sizeof path, "%s/.contourflip-XXXXXX", folder) >= static_cast<int>(sizeof path)) {
+    error = ENAMETOOLONG;
+    return {};
+  }
+  HeldSignals held;
+  if (!held.Held()) {
+    error = EINTR;
+    return {};
+  }
+  int descriptor = ::mkostemp(path, O_CLOEXEC);  // read and write
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  ::unlink(path);
+  ::fchmod(descriptor, 0600);
+  return Handle(descriptor, true);
+}
+
+Handle OpenInPlace(const std::string& path, int& error) noexcept {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  return Handle(descriptor, true);
+}
+
+bool FlushFolder(const std::string& folder, int& error) noexcept {
+  int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return false;
+  }
+  bool flushed = ::fsync(descriptor) == 0;
+  // Some file systems cannot flush a folder on its own and say so; they
+  // flush it with its files.
+  if (!flushed && (errno == EINVAL || errno == EROFS)) flushed = true;
+  if (!flushed) error = errno;
+  ::close(descriptor);
+  return flushed;
 }
 
 bool MayWrite(const std::string& path) noexcept { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
@@ -203,8 +307,19 @@ std::string FollowLinks(const std::string& path, Status* status) {
     if (status != nullptr) *status = looked == 0 ? FromStat(info) : Missing(lookError);
     return path;
   }
+  // Where the system's own following ends. A loop, or a chain longer than
+  // it follows, is its error; a pipe, a device or a terminal (/dev/stdout
+  // and /dev/fd/N lead there through links that name no path) is written
+  // through the link itself.
+  Status reached = StatusOf(path);
+  if ((reached.Type == Kind::Missing && reached.Error != ENOENT) ||
+      (reached.Type != Kind::Missing && reached.Type != Kind::Regular)) {
+    if (status != nullptr) *status = reached;
+    return path;
+  }
+  // A file, or a link to none yet: the path of the file itself, so that it is
+  // replaced and the links stay links.
   fs::path current(path);
-  // As many links as the system itself follows before it gives up.
   for (int hop = 0; hop < 40; ++hop) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(current, error))) break;
@@ -213,7 +328,7 @@ std::string FollowLinks(const std::string& path, Status* status) {
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
   std::string followed = current.string();
-  if (status != nullptr) *status = StatusOf(followed);
+  if (status != nullptr) *status = reached.Type == Kind::Regular ? reached : StatusOf(followed);
   return followed;
 }
 
@@ -234,13 +349,32 @@ namespace {
 PathSlots<char, 4096> Temporaries;
 constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void RemoveTemporaryFiles(int signal) {
-  int saved = errno;
+// How many hold signals off; the signal that came meanwhile; whether the
+// program is being stopped. Stopping is set after Pending, and a holder
+// looks at Stopping after it has added itself: either the handler sees the
+// holder and leaves the end to it, or the holder sees the handler and backs
+// out, so that nothing is made after the clean-up.
+std::atomic<int> Holding{0};
+std::atomic<int> Pending{0};
+std::atomic<bool> Stopping{false};
+
+// Removes the temporary files and ends the program as the signal would have
+// without us: in a handler, once it returns.
+void Finish(int signal) noexcept {
   Temporaries.ForEach([](const char* path) { ::unlink(path); });
-  errno = saved;
-  // The handler was reset on entry: the signal, raised once more, ends the
-  // program as it would have without us once this returns.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
   ::raise(signal);
+}
+
+extern "C" void StopOnSignal(int signal) {
+  int saved = errno;
+  Pending.store(signal);
+  Stopping.store(true);
+  if (Holding.load() == 0) Finish(signal);
+  errno = saved;
 }
 
 void InstallHandlers() {
@@ -248,22 +382,41 @@ void InstallHandlers() {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = RemoveTemporaryFiles;
+    action.sa_handler = StopOnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
     ::sigaction(signal, &action, nullptr);
   }
+  // A file larger than the limit fails its write with EFBIG instead of
+  // ending the program.
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
 
-RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
+void GuardWrites() noexcept {
   static std::once_flag installed;
   try {
     std::call_once(installed, InstallHandlers);
   } catch (...) {
-    return;
   }
+}
+
+HeldSignals::HeldSignals() noexcept {
+  Holding.fetch_add(1);
+  IsHeld = true;
+  if (Stopping.load()) {
+    IsHeld = false;
+    if (Holding.fetch_sub(1) == 1) Finish(Pending.load());
+  }
+}
+
+HeldSignals::~HeldSignals() {
+  if (IsHeld && Holding.fetch_sub(1) == 1 && Stopping.load()) Finish(Pending.load());
+}
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
+  GuardWrites();
   Slot = Temporaries.Add(path);
 }
 

@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <mutex>
 #include <random>
+#include <vector>
 
 namespace files {
 
@@ -243,7 +244,26 @@ Status Handle::Look() const noexcept {
 // Owner and permissions on Windows are the folder's access list, which a new
 // file in it inherits as the file it replaces did; only read-only is ours to
 // keep, and a read-only output is refused before it gets here.
-void Handle::TakeOwnerAndMode(const Status&) noexcept {}
+void Handle::TakeOver(const std::string&, const Status&) noexcept {}
+
+bool Handle::Flush() noexcept {
+  if (::FlushFileBuffers(OsHandle(Descriptor))) return true;
+  LastError = ErrorNumber(::GetLastError());
+  return false;
+}
+
+bool Handle::Seek(std::uint64_t offset) noexcept {
+  if (::_lseeki64(Descriptor, static_cast<__int64>(offset), SEEK_SET) >= 0) return true;
+  LastError = errno;
+  return false;
+}
+
+bool Handle::Resize(std::uint64_t size) noexcept {
+  const int failed = ::_chsize_s(Descriptor, static_cast<__int64>(size));
+  if (failed == 0) return true;
+  LastError = failed;
+  return false;
+}
 
 Handle OpenForReading(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
@@ -273,17 +293,137 @@ Handle CreateNew(const std::string& path, int& error) noexcept {
   return Handle(descriptor, true);
 }
 
-// Windows has no file without a name: outputs are written under a
-// temporary one.
-Handle CreateUnnamed(const std::string&, int& error) noexcept {
-  error = ENOSYS;
+namespace {
+
+// Whether the file goes when its last handle is closed, however the program
+// ends.
+bool SetGoesWhenClosed(HANDLE handle, bool goes) noexcept {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = goes ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
+// Windows has no file without a name: a hidden one that goes when it is
+// closed stands for it, until Publish keeps it under its real name.
+Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring wide;
+    try {
+      wide = Wide(folder) + L"\\.contourflip-" + Wide(RandomLetters(8)) + L".tmp";
+    } catch (...) {
+      error = ENOMEM;
+      return {};
+    }
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, ShareAll, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD reason = ::GetLastError();
+      if (reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS) continue;
+      error = PathError(reason, wide);
+      return {};
+    }
+    if (!SetGoesWhenClosed(handle, true)) {
+      error = ENOSYS;
+      ::DeleteFileW(wide.c_str());
+      ::CloseHandle(handle);
+      return {};
+    }
+    {
+      int descriptor = DescriptorOf(handle, _O_WRONLY, error);
+      if (descriptor < 0) return {};
+      return Handle(descriptor, true);
+    }
+  }
+  error = EEXIST;
   return {};
 }
 
-bool Publish(const Handle&, const std::string&, int& error) noexcept {
-  error = ENOSYS;
+bool Publish(Handle& file, const std::string& path, int& error) noexcept {
+  HANDLE handle = OsHandle(file.Descriptor);
+  std::wstring target;
+  std::vector<unsigned char> buffer;
+  try {
+    target = std::filesystem::absolute(std::filesystem::path(Wide(path))).native();
+    buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  } catch (...) {
+    error = ENOMEM;
+    return false;
+  }
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
+  if (!SetGoesWhenClosed(handle, false)) {
+    error = ErrorNumber(::GetLastError());
+    return false;
+  }
+  if (::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+    FILE_BASIC_INFO basic{};
+    // No longer hidden, as a file made under its own name.
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+      basic.FileAttributes = (basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN}) | FILE_ATTRIBUTE_NORMAL;
+      ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    return true;
+  }
+  const DWORD reason = ::GetLastError();
+  SetGoesWhenClosed(handle, true);
+  error = reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? EEXIST : ErrorNumber(reason);
   return false;
 }
+
+Handle CreateScratch(int& error) noexcept {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) {
+    error = ENOENT;
+    return {};
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring wide;
+    try {
+      wide = std::wstring(folder, length) + L"contourflip-" + Wide(RandomLetters(8)) + L".tmp";
+    } catch (...) {
+      error = ENOMEM;
+      return {};
+    }
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      int descriptor = DescriptorOf(handle, _O_RDWR, error);
+      if (descriptor < 0) return {};
+      return Handle(descriptor, true);
+    }
+    const DWORD reason = ::GetLastError();
+    if (reason != ERROR_FILE_EXISTS && reason != ERROR_ALREADY_EXISTS) {
+      error = PathError(reason, wide);
+      return {};
+    }
+  }
+  error = EEXIST;
+  return {};
+}
+
+Handle OpenInPlace(const std::string& path, int& error) noexcept {
+  const std::wstring wide = Wide(path);
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = PathError(::GetLastError(), wide);
+    return {};
+  }
+  {
+      int descriptor = DescriptorOf(handle, _O_WRONLY, error);
+      if (descriptor < 0) return {};
+      return Handle(descriptor, true);
+    }
+}
+
+// A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH).
+bool FlushFolder(const std::string&, int&) noexcept { return true; }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
@@ -323,7 +463,7 @@ bool Replace(const std::string& from, const std::string& to, int& error) noexcep
   // while before it counts as refused.
   DWORD reason = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     reason = ::GetLastError();
     if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
     ::Sleep(10);
@@ -421,25 +561,44 @@ std::string ErrorText(int error) {
 namespace {
 
 PathSlots<wchar_t, 1024> Temporaries;
+std::atomic<int> Holding{0};
+std::atomic<bool> Stopping{false};
 
 // Ctrl-C, Ctrl-Break, a closed console window, logoff and shutdown: the
 // handler runs on a thread of its own while the program goes on writing,
-// which is why temporary files are opened shared for deletion. Returning
-// FALSE lets the next handler, in the end the system's, end the program.
+// which is why temporary files are opened shared for deletion. It waits
+// for whoever holds signals off, and nothing new is made once it has begun.
+// Returning FALSE lets the next handler, in the end the system's, end the
+// program.
 BOOL WINAPI RemoveTemporaryFiles(DWORD) {
+  Stopping.store(true);
+  while (Holding.load() > 0) ::Sleep(1);
   Temporaries.ForEach([](const wchar_t* path) { ::DeleteFileW(path); });
   return FALSE;
 }
 
 }  // namespace
 
-RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
+void GuardWrites() noexcept {
   static std::once_flag installed;
   try {
     std::call_once(installed, [] { ::SetConsoleCtrlHandler(RemoveTemporaryFiles, TRUE); });
   } catch (...) {
-    return;
   }
+}
+
+HeldSignals::HeldSignals() noexcept {
+  Holding.fetch_add(1);
+  IsHeld = !Stopping.load();
+  if (!IsHeld) Holding.fetch_sub(1);
+}
+
+HeldSignals::~HeldSignals() {
+  if (IsHeld) Holding.fetch_sub(1);
+}
+
+RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
+  GuardWrites();
   std::wstring wide;
   try {
     wide = Wide(path);

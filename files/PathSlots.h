@@ -12,7 +12,8 @@ namespace files {
 template <class Char, std::size_t Capacity>
 class PathSlots {
 public:
-  static constexpr int Count = 256;
+  // More than the most workers a run may have, each with one file in flight.
+  static constexpr int Count = 2048;
 
   // The slot that now holds the path, or -1 when the path is too long or
   // every slot is taken.

@@ -39,6 +39,8 @@ std::string ReasonOf(const Outcome& outcome) {
   case Ending::ReadError:
   case Ending::WriteError:
     return files::ErrorText(outcome.SystemError);
+  case Ending::OutputTaken:
+    return outcome.Reason;  // which output it is
   case Ending::Failed:
     return outcome.Reason;  // what was thrown
   }
@@ -98,11 +100,13 @@ Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
   } else if (outcome.End == Ending::ReadError) {
     outcome.SystemError = source.Error();
   }
+  std::string earlier;
   if (!outcome.Written()) {
     target.Discard();
-  } else if (int error = 0; !target.Commit(error)) {
-    outcome.End = Ending::WriteError;
+  } else if (int error = 0; !target.Commit(error, options.Outputs, earlier)) {
+    outcome.End = earlier.empty() ? Ending::WriteError : Ending::OutputTaken;
     outcome.SystemError = error;
+    if (!earlier.empty()) outcome.Reason = "the file system makes it one file with " + earlier + ", an output of this run";
   }
   return Ended(std::move(outcome));
 }

@@ -22,8 +22,9 @@ enum class Ending {
   Done,             // the routine reached the end of the input; output in place
   FormatError,      // the routine stopped at a format error; the partial output in place
   LongWord,         // a word longer than the reader holds: a format error where it stands
-  ReadError,        // reading failed: a format error where it happened, with the reason
+  ReadError,        // reading failed: a format error where it happened, with the reason; old output kept
   WriteError,       // writing or putting the output in place failed: old output kept
+  OutputTaken,      // the file system makes the output one file with another of the run: that one kept
   Cancelled,        // the progress callback said stop: old output kept
   Failed,           // something threw (memory, a record too large to hold): old output kept
 };
@@ -47,8 +48,7 @@ struct Outcome {
   bool Succeeded() const noexcept { return End == Ending::Done; }
   // Whether the output now holds what the routine wrote.
   bool Written() const noexcept {
-    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord ||
-           End == Ending::ReadError;
+    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord;
   }
 };
 
@@ -56,6 +56,8 @@ struct RunOptions {
   // After every block read: the bytes read so far and the input's size (0
   // when unknown). Returning false cancels the run.
   Source::TProgress Progress;
+  // The outputs of the run so far, for a run of many jobs.
+  Claims* Outputs = nullptr;
 };
 
 // A job: where it reads, and where it writes.

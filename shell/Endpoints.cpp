@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 namespace conversion {
 
@@ -51,7 +52,13 @@ namespace {
 constexpr std::size_t NameKept = 200;
 constexpr int NameAttempts = 100;
 
-bool NoRoomBeside(int error) noexcept { return error == EACCES || error == EPERM || error == EROFS; }
+// Why no file can be made in a folder that holds files.
+bool NoRoomBeside(int error) noexcept {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC;
+}
 
 // A name beside the output that nobody else uses.
 std::string TemporaryName(const std::string& output) {
@@ -60,11 +67,32 @@ std::string TemporaryName(const std::string& output) {
   return files::TextOf(path.parent_path() / files::PathOf("." + name + "." + files::RandomLetters(6) + ".tmp"));
 }
 
+std::string FolderOf(const std::string& path) {
+  std::filesystem::path folder = files::PathOf(path).parent_path();
+  return folder.empty() ? std::string(".") : files::TextOf(folder);
+}
+
 }  // namespace
+
+bool Claims::PutInPlace(const std::string& path, const std::string& name, const files::Identity& made,
+                        const std::function<bool()>& put, std::string& earlier) {
+  std::lock_guard lock(Lock);
+  const files::Status there = files::StatusOf(path);
+  if (there.Type != files::Kind::Missing) {
+    if (auto found = Placed.find(there.Id); found != Placed.end()) {
+      earlier = found->second;
+      return false;
+    }
+  }
+  if (!put()) return false;
+  Placed.emplace(made, name);
+  return true;
+}
 
 Target::~Target() { Discard(); }
 
 bool Target::Open(const Place& place, int& error) {
+  files::GuardWrites();
   if (place.Standard) {
     File = files::Handle::Standard(files::Stream::Output);
     return true;
@@ -81,42 +109,57 @@ bool Target::Open(const Place& place, int& error) {
   case files::Kind::Other:
     File = files::OpenForWriting(Final, error);
     return File.IsOpen();
+  case files::Kind::Missing:
+    // Only a name that is not there yet is made; a loop of links, a file
+    // where a folder should be and the like are the system's error.
+    if (existing.Error != ENOENT && existing.Error != 0) {
+      error = existing.Error;
+      return false;
+    }
+    break;
   case files::Kind::Regular:
     if (!files::MayWrite(Final)) {
       error = EACCES;
       return false;
     }
     break;
-  case files::Kind::Missing:
-    if (OpenUnnamed(Final)) return true;
-    break;
   }
-  if (OpenBeside(Final, existing, error)) return true;
-  if (!NoRoomBeside(error)) return false;
-  File = files::OpenForWriting(Final, error);
-  return File.IsOpen();
+  const bool replacing = existing.Type == files::Kind::Regular;
+  int unnamedError = 0;
+  File = files::CreateUnnamed(FolderOf(Final), unnamedError);
+  if (File.IsOpen()) {
+    Kind = Way::Unnamed;
+  } else if (NoRoomBeside(unnamedError) || !OpenBeside(Final, error)) {
+    if (NoRoomBeside(unnamedError)) error = unnamedError;
+    // The old output is copied over once the new one is complete, never
+    // written as the run goes.
+    if (!replacing || !NoRoomBeside(error)) return false;
+    File = files::CreateScratch(error);
+    if (!File.IsOpen()) return false;
+    Kind = Way::Elsewhere;
+    return true;
+  }
+  if (replacing) File.TakeOver(Final, existing);
+  return true;
 }
 
-bool Target::OpenUnnamed(const std::string& output) {
-  std::filesystem::path folder = files::PathOf(output).parent_path();
-  int ignored = 0;
-  // Where the file system has no such files, a named one serves.
-  File = files::CreateUnnamed(folder.empty() ? std::string(".") : files::TextOf(folder), ignored);
-  Unnamed = File.IsOpen();
-  return Unnamed;
-}
-
-bool Target::OpenBeside(const std::string& output, const files::Status& existing, int& error) {
+bool Target::OpenBeside(const std::string& output, int& error) {
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
     std::string candidate = TemporaryName(output);
-    // Known to the signal handler before it exists, so that no moment is
-    // left in which an interruption would leave it behind.
+    // Known to the signal handler before it exists, and made while signals
+    // wait, so that no moment is left in which an interruption would leave
+    // it behind.
     auto guard = std::make_unique<files::RemovedOnSignal>(candidate);
+    files::HeldSignals held;
+    if (!held.Held()) {
+      error = EINTR;
+      return false;
+    }
     File = files::CreateNew(candidate, error);
     if (File.IsOpen()) {
-      if (existing.Type == files::Kind::Regular) File.TakeOwnerAndMode(existing);
       Temporary = std::move(candidate);
       Guard = std::move(guard);
+      Kind = Way::Beside;
       return true;
     }
     if (error != EEXIST) return false;
@@ -127,8 +170,8 @@ bool Target::OpenBeside(const std::string& output, const files::Status& existing
 bool Target::Write(const char* data, std::size_t size) noexcept { return File.Write(data, size); }
 
 // The file without a name gets a temporary one, as if it had been made
-// with it, when the output's name was taken while it was being written.
-bool Target::PublishBeside(int& error) noexcept {
+// with it, when the output's name is taken: it then replaces what is there.
+bool Target::NameBeside(int& error) noexcept {
   try {
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
       std::string candidate = TemporaryName(Final);
@@ -146,41 +189,67 @@ bool Target::PublishBeside(int& error) noexcept {
   return false;
 }
 
-bool Target::Commit(int& error) noexcept {
-  bool named = false;
-  if (Unnamed) {
-    // Named before it is closed, which would free it.
-    Unnamed = false;
-    named = files::Publish(File, Final, error);
-    if (!named && (error != EEXIST || !PublishBeside(error))) {
-      Discard();
-      return false;
-    }
-  }
-  if (!File.Close()) {
-    error = File.Error();
-    if (named) files::Remove(Final);
-    Discard();
+// Names or moves the flushed output into its place, in the one moment
+// signals wait for.
+bool Target::PutInPlace(int& error) noexcept {
+  files::HeldSignals held;
+  if (!held.Held()) {
+    error = EINTR;
     return false;
   }
-  if (Temporary.empty()) return true;
-  if (!files::Replace(Temporary, Final, error)) {
-    Discard();
-    return false;
+  if (Kind == Way::Unnamed) {
+    if (files::Publish(File, Final, error)) return true;
+    if (error != EEXIST || !NameBeside(error)) return false;
   }
+  if (!files::Replace(Temporary, Final, error)) return false;
   Temporary.clear();
   Guard.reset();
   return true;
 }
 
+bool Target::Commit(int& error, Claims* claims, std::string& earlier) noexcept {
+  if (Kind == Way::InPlace) {
+    if (File.Close()) return true;
+    error = File.Error();
+    return false;
+  }
+  // On the disk before it replaces anything: a crash after success never
+  // leaves an empty or cut output.
+  if (!File.Flush()) {
+    error = File.Error();
+    Discard();
+    return false;
+  }
+  bool placed = false;
+  try {
+    files::Identity made = File.Look().Id;
+    std::function<bool()> put;
+    if (Kind == Way::Elsewhere) {
+      made = files::StatusOf(Final).Id;
+      put = [&] { return files::CopyOver(File, File.Look().Size, Final, error); };
+    } else {
+      put = [&] { return PutInPlace(error) && files::FlushFolder(FolderOf(Final), error); };
+    }
+    if (claims == nullptr) {
+      placed = put();
+    } else if (!(placed = claims->PutInPlace(Final, Final, made, put, earlier)) && !earlier.empty()) {
+      error = EEXIST;
+    }
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
+  Discard();
+  return placed;
+}
+
 void Target::Discard() noexcept {
   File.Close();
-  Unnamed = false;
   if (!Temporary.empty()) {
     files::Remove(Temporary);
     Temporary.clear();
   }
   Guard.reset();
+  Kind = Way::InPlace;
 }
 
 }  // namespace conversion

@@ -5,7 +5,10 @@
 // leaves it half done.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "FileSystem.h"
 #include "TextInput.h"
@@ -60,13 +63,37 @@ private:
   bool WasCancelled = false;
 };
 
-// Writes the output. Where it can, into a new file beside it that replaces
-// the output only when Commit is called, so that the old output is kept
-// whole until then and whatever stops the run before leaves it as it was.
-// A new output is written, where the system allows, to a file that has no
-// name until Commit, so that even a killed run leaves nothing behind.
-// Where no file can be made beside it (standard output, a device, a pipe, a
-// folder the user may not write in) it writes in place.
+// The outputs that one run has put in place, by what the system says each
+// is. The file system may make two names one file (by letter case, Unicode
+// normalisation or short names) where no name says so: the second output
+// is then caught before it replaces the first. Shared by the workers.
+class Claims {
+public:
+  // Under one lock: when path names a file that an earlier call put in
+  // place, false with that call's name in earlier; otherwise whatever put
+  // returns, the file it made (made) being claimed for name when it did.
+  bool PutInPlace(const std::string& path, const std::string& name, const files::Identity& made,
+                  const std::function<bool()>& put, std::string& earlier);
+
+private:
+  std::mutex Lock;
+  std::unordered_map<files::Identity, std::string, files::IdentityHash> Placed;
+};
+
+// Writes the output into a file that replaces the old one only when Commit
+// is called, so that the old output is kept whole until then and whatever
+// stops the run before leaves it as it was:
+// - beside it, a file with no name (on Windows, one whose name goes with
+//   it), named only in the moment it replaces the old one, so that however
+//   the program ends nothing is left behind; where the file system has no
+//   such files, a hidden temporary file, removed when the program is
+//   stopped;
+// - where no file can be made beside it (a folder the user may not write
+//   in, or that is full), a file outside the user's folders, copied over
+//   the old output once complete;
+// - standard output, a device, a pipe: written as the run goes, having no
+//   content to lose.
+// Commit puts the new content on the disk before it replaces the old.
 class Target final : public TOutputSink {
 public:
   Target() = default;
@@ -80,22 +107,26 @@ public:
   bool Write(const char* data, std::size_t size) noexcept override;
   int Error() const noexcept override { return File.Error(); }
 
-  // Closes the output and puts it in place; false with the reason when that
-  // failed, and then the old output is still there.
-  bool Commit(int& error) noexcept;
-  // Leaves the old output as it was (what was written in place stays).
+  // Flushes the output and puts it in place; false with the reason when that
+  // failed, and then the old output is still there. With claims, an output
+  // the file system makes one file with another of the run is not put in
+  // place (EEXIST, with that one's name in earlier).
+  bool Commit(int& error, Claims* claims, std::string& earlier) noexcept;
+  // Leaves the old output as it was.
   void Discard() noexcept;
 
 private:
-  bool OpenBeside(const std::string& output, const files::Status& existing, int& error);
-  bool OpenUnnamed(const std::string& output);
-  bool PublishBeside(int& error) noexcept;
+  enum class Way { InPlace, Unnamed, Beside, Elsewhere };
+
+  bool OpenBeside(const std::string& output, int& error);
+  bool NameBeside(int& error) noexcept;
+  bool PutInPlace(int& error) noexcept;
 
   files::Handle File;
-  // The file written to until Commit; empty when writing in place or to a
-  // file without a name (Unnamed).
+  Way Kind = Way::InPlace;
+  // The file written to until Commit, for Beside, and for Unnamed once it
+  // had to be named to replace the old output.
   std::string Temporary;
-  bool Unnamed = false;
   std::string Final;
   std::unique_ptr<files::RemovedOnSignal> Guard;
 };

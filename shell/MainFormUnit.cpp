@@ -47,6 +47,7 @@ std::optional<TMessage> OutcomeMessage(const conversion::Outcome& outcome) {
   case Ending::SameFile:
     return TMessage{std::string(SameFileText), "Error", true};
   case Ending::WriteError:
+  case Ending::OutputTaken:
     return TMessage{std::string(WriteFailedText), "Error", true};
   case Ending::Failed:
     return TMessage{"Cannot convert your input file: " + outcome.Reason, "Error", true};

@@ -478,6 +478,27 @@ bool WaitForTemporaryFile(const fs::path& folder) {
   return false;
 }
 
+#ifndef _WIN32
+// Until the run has opened its output in the folder: a file that may have no
+// name there.
+bool WaitForOutputOpen(pid_t child, const fs::path& folder) {
+  const std::string inFolder = fs::canonical(folder).string() + "/";
+  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  for (int i = 0; i < 500; ++i) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      std::string target = fs::read_symlink(entry.path(), error).string();
+      if (!error && target.rfind(inFolder, 0) == 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A new output has no name until the run ends: however it is stopped, even
+// by SIGKILL, which no program can clean up after, nothing is left.
+#endif
+
 TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
 #ifdef _WIN32
   // Ctrl-Break reaches a program through the console it shares with the
@@ -496,13 +517,15 @@ TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
   EXPECT_FALSE(TemporaryFileIn(folder.Path));
 #else
   const std::string input = GeneratedChain(20000, 3);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  // Even a run killed outright leaves nothing: its new output has no name
+  // until it replaces the old one.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal));
     TTempFolder folder;
     WriteFile(folder / "out.chc", KeptOutput);
     TFedRun run(folder.Path.string(), {"--format", "chc", "-", "out.chc"});
     run.Write(std::string_view(input).substr(0, input.size() / 2));
-    ASSERT_TRUE(WaitForTemporaryFile(folder.Path));
+    ASSERT_TRUE(WaitForOutputOpen(run.Child, folder.Path));
     ::kill(run.Child, signal);
     int status = run.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
@@ -516,22 +539,6 @@ TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
 
 // Whether the run has a file of the folder open: its output, which has no
 // name there while it is new.
-bool WaitForOutputOpen(pid_t child, const fs::path& folder) {
-  const std::string inFolder = fs::canonical(folder).string() + "/";
-  const fs::path descriptors = "/proc/" + std::to_string(child) + "/fd";
-  for (int i = 0; i < 500; ++i) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
-      std::string target = fs::read_symlink(entry.path(), error).string();
-      if (!error && target.rfind(inFolder, 0) == 0) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// A new output has no name until the run ends: however it is stopped, even
-// by SIGKILL, which no program can clean up after, nothing is left.
 TEST(ContourflipFaults, AnInterruptedRunLeavesNoNewOutput) {
   const std::string input = GeneratedChain(20000, 3);
   for (int signal : {SIGINT, SIGTERM, SIGKILL}) {

@@ -211,12 +211,21 @@ TEST_F(ConversionRun, AFailedOutputStopsTheReading) {
   EXPECT_LT(outcome.BytesRead, input.size() / 2);
 }
 
-TEST_F(ConversionRun, AReadErrorGivesTheSystemsReason) {
+// Nothing complete was made and the input is not at fault: the old output
+// stays, and no new one appears.
+TEST_F(ConversionRun, AReadErrorGivesTheSystemsReasonAndKeepsTheOldOutput) {
   // Reading a process's memory at address 0 fails with EIO.
   if (OnWindows || !fs::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
-  Outcome outcome = Convert("/proc/self/mem", Folder / "out.nef");
-  EXPECT_EQ(outcome.End, Ending::ReadError);
-  EXPECT_EQ(outcome.SystemError, EIO);
+  WriteFile(Folder / "kept.nef", OldOutput);
+  for (const char* output : {"kept.nef", "new.nef"}) {
+    SCOPED_TRACE(output);
+    Outcome outcome = Convert("/proc/self/mem", Folder / output);
+    EXPECT_EQ(outcome.End, Ending::ReadError);
+    EXPECT_EQ(outcome.SystemError, EIO);
+    EXPECT_EQ(outcome.Reason, "Input/output error");
+  }
+  EXPECT_EQ(ReadFile(Folder / "kept.nef"), OldOutput);
+  EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"kept.nef"}));
 }
 
 // The old output stays whole until the run ends, and whatever stops a run
