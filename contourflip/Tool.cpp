@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -251,41 +252,72 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
     }
     if (hooks.After && RoutineRan(slot.Outcome)) progress.WriteAbove([&] { hooks.After(tasks[i], slot.Outcome); });
   };
+  auto done = [&](std::span<const std::size_t> indices) {
+    std::unique_lock lock(telling);
+    for (std::size_t i : indices) slots[i].Done = true;
+    while (finished < tasks.size() && slots[finished].Done) ++finished;
+    if (someoneTells) return;
+    someoneTells = true;
+    while (!thrown && told < finished) {
+      const std::size_t until = finished;
+      lock.unlock();
+      std::exception_ptr caught;
+      try {
+        for (; told < until; ++told) tell(told);
+      } catch (...) {
+        caught = std::current_exception();
+      }
+      lock.lock();
+      if (caught) {
+        // Told on the thread that started the run, once the workers are
+        // done; nothing more is started.
+        thrown = caught;
+        next = tasks.size();
+      }
+    }
+    someoneTells = false;
+  };
+  // Each worker puts its outputs in place in groups, flushed together: one
+  // wait for the disk for a group, not one a file.
+  const std::size_t groupSize = files::FlushedTogether(static_cast<unsigned>(std::min<std::size_t>(workers, jobCount)));
   auto work = [&] {
+    std::vector<std::size_t> held;
+    std::vector<conversion::Converted> group;
+    auto putGroup = [&] {
+      try {
+        conversion::PutInPlace(group, &outputs);
+        for (std::size_t k = 0; k < group.size(); ++k) slots[held[k]].Outcome = std::move(group[k].State);
+      } catch (...) {
+        for (std::size_t i : held) slots[i].Thrown = std::current_exception();
+      }
+      group.clear();
+      done(held);
+      held.clear();
+    };
     for (std::size_t i; (i = next++) < tasks.size();) {
       TSlot& slot = slots[i];
       if (slot.Problem.empty()) {
         try {
-          slot.Outcome = conversion::Run(tasks[i].Job, slot.Routine, {progress.ForInput(), &outputs});
+          conversion::Converted converted =
+              conversion::Convert(tasks[i].Job, slot.Routine, {progress.ForInput(), &outputs});
+          if (converted.Output != nullptr) {
+            group.reserve(groupSize);
+            held.reserve(groupSize);
+            group.push_back(std::move(converted));
+            held.push_back(i);
+            slot.Routine = nullptr;  // what the routine holds goes with it
+            if (group.size() >= groupSize) putGroup();
+            continue;
+          }
+          slot.Outcome = std::move(converted.State);
         } catch (...) {
           slot.Thrown = std::current_exception();
         }
-        slot.Routine = nullptr;  // what the routine holds goes with it
+        slot.Routine = nullptr;
       }
-      std::unique_lock lock(telling);
-      slot.Done = true;
-      while (finished < tasks.size() && slots[finished].Done) ++finished;
-      if (someoneTells) continue;
-      someoneTells = true;
-      while (!thrown && told < finished) {
-        const std::size_t until = finished;
-        lock.unlock();
-        std::exception_ptr caught;
-        try {
-          for (; told < until; ++told) tell(told);
-        } catch (...) {
-          caught = std::current_exception();
-        }
-        lock.lock();
-        if (caught) {
-          // Told on the thread that started the run, once the workers are
-          // done; nothing more is started.
-          thrown = caught;
-          next = tasks.size();
-        }
-      }
-      someoneTells = false;
+      done({&i, 1});
     }
+    if (!group.empty()) putGroup();
   };
 
   std::vector<std::thread> helpers;

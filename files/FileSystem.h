@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,6 +112,7 @@ private:
   friend Handle CreateScratch(int& error) noexcept;
   friend Handle OpenInPlace(const std::string& path, int& error) noexcept;
   friend bool Publish(Handle& file, const std::string& path, int& error) noexcept;
+  friend bool FlushTogether(std::span<Handle* const> files, int& error) noexcept;
 
   int Descriptor = -1;
   bool Owned = false;
@@ -143,6 +145,13 @@ Handle OpenInPlace(const std::string& path, int& error) noexcept;
 // full disk leaves it as it was; signals are held off while it is copied.
 // Flushed to disk before it returns true.
 bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error) noexcept;
+// Puts what was written to each file on the disk itself, with one wait for
+// all where the system can: many small files flushed one by one would wait
+// for the disk once each.
+bool FlushTogether(std::span<Handle* const> files, int& error) noexcept;
+// How many outputs a run of many, on workers threads, may flush together
+// (each held open meanwhile): 1 where flushing together gains nothing.
+std::size_t FlushedTogether(unsigned workers) noexcept;
 // Puts a folder's list of names, after a rename or a new name in it, on
 // the disk itself.
 bool FlushFolder(const std::string& folder, int& error) noexcept;

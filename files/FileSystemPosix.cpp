@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -270,6 +272,41 @@ Handle OpenInPlace(const std::string& path, int& error) noexcept {
     return {};
   }
   return Handle(descriptor, true);
+}
+
+bool FlushTogether(std::span<Handle* const> files, int& error) noexcept {
+  if (files.size() == 1) {
+    if (files.front()->Flush()) return true;
+    error = files.front()->Error();
+    return false;
+  }
+  // Once for each file system: what is written to it goes to the disk
+  // together, in one journal commit.
+  std::vector<dev_t> done;
+  for (Handle* file : files) {
+    struct stat info {};
+    if (::fstat(file->Descriptor, &info) != 0) {
+      error = errno;
+      return false;
+    }
+    if (std::find(done.begin(), done.end(), info.st_dev) != done.end()) continue;
+    if (::syncfs(file->Descriptor) != 0) {
+      error = errno;
+      return false;
+    }
+    done.push_back(info.st_dev);
+  }
+  return true;
+}
+
+std::size_t FlushedTogether(unsigned workers) noexcept {
+  struct rlimit limit {};
+  std::size_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                         ? static_cast<std::size_t>(limit.rlim_cur)
+                         : 1024;
+  // Room left for the inputs, the folders and whatever else is open.
+  std::size_t each = open > 64 ? (open - 64) / (2 * std::max(workers, 1u)) : 1;
+  return std::clamp<std::size_t>(each, 1, 256);
 }
 
 bool FlushFolder(const std::string& folder, int& error) noexcept {

@@ -422,6 +422,19 @@ Handle OpenInPlace(const std::string& path, int& error) noexcept {
     }
 }
 
+// Windows flushes one file at a time.
+bool FlushTogether(std::span<Handle* const> files, int& error) noexcept {
+  for (Handle* file : files) {
+    if (!file->Flush()) {
+      error = file->Error();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t FlushedTogether(unsigned) noexcept { return 1; }
+
 // A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH).
 bool FlushFolder(const std::string&, int&) noexcept { return true; }
 

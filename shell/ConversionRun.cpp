@@ -1,9 +1,11 @@
 #include "ConversionRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace conversion {
 
@@ -40,7 +42,7 @@ std::string ReasonOf(const Outcome& outcome) {
   case Ending::WriteError:
     return files::ErrorText(outcome.SystemError);
   case Ending::OutputTaken:
-    return outcome.Reason;  // which output it is
+    return outcome.Reason;  // which output it is, worded where it was found
   case Ending::Failed:
     return outcome.Reason;  // what was thrown
   }
@@ -54,25 +56,28 @@ Outcome Ended(Outcome outcome) {
 
 }  // namespace
 
-Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
-  Outcome outcome;
+Converted Convert(const Job& job, const Routine& routine, const RunOptions& options) {
+  Converted converted;
+  Outcome& outcome = converted.State;
   Source source;
   if (!source.Open(job.Input, outcome.SystemError)) {
     outcome.End = Ending::InputNotOpened;
-    return Ended(std::move(outcome));
+    outcome = Ended(std::move(outcome));
+    return converted;
   }
   // Created, or emptied, only once the input is open.
-  Target target;
-  if (!target.Open(job.Output, outcome.SystemError)) {
+  auto target = std::make_unique<Target>();
+  if (!target->Open(job.Output, outcome.SystemError)) {
     outcome.End = Ending::OutputNotOpened;
-    return Ended(std::move(outcome));
+    outcome = Ended(std::move(outcome));
+    return converted;
   }
   source.SetProgress(options.Progress);
 
   TTokenReader reader(source);
   bool written = false;
   {
-    TOutputFile output(target);
+    TOutputFile output(*target);
     try {
       outcome.Result = routine(reader, output);
       outcome.End = EndingOf(reader, outcome.Result);
@@ -96,19 +101,69 @@ Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
     outcome.End = Ending::Cancelled;
   } else if (outcome.End != Ending::Failed && !written) {
     outcome.End = Ending::WriteError;
-    outcome.SystemError = target.Error();
+    outcome.SystemError = target->Error();
   } else if (outcome.End == Ending::ReadError) {
     outcome.SystemError = source.Error();
   }
-  std::string earlier;
-  if (!outcome.Written()) {
-    target.Discard();
-  } else if (int error = 0; !target.Commit(error, options.Outputs, earlier)) {
-    outcome.End = earlier.empty() ? Ending::WriteError : Ending::OutputTaken;
-    outcome.SystemError = error;
-    if (!earlier.empty()) outcome.Reason = "the file system makes it one file with " + earlier + ", an output of this run";
+  if (outcome.Written())
+    converted.Output = std::move(target);
+  else
+    target->Discard();
+  outcome = Ended(std::move(outcome));
+  return converted;
+}
+
+void PutInPlace(std::span<Converted> group, Claims* claims) {
+  auto failed = [](Converted& converted, Ending end, int error) {
+    converted.State.End = end;
+    converted.State.SystemError = error;
+  };
+  std::vector<files::Handle*> unflushed;
+  for (Converted& converted : group)
+    if (converted.Output != nullptr)
+      if (files::Handle* file = converted.Output->Unflushed()) unflushed.push_back(file);
+  // On the disk before anything replaces an old output: a crash after
+  // success never leaves an empty or cut output.
+  int flushError = 0;
+  const bool flushed = files::FlushTogether(unflushed, flushError);
+
+  std::vector<std::string> folders;
+  for (Converted& converted : group) {
+    if (converted.Output == nullptr) continue;
+    int error = 0;
+    std::string earlier;
+    if (!flushed) {
+      failed(converted, Ending::WriteError, flushError);
+    } else if (!converted.Output->TakePlace(error, claims, earlier)) {
+      failed(converted, earlier.empty() ? Ending::WriteError : Ending::OutputTaken, error);
+      if (!earlier.empty())
+        converted.State.Reason = "the file system makes it one file with " + earlier + ", an output of this run";
+    } else if (std::string folder = converted.Output->Folder(); !folder.empty()) {
+      folders.push_back(std::move(folder));
+    }
   }
-  return Ended(std::move(outcome));
+  // Each folder once, for all the names put in it.
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders) {
+    int error = 0;
+    if (files::FlushFolder(folder, error)) continue;
+    for (Converted& converted : group)
+      if (converted.Output != nullptr && converted.Output->Folder() == folder)
+        failed(converted, Ending::WriteError, error);
+  }
+  for (Converted& converted : group) {
+    if (converted.Output == nullptr) continue;
+    converted.Output->Discard();
+    converted.Output.reset();
+    converted.State = Ended(std::move(converted.State));
+  }
+}
+
+Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
+  Converted converted = Convert(job, routine, options);
+  PutInPlace({&converted, 1}, options.Outputs);
+  return std::move(converted.State);
 }
 
 Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const Routine& routine,

@@ -6,6 +6,8 @@
 // leaves the old one as it was. It shows nothing: its outcome says what
 // happened, and each front end tells its user.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,19 @@ struct Job {
 // Runs one job whose places have been checked against each other
 // (SameFile, or a batch's checks).
 Outcome Run(const Job& job, const Routine& routine, const RunOptions& options = {});
+
+// The same in two steps, so that a run of many jobs can put a group of
+// outputs in place together: the job run up to an output that is complete,
+// not yet in place (Output), or no output to put in place.
+struct Converted {
+  Outcome State;
+  std::unique_ptr<Target> Output;
+};
+Converted Convert(const Job& job, const Routine& routine, const RunOptions& options = {});
+// Puts each output of the group in place and gives each its outcome; the
+// outputs are flushed together, with one wait for all where the system
+// can, and each folder once.
+void PutInPlace(std::span<Converted> group, Claims* claims);
 
 // One press of Convert: nothing when a path is empty, SameFile when the
 // output is the input, otherwise Run.

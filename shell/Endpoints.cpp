@@ -207,20 +207,18 @@ bool Target::PutInPlace(int& error) noexcept {
   return true;
 }
 
-bool Target::Commit(int& error, Claims* claims, std::string& earlier) noexcept {
+files::Handle* Target::Unflushed() noexcept {
+  // Standard output and devices have nothing to keep; a copy over the old
+  // output is flushed as it is made.
+  return Kind == Way::Unnamed || Kind == Way::Beside ? &File : nullptr;
+}
+
+bool Target::TakePlace(int& error, Claims* claims, std::string& earlier) noexcept {
   if (Kind == Way::InPlace) {
     if (File.Close()) return true;
     error = File.Error();
     return false;
   }
-  // On the disk before it replaces anything: a crash after success never
-  // leaves an empty or cut output.
-  if (!File.Flush()) {
-    error = File.Error();
-    Discard();
-    return false;
-  }
-  bool placed = false;
   try {
     files::Identity made = File.Look().Id;
     std::function<bool()> put;
@@ -228,18 +226,19 @@ bool Target::Commit(int& error, Claims* claims, std::string& earlier) noexcept {
       made = files::StatusOf(Final).Id;
       put = [&] { return files::CopyOver(File, File.Look().Size, Final, error); };
     } else {
-      put = [&] { return PutInPlace(error) && files::FlushFolder(FolderOf(Final), error); };
+      put = [&] { return PutInPlace(error); };
     }
-    if (claims == nullptr) {
-      placed = put();
-    } else if (!(placed = claims->PutInPlace(Final, Final, made, put, earlier)) && !earlier.empty()) {
-      error = EEXIST;
-    }
+    if (claims == nullptr) return put();
+    if (claims->PutInPlace(Final, Final, made, put, earlier)) return true;
+    if (!earlier.empty()) error = EEXIST;
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
-  Discard();
-  return placed;
+  return false;
+}
+
+std::string Target::Folder() const {
+  return Kind == Way::Unnamed || Kind == Way::Beside ? FolderOf(Final) : std::string();
 }
 
 void Target::Discard() noexcept {

@@ -107,12 +107,17 @@ public:
   bool Write(const char* data, std::size_t size) noexcept override;
   int Error() const noexcept override { return File.Error(); }
 
-  // Flushes the output and puts it in place; false with the reason when that
-  // failed, and then the old output is still there. With claims, an output
-  // the file system makes one file with another of the run is not put in
-  // place (EEXIST, with that one's name in earlier).
-  bool Commit(int& error, Claims* claims, std::string& earlier) noexcept;
-  // Leaves the old output as it was.
+  // Putting the output in place, in three steps: its file is flushed
+  // (Unflushed, for a file to flush before anything is put in place), then
+  // put in place (false with the reason when that failed, and then the old
+  // output is still there; with claims, an output the file system makes one
+  // file with another of the run is not put in place: EEXIST, with that
+  // one's name in earlier), then its folder is flushed (Folder, empty when
+  // there is none to flush).
+  files::Handle* Unflushed() noexcept;
+  bool TakePlace(int& error, Claims* claims, std::string& earlier) noexcept;
+  std::string Folder() const;
+  // Leaves the old output as it was, or closes the output put in place.
   void Discard() noexcept;
 
 private:
