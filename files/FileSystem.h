@@ -119,7 +119,7 @@ private:
   int LastError = 0;
 };
 
-// An existing file, not a folder, for reading.
+// An existing file for reading; on some systems a folder opens too.
 Handle OpenForReading(const std::string& path, int& error) noexcept;
 // A file that does not exist yet (EEXIST when it does), with the usual
 // permissions for a new file.

@@ -171,13 +171,7 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
     error = errno;
     return {};
   }
-  Handle handle(descriptor, true);
-  // A folder opens for reading but is no input file.
-  if (handle.Look().Type == Kind::Directory) {
-    error = EISDIR;
-    return {};
-  }
-  return handle;
+  return Handle(descriptor, true);
 }
 
 Handle CreateNew(const std::string& path, int& error) noexcept {

@@ -22,6 +22,12 @@ bool Source::Open(const Place& place, int& error) {
   File = place.Standard ? files::Handle::Standard(files::Stream::Input) : files::OpenForReading(place.Path, error);
   if (!File.IsOpen()) return false;
   files::Status status = File.Look();
+  // A folder may open for reading, but is no input file.
+  if (status.Type == files::Kind::Directory) {
+    File.Close();
+    error = EISDIR;
+    return false;
+  }
   if (status.Type == files::Kind::Regular) TotalSize = status.Size;
   return true;
 }
