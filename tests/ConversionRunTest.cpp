@@ -298,6 +298,52 @@ TEST_F(ConversionRun, AReplacedOutputKeepsItsPermissionsAndItsLinks) {
   EXPECT_EQ(static_cast<mode_t>(fs::status(Folder / "fresh.nef").permissions()), 0666 & ~mask);
 }
 
+// A folder that ignores letter case makes "LEAF.nef" and "leaf.nef" one
+// file; here a link made while the run goes stands for such a second name.
+TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotPutInPlace) {
+  if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
+  const std::string otherInput = "#HARMO 1\r\nother 2 0 0 2\r\n";
+  WriteFile(Folder / "in.nef", NefInput);
+  WriteFile(Folder / "other.nef", otherInput);
+  conversion::Claims claims;
+  conversion::Converted first = conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / "first.nef")},
+                                                    ReverseEfdFile);
+  conversion::Converted second = conversion::Convert(
+      {Place::File(Folder / "other.nef"), Place::File(Folder / "second.nef")}, ReverseEfdFile);
+  conversion::PutInPlace({&first, 1}, &claims);
+  EXPECT_EQ(first.State.End, Ending::Done);
+  fs::create_symlink("first.nef", Folder / "second.nef");
+  conversion::PutInPlace({&second, 1}, &claims);
+  EXPECT_EQ(second.State.End, Ending::OutputTaken);
+  EXPECT_NE(second.State.Reason.find(Folder / "first.nef"), std::string::npos) << second.State.Reason;
+  EXPECT_EQ(ReadFile(Folder / "first.nef"), NefOutput);
+  EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"first.nef", "in.nef", "other.nef", "second.nef"}));
+}
+
+// Many outputs put in place together, flushed with one wait, each in its
+// place and nothing else about.
+TEST_F(ConversionRun, AGroupOfOutputsIsPutInPlaceTogether) {
+  WriteFile(Folder / "in.nef", NefInput);
+  WriteFile(Folder / "old.nef", OldOutput);
+  std::vector<conversion::Converted> group;
+  for (const char* output : {"old.nef", "new.nef", "cut.nef"}) {
+    conversion::Routine routine = ReverseEfdFile;
+    if (std::string(output) == "cut.nef")
+      routine = [](TTokenReader&, TOutputFile& output) {
+        output.Write("cut");
+        return crCoefficientsMissing;
+      };
+    group.push_back(conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / output)}, routine));
+  }
+  conversion::PutInPlace(group, nullptr);
+  EXPECT_EQ(group[0].State.End, Ending::Done);
+  EXPECT_EQ(group[2].State.End, Ending::FormatError);
+  EXPECT_EQ(ReadFile(Folder / "old.nef"), NefOutput);
+  EXPECT_EQ(ReadFile(Folder / "new.nef"), NefOutput);
+  EXPECT_EQ(ReadFile(Folder / "cut.nef"), "cut");
+  EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"cut.nef", "in.nef", "new.nef", "old.nef"}));
+}
+
 TEST_F(ConversionRun, ADeviceIsWrittenInPlace) {
   WriteFile(Folder / "in.nef", NefInput);
   Outcome outcome = Convert(Folder / "in.nef", NullDevice);
