@@ -48,6 +48,9 @@ struct Task {
   std::string Problem;
 };
 
+// What the user is told of a task that did not succeed.
+std::string Failure(const Task& task, const conversion::Outcome& outcome);
+
 // A path given on the command line, '-' being the standard stream.
 conversion::Place PlaceOf(const std::string& argument);
 std::string NameOf(const std::string& argument, bool input);

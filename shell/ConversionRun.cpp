@@ -5,8 +5,6 @@
 
 namespace conversion {
 
-namespace {
-
 Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
   switch (reader.FailureKind()) {
   case TTokenReader::Failure::LongWord:
@@ -18,8 +16,6 @@ Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
   }
   return result == crDone ? Ending::Done : Ending::FormatError;
 }
-
-}  // namespace
 
 Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
   Outcome outcome;

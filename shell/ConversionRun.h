@@ -50,6 +50,9 @@ struct Outcome {
   }
 };
 
+// How a routine that returned result ended, the reader's failure first.
+Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept;
+
 struct RunOptions {
   // After every block read: the bytes read so far and the input's size (0
   // when unknown). Returning false cancels the run.

@@ -1,0 +1,14 @@
+#pragma once
+
+// contourflip --draw: every record of the files as one SVG picture.
+#include <string>
+#include <vector>
+
+#include "Tool.h"
+
+// Draws the records of the files, in order, into output. A file that holds a
+// format error, or cannot be read to its end, ends the drawing there with
+// the message a conversion gives, and the panels before it are kept.
+// Each file is read twice, first to count its records for the sheet's size,
+// so that the picture is written as the records are read.
+int DrawFiles(const std::vector<std::string>& files, const std::string& output, const Format* forced);
