@@ -23,6 +23,11 @@ constexpr std::size_t MostColumns = 10;
 // Names longer than this are cut in the panel (the tooltip has them whole).
 constexpr std::size_t LabelCharacters = 24;
 
+// A point of an outline's path within this of the line its neighbours make
+// is left out: it is the step the coordinates are rounded to.
+constexpr double Tolerance = 0.1;
+constexpr std::size_t MostHeld = 64;
+
 constexpr double StartRadius = 3;
 constexpr double ArrowLength = 11;
 constexpr double ArrowHalfWidth = 4.5;
@@ -157,6 +162,83 @@ void PutStart(TOutputFile& output, Point at) {
   output.Write("\"/>\n");
 }
 
+// The path of an outline, left out what lies within Tolerance of the line
+// between the points kept: a smooth curve needs far fewer points on the
+// screen than it is sampled at. A point is held back until the next shows
+// whether it is needed; at most MostHeld are, so that the cost stays linear.
+class PathWriter {
+public:
+  PathWriter(TOutputFile& output, std::vector<Point>& held) : Output(output), Held(held) { Held.clear(); }
+
+  void Add(Point p) {
+    if (!Started) {
+      Put(p);
+      Anchor = p;
+      Started = true;
+      return;
+    }
+    if (!Held.empty() && (Held.size() == MostHeld || !Covers(p))) {
+      Anchor = Held.back();
+      Put(Anchor);
+      Held.clear();
+    }
+    Held.push_back(p);
+  }
+  void End(bool closed) {
+    if (!Held.empty()) Put(Held.back());
+    if (closed) Output.Put('Z');
+  }
+
+private:
+  // Whether the segment from the anchor to p passes within Tolerance of
+  // every point held.
+  bool Covers(Point p) const {
+    const Point way = p - Anchor;
+    const double length = std::abs(way);
+    for (const Point& held : Held) {
+      const Point from = held - Anchor;
+      const double along = length > 0 ? (from.real() * way.real() + from.imag() * way.imag()) / length : -1;
+      const double distance = along < 0 ? std::abs(from)
+                              : along > length
+                                  ? std::abs(held - p)
+                                  : std::abs(from.real() * way.imag() - from.imag() * way.real()) / length;
+      if (distance > Tolerance) return false;
+    }
+    return true;
+  }
+  // The first point where it is, the others as steps from the one before
+  // ("l"), which are short; a minus sign parts two numbers as a space does.
+  void Put(Point p) {
+    const long long x = Tenths(p.real()), y = Tenths(p.imag());
+    if (Written && x == LastX && y == LastY) return;
+    if (!Written) {
+      Output.Put('M');
+      PutTenths(Output, x);
+      Output.Put(' ');
+      PutTenths(Output, y);
+    } else {
+      const long long dx = x - LastX, dy = y - LastY;
+      if (!Stepped) Output.Put('l');
+      else if (dx >= 0) Output.Put(' ');
+      PutTenths(Output, dx);
+      if (dy >= 0) Output.Put(' ');
+      PutTenths(Output, dy);
+      Stepped = true;
+    }
+    LastX = x;
+    LastY = y;
+    Written = true;
+  }
+
+  TOutputFile& Output;
+  std::vector<Point>& Held;
+  Point Anchor;
+  bool Started = false;
+  bool Written = false;
+  bool Stepped = false;
+  long long LastX = 0, LastY = 0;
+};
+
 const char* const Head =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
@@ -289,21 +371,9 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
     auto onSheet = [&](Point q) { return Point(x0 + q.real(), y0 - q.imag()); };
 
     Output.Write("<path class=\"o\" d=\"");
-    long long lastX = 0, lastY = 0;
-    bool first = true;
-    for (const Point& p : outline) {
-      const Point at = onSheet(scaled(p));
-      const long long x = Tenths(at.real()), y = Tenths(at.imag());
-      if (!first && x == lastX && y == lastY) continue;
-      Output.Put(first ? 'M' : 'L');
-      PutTenths(Output, x);
-      Output.Put(' ');
-      PutTenths(Output, y);
-      lastX = x;
-      lastY = y;
-      first = false;
-    }
-    if (closed) Output.Put('Z');
+    PathWriter path(Output, Held);
+    for (const Point& p : outline) path.Add(onSheet(scaled(p)));
+    path.End(closed);
     Output.Write("\"/>\n");
     PutStart(Output, onSheet(scaled(outline.front())));
 

@@ -69,6 +69,7 @@ private:
   std::size_t Count = 0;
   // The outline at hand, scaled to its panel: kept from panel to panel.
   std::vector<Point> Scaled;
+  std::vector<Point> Held;
 };
 
 }  // namespace drawing

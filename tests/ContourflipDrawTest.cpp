@@ -3,7 +3,9 @@
 // output as XML, and bad input.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <numbers>
@@ -41,11 +43,28 @@ struct TPanel {
   TXY Direction;  // from the middle of the arrowhead's base to its tip, length 1
 };
 
-std::vector<TXY> Numbers(const std::string& text) {
-  static const std::regex Pair(R"((-?[0-9.]+) (-?[0-9.]+))");
+// The points of a path's data: M and L where they are, l a step from the
+// point before; the same for every point after a command.
+std::vector<TXY> Numbers(const std::string& data) {
   std::vector<TXY> points;
-  for (std::sregex_iterator it(text.begin(), text.end(), Pair), end; it != end; ++it)
-    points.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  char command = 'M';
+  for (const char* at = data.c_str(); *at != '\0';) {
+    if (std::isalpha(static_cast<unsigned char>(*at))) {
+      command = *at++;
+      continue;
+    }
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    char* end = nullptr;
+    TXY p;
+    p.X = std::strtod(at, &end);
+    p.Y = std::strtod(end, &end);
+    at = end;
+    if (command == 'l') p = {points.back().X + p.X, points.back().Y + p.Y};
+    points.push_back(p);
+  }
   return points;
 }
 
@@ -194,7 +213,7 @@ TEST_F(Drawing, StartArrowAndColourWhereHandComputationPutsThem) {
   }
   // The aspect is kept.
   const TBox wide = BoxOf(panels[5].Outline);
-  EXPECT_NEAR((wide.Right - wide.Left) / (wide.Bottom - wide.Top), 2.0, 0.01);
+  EXPECT_NEAR((wide.Right - wide.Left) / (wide.Bottom - wide.Top), 2.0, 0.02);
 }
 
 // Every record gets a panel, in order, with the orientation --report gives it.
@@ -291,7 +310,7 @@ TEST_F(Drawing, RecordsThatCannotBeDrawn) {
   }
   // Every value of a coordinate is plain digits: no NaN, no Infinity, no exponent.
   static const std::regex Value(R"re( (d|cx|cy|r|x|y|width|height)="([^"]*)")re");
-  static const std::regex Plain(R"re([-0-9. MLZh]*|100%)re");
+  static const std::regex Plain(R"re([-0-9. MLlZh]*|100%)re");
   std::size_t values = 0;
   for (std::sregex_iterator it(svg.begin(), svg.end(), Value), end; it != end; ++it, ++values)
     EXPECT_TRUE(std::regex_match((*it)[2].str(), Plain)) << (*it)[0];

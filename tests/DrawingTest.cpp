@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <cctype>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -164,6 +166,87 @@ TEST(Sheet, OutlinesThatCannotBeScaledAreMarkedInvalid) {
     for (const char* word : {"nan", "inf", "e+"}) EXPECT_EQ(svg.find(word), std::string::npos) << word;
     EXPECT_TRUE(svg.ends_with("</svg>\n"));
   }
+}
+
+// The points of a path's data: M and L where they are, l a step from the
+// point before; the same for every point after a command.
+std::vector<Point> PathPoints(const std::string& data) {
+  std::vector<Point> points;
+  char command = 'M';
+  for (const char* at = data.c_str(); *at != '\0';) {
+    if (std::isalpha(static_cast<unsigned char>(*at))) {
+      command = *at++;
+      continue;
+    }
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    char* end = nullptr;
+    const double x = std::strtod(at, &end);
+    const double y = std::strtod(end, &end);
+    at = end;
+    points.push_back(command == 'l' ? points.back() + Point(x, y) : Point(x, y));
+  }
+  return points;
+}
+
+// The points of the outline paths of a sheet, as drawn.
+std::vector<std::vector<Point>> Paths(const std::string& svg) {
+  std::vector<std::vector<Point>> paths;
+  const std::string begin = "<path class=\"o\" d=\"";
+  for (std::size_t at = svg.find("<g class=\"panel\""); (at = svg.find(begin, at)) != std::string::npos;) {
+    at += begin.size();
+    paths.push_back(PathPoints(svg.substr(at, svg.find('"', at) - at)));
+  }
+  return paths;
+}
+
+std::string Drawn(const std::vector<std::vector<Point>>& outlines, bool closed) {
+  TStringSink sink;
+  TOutputFile output(sink);
+  drawing::Sheet sheet(output, outlines.size(), false);
+  for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Kind::Degenerate, "r", "");
+  sheet.End();
+  output.Flush();
+  return sink.Text;
+}
+
+// A path leaves out what no screen shows, and nothing else: a circle sampled
+// at 1024 points stays within a quarter pixel of the circle on far fewer; a
+// line traced there and back keeps its far end.
+TEST(Sheet, PathsLeaveOutOnlyWhatCannotBeSeen) {
+  std::vector<Point> circle;
+  for (int k = 0; k < 1024; ++k) circle.push_back(std::polar(1.0, 2 * std::numbers::pi * k / 1024));
+  const std::vector<Point> back = {{0, 0}, {1, 0}, {2, 0}, {1, 0}};
+  std::vector<std::vector<Point>> paths = Paths(Drawn({circle, back}, true));
+  ASSERT_EQ(paths.size(), 2u);
+
+  // Every point kept is a point of the circle: three far apart give its
+  // centre and radius.
+  const std::vector<Point>& round = paths[0];
+  ASSERT_GE(round.size(), 3u);
+  EXPECT_LT(round.size(), 100u);
+  const Point a = round[0], b = round[round.size() / 3], c = round[2 * round.size() / 3];
+  const double d = 2 * (a.real() * (b.imag() - c.imag()) + b.real() * (c.imag() - a.imag()) +
+                        c.real() * (a.imag() - b.imag()));
+  const Point centre((std::norm(a) * (b.imag() - c.imag()) + std::norm(b) * (c.imag() - a.imag()) +
+                      std::norm(c) * (a.imag() - b.imag())) / d,
+                     (std::norm(a) * (c.real() - b.real()) + std::norm(b) * (a.real() - c.real()) +
+                      std::norm(c) * (b.real() - a.real())) / d);
+  const double radius = std::abs(a - centre);
+  EXPECT_NEAR(radius, 70, 1);
+  for (std::size_t i = 0; i < round.size(); ++i) {
+    const Point from = round[i], to = round[(i + 1) % round.size()];
+    EXPECT_NEAR(std::abs(from - centre), radius, 0.15) << i;
+    // What is left out, the rounding and the fit: a quarter pixel at most.
+    EXPECT_GT(std::abs((from + to) / 2.0 - centre), radius - 0.25) << i;
+  }
+
+  const std::vector<Point>& line = paths[1];
+  ASSERT_EQ(line.size(), 3u);
+  EXPECT_NEAR(std::abs(line[1] - line[0]), 140, 0.1);
+  EXPECT_NEAR(std::abs(line[2] - (line[0] + line[1]) / 2.0), 0, 0.1);  // then back, closed by Z
 }
 
 }  // namespace
