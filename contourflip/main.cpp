@@ -138,7 +138,9 @@ static int Main(int argc, char** argv) {
   if (orientationGiven && !orientation::ParseWanted(orientationName, wanted))
     return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
 
-  ProgressLine::Configure(quiet, report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-"));
+  const bool printsToStandardOutput =
+      report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-");
+  ProgressLine::Configure(quiet, printsToStandardOutput);
 
   if (drawingGiven) {
     if (report) return UsageError("--draw and --report cannot be combined");
