@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "ChainOrientation.h"
+#include "DrawCommand.h"
 #include "EfdOrientation.h"
 #include "FileSystem.h"
 #include "ReverseChainFile.h"
@@ -11,8 +12,8 @@
 namespace {
 
 constexpr Format Formats[] = {
-    {"nef", ReverseEfdFile, efd::OrientRecords},
-    {"chc", ReverseChainFile, chain::OrientRecords},
+    {"nef", ReverseEfdFile, efd::OrientRecords, DrawEfdRecords},
+    {"chc", ReverseChainFile, chain::OrientRecords, DrawChainRecords},
 };
 
 }  // namespace

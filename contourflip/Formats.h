@@ -8,6 +8,10 @@
 #include "Orientation.h"
 #include "ReverseProc.h"
 
+namespace drawing {
+class Sheet;
+}
+
 struct Format {
   std::string_view Name;
   // Every record reversed.
@@ -15,6 +19,9 @@ struct Format {
   // Every record judged once read, reversed where the judge says so; with no
   // output, the file is read only.
   TConvertResult (*Orient)(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge);
+  // Every record read and counted, and drawn as a panel of the sheet when
+  // there is one; the file named in the panels as file.
+  TConvertResult (*Draw)(TTokenReader& reader, drawing::Sheet* sheet, const std::string& file, std::size_t& records);
 };
 
 const Format* FindFormat(std::string_view name);

@@ -20,6 +20,7 @@ const std::string_view Usage =
     "       contourflip [--format nef|chc] --to ccw|cw INPUT OUTPUT\n"
     "       contourflip [--format nef|chc] [-j N] --to ccw|cw --output-dir DIR INPUT...\n"
     "       contourflip [--format nef|chc] --report FILE...\n"
+    "       contourflip [--format nef|chc] --draw OUT.svg FILE...\n"
     "\n"
     "Reverses the orientation of every closed contour in a shape file: clockwise\n"
     "contours become counter-clockwise, and the reverse.\n"
@@ -41,14 +42,21 @@ const std::string_view Usage =
     "the plain command but reverses only the records not yet running the wanted\n"
     "way; the others, degenerate and invalid ones too, are written unreversed.\n"
     "--to holds one record at a time, up to 64 MB of nef coefficients.\n"
+    "--draw draws every record of the FILEs, in order, into one SVG picture: a\n"
+    "panel each with its outline, a dot where it starts, an arrowhead the way it\n"
+    "runs, and in colour the orientation --report gives, or open for a chain\n"
+    "that does not return to its start.\n"
+    "Each FILE is read twice, so standard input cannot be drawn. A format error\n"
+    "ends the drawing where it stands, keeping the panels before it.\n"
     "\n"
     "Options:\n"
     "  --format nef|chc     the format of the input files\n"
     "  --output-dir DIR     convert many files into DIR\n"
     "  --to ccw|cw          make every record run this way; counts on standard error\n"
     "  --report             list the orientation of every record of the files\n"
+    "  --draw OUT.svg       draw every record of the files into OUT.svg\n"
     "  -j N, --jobs N       with --output-dir, convert N files at a time (default: one\n"
-    "                       per core); --report reads one file at a time\n"
+    "                       per core); --report and --draw read one file at a time\n"
     "  --quiet              no progress line on a terminal during long runs\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
@@ -70,7 +78,8 @@ std::string InRecord(const conversion::Outcome& outcome) {
   return outcome.RecordName.empty() ? std::string() : " (record " + Escaped(outcome.RecordName) + ")";
 }
 
-// What the user is told of a task that did not succeed: where, then why.
+}  // namespace
+
 std::string Failure(const Task& task, const conversion::Outcome& outcome) {
   using conversion::Ending;
   const std::string& why = outcome.Reason;
@@ -103,6 +112,8 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
   return {};
 }
 
+namespace {
+
 std::string ConflictText(const Task& task, const batch::JobCheck& check, const Task& other) {
   std::string text = task.InputName + ": ";
   switch (check.Kind) {
@@ -121,18 +132,6 @@ std::string ConflictText(const Task& task, const batch::JobCheck& check, const T
   return text;
 }
 
-// What the tasks that can run will read; 0 when that is not known.
-std::uint64_t InputBytes(const std::vector<Task>& tasks) {
-  std::uint64_t total = 0;
-  for (const Task& task : tasks) {
-    if (!task.Problem.empty()) continue;
-    if (task.Job.Input.Standard) return 0;
-    const files::Status status = files::StatusOf(task.Job.Input.Path);
-    if (status.Type != files::Kind::Regular) return 0;
-    total += status.Size;
-  }
-  return total;
-}
 
 bool RoutineRan(const conversion::Outcome& outcome) {
   using conversion::Ending;
@@ -185,6 +184,18 @@ conversion::Place PlaceOf(const std::string& argument) {
 std::string NameOf(const std::string& argument, bool input) {
   if (argument == "-") return input ? StandardInputName : StandardOutputName;
   return Escaped(argument);
+}
+
+std::uint64_t InputBytes(const std::vector<Task>& tasks) {
+  std::uint64_t total = 0;
+  for (const Task& task : tasks) {
+    if (!task.Problem.empty()) continue;
+    if (task.Job.Input.Standard) return 0;
+    const files::Status status = files::StatusOf(task.Job.Input.Path);
+    if (status.Type != files::Kind::Regular) return 0;
+    total += status.Size;
+  }
+  return total;
 }
 
 unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }

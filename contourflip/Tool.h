@@ -37,6 +37,9 @@ struct Task {
   std::string Problem;
 };
 
+// What the user is told of a task that did not succeed.
+std::string Failure(const Task& task, const conversion::Outcome& outcome);
+
 // A path given on the command line, '-' being the standard stream.
 conversion::Place PlaceOf(const std::string& argument);
 std::string NameOf(const std::string& argument, bool input);
@@ -51,6 +54,9 @@ struct TaskHooks {
   // Called after a task whose routine ran (it may have stopped early).
   std::function<void(const Task& task, const conversion::Outcome& outcome)> After;
 };
+
+// What the tasks that can run will read; 0 when that is not known.
+std::uint64_t InputBytes(const std::vector<Task>& tasks);
 
 // One worker per core.
 unsigned DefaultWorkers();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #endif
 
+#include "DrawCommand.h"
 #include "FileSystem.h"
 #include "OrientCommands.h"
 #include "ProgressLine.h"
@@ -53,6 +54,8 @@ static int Main(int argc, char** argv) {
   bool folderGiven = false;
   std::string orientationName;
   bool orientationGiven = false;
+  std::string drawing;
+  bool drawingGiven = false;
   bool report = false;
   bool quiet = false;
   bool optionsEnded = false;
@@ -102,7 +105,7 @@ static int Main(int argc, char** argv) {
       hasValue = true;
     }
     if (name == "--report" || name == "--quiet") return UsageError("option " + name + " takes no value");
-    if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs")
+    if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs" && name != "--draw")
       return UsageError("unknown option " + name);
     if (!hasValue) {
       if (i + 1 == argc) return UsageError("option " + name + " needs a value");
@@ -114,6 +117,9 @@ static int Main(int argc, char** argv) {
     } else if (name == "--to") {
       orientationName = value;
       orientationGiven = true;
+    } else if (name == "--draw") {
+      drawing = value;
+      drawingGiven = true;
     } else if (name == "--jobs") {
       workersText = value;
       workersGiven = true;
@@ -132,7 +138,18 @@ static int Main(int argc, char** argv) {
   if (orientationGiven && !orientation::ParseWanted(orientationName, wanted))
     return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
 
-  ProgressLine::Configure(quiet, report || (!folderGiven && paths.size() == 2 && paths[1] == "-"));
+  const bool printsToStandardOutput =
+      report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-");
+  ProgressLine::Configure(quiet, printsToStandardOutput);
+
+  if (drawingGiven) {
+    if (report) return UsageError("--draw and --report cannot be combined");
+    if (orientationGiven) return UsageError("--draw and --to cannot be combined");
+    if (folderGiven) return UsageError("--draw writes one file; --output-dir does not apply");
+    if (drawing.empty()) return UsageError("empty file name");
+    if (paths.empty()) return UsageError("no files to draw");
+    return DrawFiles(paths, drawing, forced);
+  }
 
   if (report) {
     if (orientationGiven) return UsageError("--report and --to cannot be combined");

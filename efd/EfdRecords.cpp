@@ -176,6 +176,7 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, int harmoni
 TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmonics, Transform& transform,
                           std::vector<Harmonic>& held) {
   held.clear();
+  const bool hold = output != nullptr || transform.Looks();
   double n = 0.0;
   double sum = 0.0;
   for (int h = 0; h < harmonics; ++h) {
@@ -188,11 +189,12 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
     }
     n += 1.0;
     sum += n * (written[0] * written[3] - written[1] * written[2]);
-    if (output != nullptr) {
+    if (hold) {
       if (held.size() == MaxHeldHarmonics) throw RecordTooLarge();
       held.push_back(harmonic);
     }
   }
+  if (transform.Looks()) transform.Look(held);
   bool reverse = transform.Decide(reader.RecordName(), std::numbers::pi * sum);
   if (output != nullptr)
     for (const Harmonic& row : held) WriteHarmonic(*output, row, reverse);
@@ -208,7 +210,7 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
   if (!complete) return crCoefficientsMissing;
 
   std::vector<Harmonic> held;
-  if (output != nullptr) held.reserve(std::min(static_cast<std::size_t>(std::max(header.Harmonics, 0)), ReservedHarmonics));
+  if (output != nullptr || transform.Looks()) held.reserve(std::min(static_cast<std::size_t>(std::max(header.Harmonics, 0)), ReservedHarmonics));
   for (;;) {
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;

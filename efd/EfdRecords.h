@@ -5,6 +5,7 @@
 // differ only in the transform that decides what becomes of each record.
 #include <array>
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,11 @@ public:
   // With the record's signed area, judged on its values as written
   // (EfdSignedArea): whether to reverse it.
   virtual bool Decide(std::string_view name, double area) = 0;
+  // Whether a deciding pass looks at the rows themselves (a drawing does):
+  // they are then held even with no output, and shown to Look, as read,
+  // just before Decide.
+  virtual bool Looks() const noexcept { return false; }
+  virtual void Look(std::span<const Harmonic> rows) { (void)rows; }
 };
 
 // A pass that decides holds at most this much of one record.
@@ -78,7 +84,8 @@ public:
 // input, a format error, or an output that has failed. A record cut short
 // keeps its name and complete rows (as read when they were held). Without an
 // output it reads only. Throws RecordTooLarge when a record to be decided has
-// more than MaxHeldBytes of rows and there is an output to hold them for.
+// more than MaxHeldBytes of rows and there is an output or a transform that
+// looks to hold them for.
 TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform);
 
 }  // namespace efd

@@ -4,7 +4,8 @@
 # sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh; with "desktop"
 # a light window manager and the tools that drive windows under Xvfb, for
 # scripts/focus-check.sh and scripts/screenshots.sh; with "pictures" the
-# tools that take and crop screenshots; with "windows" the mingw-w64 cross
+# tools that take and crop screenshots; with "drawing" headless Chromium, for
+# scripts/draw-examples.sh; with "windows" the mingw-w64 cross
 # compilers and Wine, for scripts/build-windows.sh and scripts/test-windows.sh.
 set -euo pipefail
 
@@ -13,13 +14,14 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   xvfb xauth fonts-dejavu-core shared-mime-info dpkg-dev
-  locales
+  locales libxml2-utils
 )
 for extra in "$@"; do
   case "$extra" in
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
     desktop) packages+=(openbox xdotool x11-utils) ;;
     pictures) packages+=(imagemagick) ;;
+    drawing) packages+=(chromium) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine openbox) ;;
     *) echo "install-deps.sh: unknown package group '$extra'" >&2; exit 2 ;;
   esac

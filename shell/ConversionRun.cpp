@@ -9,8 +9,6 @@
 
 namespace conversion {
 
-namespace {
-
 Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
   switch (reader.FailureKind()) {
   case TTokenReader::Failure::LongWord:
@@ -22,6 +20,8 @@ Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
   }
   return result == crDone ? Ending::Done : Ending::FormatError;
 }
+
+namespace {
 
 // The words of the one Reason an outcome carries.
 std::string ReasonOf(const Outcome& outcome) {
@@ -49,12 +49,12 @@ std::string ReasonOf(const Outcome& outcome) {
   return {};
 }
 
-Outcome Ended(Outcome outcome) {
+}  // namespace
+
+Outcome Worded(Outcome outcome) {
   outcome.Reason = ReasonOf(outcome);
   return outcome;
 }
-
-}  // namespace
 
 Converted Convert(const Job& job, const Routine& routine, const RunOptions& options) {
   Converted converted;
@@ -62,14 +62,14 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   Source source;
   if (!source.Open(job.Input, outcome.SystemError)) {
     outcome.End = Ending::InputNotOpened;
-    outcome = Ended(std::move(outcome));
+    outcome = Worded(std::move(outcome));
     return converted;
   }
   // Created, or emptied, only once the input is open.
   auto target = std::make_unique<Target>();
   if (!target->Open(job.Output, outcome.SystemError)) {
     outcome.End = Ending::OutputNotOpened;
-    outcome = Ended(std::move(outcome));
+    outcome = Worded(std::move(outcome));
     return converted;
   }
   source.SetProgress(options.Progress);
@@ -109,7 +109,7 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
     converted.Output = std::move(target);
   else
     target->Discard();
-  outcome = Ended(std::move(outcome));
+  outcome = Worded(std::move(outcome));
   return converted;
 }
 
@@ -156,7 +156,7 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     if (converted.Output == nullptr) continue;
     converted.Output->Discard();
     converted.Output.reset();
-    converted.State = Ended(std::move(converted.State));
+    converted.State = Worded(std::move(converted.State));
   }
 }
 

@@ -54,6 +54,11 @@ struct Outcome {
   }
 };
 
+// How a routine that returned result ended, the reader's failure first.
+Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept;
+// The outcome with its Reason worded for its ending, as a run words it.
+Outcome Worded(Outcome outcome);
+
 struct RunOptions {
   // After every block read: the bytes read so far and the input's size (0
   // when unknown). Returning false cancels the run.
