@@ -362,6 +362,12 @@ TEST_F(Drawing, TheOutputIsReplacedWholeAndIsNeverAnInput) {
     TCommandResult full = Run("--draw /dev/full " + In("in.chc"));
     EXPECT_EQ(full.Exit, 1);
     EXPECT_EQ(full.Err, "contourflip: /dev/full: Cannot write your output file: No space left on device\n");
+    // Reading a process's memory at address 0 fails: nothing complete was
+    // drawn, and the old picture stays.
+    TCommandResult unread = Run("--draw " + In("old.svg") + " " + In("in.chc") + " --format chc /proc/self/mem");
+    EXPECT_EQ(unread.Exit, 1);
+    EXPECT_EQ(unread.Err, "contourflip: cannot read input file /proc/self/mem: Input/output error\n");
+    EXPECT_EQ(ReadFile(Folder / "old.svg"), "old");
   }
 
   // Drawn, the old output is replaced, and nothing else is left beside it.
