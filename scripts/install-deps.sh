@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev libgl-dev
   xvfb xauth fonts-dejavu-core shared-mime-info dpkg-dev
   locales
+  xfsprogs e2fsprogs fuse3 python3-fusepy acl attr
 )
 for extra in "$@"; do
   case "$extra" in
