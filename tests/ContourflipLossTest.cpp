@@ -409,20 +409,21 @@ TEST_F(ContourflipLoss, OutputsThatTheFileSystemMakesOneFileAreCaught) {
 
 // A batch interrupted by SIGINT or SIGTERM at any moment leaves every output
 // old or new and whole, and no temporary file, even one that a worker began
-// while the signal was being handled. Repeated, since that moment is short.
+// while the signal was being handled. That moment is short: the batches are
+// run in pairs, each into a folder of its own, over and over.
 TEST_F(ContourflipLoss, AnInterruptedBatchLeavesNoTemporaryFile) {
   constexpr int Inputs = 50;
+  constexpr int AtOnce = 2;
   const fs::path in = Scratch.Path / "in";
-  const fs::path out = Scratch.Path / "out";
   fs::create_directory(in);
-  std::vector<std::string> command{Tool, "-j", "2", "--output-dir", out.string()};
+  std::vector<std::string> inputs;
   std::map<std::string, std::string> converted;
   for (int i = 0; i < Inputs; ++i) {
     const std::string name = "in" + std::to_string(i) + ".chc";
     const std::string input = GeneratedChain(5, i + 1);
     WriteFile((in / name).string(), input);
     converted[name] = Converted(Scratch, input);
-    command.push_back((in / name).string());
+    inputs.push_back((in / name).string());
   }
 
   std::random_device seed;
@@ -430,29 +431,39 @@ TEST_F(ContourflipLoss, AnInterruptedBatchLeavesNoTemporaryFile) {
   SCOPED_TRACE("seed " + std::to_string(start));
   std::mt19937 random(start);
   const auto until = std::chrono::steady_clock::now() + 15s;
-  for (int runs = 0; runs < 200 && std::chrono::steady_clock::now() < until; ++runs) {
-    fs::remove_all(out);
-    fs::create_directory(out);
-    // Older outputs for half of them: those are replaced through a file
-    // beside them.
-    for (int i = 0; i < Inputs; i += 2) WriteFile((out / ("in" + std::to_string(i) + ".chc")).string(), KeptOutput);
-    const int signal = runs % 2 == 0 ? SIGINT : SIGTERM;
-    {
-      TChild run(command);
-      // Stopped once it is at work, a little later each time.
+  for (int round = 0; round < 150 && std::chrono::steady_clock::now() < until; ++round) {
+    const int signal = round % 2 == 0 ? SIGINT : SIGTERM;
+    std::vector<fs::path> outs;
+    std::vector<std::unique_ptr<TChild>> runs;
+    for (int k = 0; k < AtOnce; ++k) {
+      const fs::path out = Scratch.Path / ("out" + std::to_string(k));
+      fs::remove_all(out);
+      fs::create_directory(out);
+      // Older outputs for half of them: those are replaced through a file
+      // beside them.
+      for (int i = 0; i < Inputs; i += 2) WriteFile((out / ("in" + std::to_string(i) + ".chc")).string(), KeptOutput);
+      std::vector<std::string> command{Tool, "-j", "2", "--output-dir", out.string()};
+      command.insert(command.end(), inputs.begin(), inputs.end());
+      runs.push_back(std::make_unique<TChild>(command));
+      outs.push_back(out);
+    }
+    for (int k = 0; k < AtOnce; ++k) {
+      // Stopped once it is at work, a random moment later.
       const auto given = std::chrono::steady_clock::now();
-      while (run.Running() && std::distance(fs::directory_iterator(out), fs::directory_iterator()) <= Inputs / 2 &&
-             std::chrono::steady_clock::now() < given + 5s) {
+      while (runs[k]->Running() && std::chrono::steady_clock::now() < given + 5s &&
+             std::distance(fs::directory_iterator(outs[k]), fs::directory_iterator()) <= Inputs / 2) {
       }
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
-      ::kill(run.Pid, signal);
-      run.Wait();
+      ::kill(runs[k]->Pid, signal);
     }
-    for (const auto& [name, content] : Listing(out)) {
-      const auto expected = converted.find(name);
-      ASSERT_NE(expected, converted.end()) << "run " << runs << " (" << strsignal(signal) << ") left " << name;
-      ASSERT_TRUE(content == expected->second || content == KeptOutput)
-          << "run " << runs << " (" << strsignal(signal) << ") cut " << name;
+    for (int k = 0; k < AtOnce; ++k) {
+      runs[k]->Wait();
+      for (const auto& [name, content] : Listing(outs[k])) {
+        const auto expected = converted.find(name);
+        ASSERT_NE(expected, converted.end()) << "round " << round << " (" << strsignal(signal) << ") left " << name;
+        ASSERT_TRUE(content == expected->second || content == KeptOutput)
+            << "round " << round << " (" << strsignal(signal) << ") cut " << name;
+      }
     }
   }
 }
