@@ -139,25 +139,56 @@ bool RoutineRan(const conversion::Outcome& outcome) {
          outcome.End != Ending::InputNotOpened && outcome.End != Ending::OutputNotOpened;
 }
 
+// How many bytes the UTF-8 character at the start of text has; 0 when they
+// are none that UTF-8 allows: cut short, too long a form for the character,
+// a surrogate, or beyond U+10FFFF.
+std::size_t Utf8Length(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  // The second byte's range narrows where the lead alone would allow a
+  // forbidden form.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return length;
+}
+
 }  // namespace
 
 std::string Escaped(std::string_view text) {
   static constexpr char Hex[] = "0123456789abcdef";
-  auto control = [](char c) {
+  auto printable = [](char c) {
     auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
+    return byte >= 0x20 && byte < 0x7F;
   };
-  if (std::none_of(text.begin(), text.end(), control)) return std::string(text);
+  if (std::all_of(text.begin(), text.end(), printable)) return std::string(text);
   std::string escaped;
   escaped.reserve(text.size());
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (control(c)) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    const std::size_t length = byte >= 0x80 ? Utf8Length(text.substr(at)) : printable(text[at]) ? 1 : 0;
+    if (length != 0) {
+      escaped.append(text.substr(at, length));
+      at += length;
+    } else {
       escaped += "\\x";
       escaped += Hex[byte >> 4];
       escaped += Hex[byte & 0xF];
-    } else {
-      escaped += c;
+      ++at;
     }
   }
   return escaped;
@@ -256,6 +287,9 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
       ++failed;
       return;
     }
+    // An output put in place whole and then taken by an earlier job's, which
+    // the file system makes the same file, was not converted after all.
+    if (std::string by; slot.Outcome.Succeeded() && outputs.Taken(i, by)) conversion::TellTaken(slot.Outcome, by);
     // Messages go on a line of their own, never into the progress line.
     if (!slot.Outcome.Succeeded()) {
       progress.WriteAbove([&] { Complain(Failure(tasks[i], slot.Outcome)); });
@@ -310,7 +344,7 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
       if (slot.Problem.empty()) {
         try {
           conversion::Converted converted =
-              conversion::Convert(tasks[i].Job, slot.Routine, {progress.ForInput(), &outputs});
+              conversion::Convert(tasks[i].Job, slot.Routine, {progress.ForInput(), &outputs, i});
           if (converted.Output != nullptr) {
             group.reserve(groupSize);
             held.reserve(groupSize);

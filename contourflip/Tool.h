@@ -16,8 +16,9 @@ extern const std::string_view Usage;
 
 enum class Exit { Success = 0, Failure = 1, Usage = 2 };
 
-// Control bytes as \xHH, so that a name never cuts a message short or
-// writes raw bytes to the terminal.
+// Control bytes, and bytes that are no UTF-8 character, as \xHH, so that a
+// name never cuts a message short or writes raw bytes to the terminal (0x9B
+// alone starts a command on many); UTF-8 stays as it is.
 std::string Escaped(std::string_view text);
 
 // "contourflip: text" on standard error.

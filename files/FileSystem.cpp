@@ -101,7 +101,14 @@ FileKey KeyFrom(const Status& status) {
   FileKey key;
   switch (status.Type) {
   case Kind::Device:
-    key.Comparable = false;
+    if (status.BlockDevice == 0) {
+      key.Comparable = false;
+    } else {
+      // By the device's number, with a node no file has, so that the disk is
+      // never taken for a file on it.
+      key.Exists = true;
+      key.Id = {status.BlockDevice, ~std::uint64_t{0}};
+    }
     break;
   case Kind::Missing:
     break;

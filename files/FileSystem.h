@@ -61,6 +61,9 @@ struct Status {
   std::uint32_t Group = 0;
   std::uint64_t Size = 0;
   int Error = 0;  // why it is Missing
+  // A block device's number, the same through every node that names it (0
+  // for anything else): one disk, however it is reached.
+  std::uint64_t BlockDevice = 0;
 };
 
 // Follows links.
@@ -176,7 +179,8 @@ std::string FollowLinks(const std::string& path, Status* status = nullptr);
 // else by its path with the folders that exist resolved, so that "link/.."
 // goes where the system would go and not where the text suggests.
 struct FileKey {
-  // Devices such as a terminal or /dev/null may be read and written at once.
+  // Character devices such as a terminal or /dev/null may be read and
+  // written at once.
   bool Comparable = true;
   bool Exists = false;
   Identity Id;

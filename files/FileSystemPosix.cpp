@@ -39,6 +39,7 @@ Status FromStat(const struct stat& info) noexcept {
   status.Owner = info.st_uid;
   status.Group = info.st_gid;
   status.Size = static_cast<std::uint64_t>(info.st_size);
+  if (S_ISBLK(info.st_mode)) status.BlockDevice = static_cast<std::uint64_t>(info.st_rdev);
   return status;
 }
 

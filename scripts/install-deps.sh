@@ -15,6 +15,7 @@ packages=(
   qt6-base-dev libgl-dev
   xvfb xauth fonts-dejavu-core shared-mime-info dpkg-dev
   locales libxml2-utils
+  xfsprogs e2fsprogs fuse3 python3-fusepy acl attr
 )
 for extra in "$@"; do
   case "$extra" in

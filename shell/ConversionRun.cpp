@@ -1,6 +1,7 @@
 #include "ConversionRun.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <string>
@@ -58,6 +59,7 @@ Outcome Worded(Outcome outcome) {
 
 Converted Convert(const Job& job, const Routine& routine, const RunOptions& options) {
   Converted converted;
+  converted.Order = options.Order;
   Outcome& outcome = converted.State;
   Source source;
   if (!source.Open(job.Input, outcome.SystemError)) {
@@ -134,10 +136,11 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     std::string earlier;
     if (!flushed) {
       failed(converted, Ending::WriteError, flushError);
-    } else if (!converted.Output->TakePlace(error, claims, earlier)) {
-      failed(converted, earlier.empty() ? Ending::WriteError : Ending::OutputTaken, error);
-      if (!earlier.empty())
-        converted.State.Reason = "the file system makes it one file with " + earlier + ", an output of this run";
+    } else if (!converted.Output->TakePlace(error, claims, converted.Order, earlier)) {
+      if (earlier.empty())
+        failed(converted, Ending::WriteError, error);
+      else
+        TellTaken(converted.State, earlier);
     } else if (std::string folder = converted.Output->Folder(); !folder.empty()) {
       folders.push_back(std::move(folder));
     }
@@ -158,6 +161,12 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     converted.Output.reset();
     converted.State = Worded(std::move(converted.State));
   }
+}
+
+void TellTaken(Outcome& outcome, const std::string& by) {
+  outcome.End = Ending::OutputTaken;
+  outcome.SystemError = EEXIST;
+  outcome.Reason = "the file system makes it one file with " + by + ", an output of this run";
 }
 
 Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {

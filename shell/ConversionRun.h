@@ -63,8 +63,10 @@ struct RunOptions {
   // After every block read: the bytes read so far and the input's size (0
   // when unknown). Returning false cancels the run.
   Source::TProgress Progress;
-  // The outputs of the run so far, for a run of many jobs.
+  // The outputs of the run so far, for a run of many jobs, and where this
+  // job stands among them.
   Claims* Outputs = nullptr;
+  std::size_t Order = 0;
 };
 
 // A job: where it reads, and where it writes.
@@ -83,12 +85,16 @@ Outcome Run(const Job& job, const Routine& routine, const RunOptions& options = 
 struct Converted {
   Outcome State;
   std::unique_ptr<Target> Output;
+  std::size_t Order = 0;
 };
 Converted Convert(const Job& job, const Routine& routine, const RunOptions& options = {});
 // Puts each output of the group in place and gives each its outcome; the
 // outputs are flushed together, with one wait for all where the system
 // can, and each folder once.
 void PutInPlace(std::span<Converted> group, Claims* claims);
+// The outcome of a job of a run whose output a job before it took later
+// (Claims), as it is told.
+void TellTaken(Outcome& outcome, const std::string& by);
 
 // One press of Convert: nothing when a path is empty, SameFile when the
 // output is the input, otherwise Run.

@@ -80,18 +80,29 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool Claims::PutInPlace(const std::string& path, const std::string& name, const files::Identity& made,
-                        const std::function<bool()>& put, std::string& earlier) {
+bool Claims::PutInPlace(const std::string& path, const std::string& name, std::size_t order,
+                        const files::Identity& made, const std::function<bool()>& put, std::string& earlier) {
   std::lock_guard lock(Lock);
   const files::Status there = files::StatusOf(path);
-  if (there.Type != files::Kind::Missing) {
-    if (auto found = Placed.find(there.Id); found != Placed.end()) {
-      earlier = found->second;
-      return false;
-    }
+  auto found = there.Type == files::Kind::Missing ? Placed.end() : Placed.find(there.Id);
+  if (found != Placed.end() && found->second.Order < order) {
+    earlier = found->second.Name;
+    return false;
   }
   if (!put()) return false;
-  Placed.emplace(made, name);
+  if (found != Placed.end()) {
+    TakenFrom[found->second.Order] = name;
+    Placed.erase(found);
+  }
+  Placed[made] = {order, name};
+  return true;
+}
+
+bool Claims::Taken(std::size_t order, std::string& by) {
+  std::lock_guard lock(Lock);
+  auto found = TakenFrom.find(order);
+  if (found == TakenFrom.end()) return false;
+  by = found->second;
   return true;
 }
 
@@ -219,7 +230,7 @@ files::Handle* Target::Unflushed() noexcept {
   return Kind == Way::Unnamed || Kind == Way::Beside ? &File : nullptr;
 }
 
-bool Target::TakePlace(int& error, Claims* claims, std::string& earlier) noexcept {
+bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::string& earlier) noexcept {
   if (Kind == Way::InPlace) {
     if (File.Close()) return true;
     error = File.Error();
@@ -235,7 +246,7 @@ bool Target::TakePlace(int& error, Claims* claims, std::string& earlier) noexcep
       put = [&] { return PutInPlace(error); };
     }
     if (claims == nullptr) return put();
-    if (claims->PutInPlace(Final, Final, made, put, earlier)) return true;
+    if (claims->PutInPlace(Final, Final, order, made, put, earlier)) return true;
     if (!earlier.empty()) error = EEXIST;
   } catch (const std::bad_alloc&) {
     error = ENOMEM;

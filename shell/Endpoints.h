@@ -65,19 +65,28 @@ private:
 
 // The outputs that one run has put in place, by what the system says each
 // is. The file system may make two names one file (by letter case, Unicode
-// normalisation or short names) where no name says so: the second output
-// is then caught before it replaces the first. Shared by the workers.
+// normalisation or short names) where no name says so: of two such
+// outputs, the one of the earlier job is kept, whichever is put in place
+// first, and the other is told that it was not. Shared by the workers.
 class Claims {
 public:
-  // Under one lock: when path names a file that an earlier call put in
-  // place, false with that call's name in earlier; otherwise whatever put
-  // returns, the file it made (made) being claimed for name when it did.
-  bool PutInPlace(const std::string& path, const std::string& name, const files::Identity& made,
+  // Under one lock: when path names a file that an earlier job (by order)
+  // put in place, false with that job's name in earlier; otherwise whatever
+  // put returns, the file it made (made) being claimed for the job when it
+  // did, taken from a later job that had claimed it.
+  bool PutInPlace(const std::string& path, const std::string& name, std::size_t order, const files::Identity& made,
                   const std::function<bool()>& put, std::string& earlier);
+  // Whether a later job took the output of the job of order, and its name.
+  bool Taken(std::size_t order, std::string& by);
 
 private:
+  struct Claim {
+    std::size_t Order;
+    std::string Name;
+  };
   std::mutex Lock;
-  std::unordered_map<files::Identity, std::string, files::IdentityHash> Placed;
+  std::unordered_map<files::Identity, Claim, files::IdentityHash> Placed;
+  std::unordered_map<std::size_t, std::string> TakenFrom;
 };
 
 // Writes the output into a file that replaces the old one only when Commit
@@ -115,7 +124,7 @@ public:
   // one's name in earlier), then its folder is flushed (Folder, empty when
   // there is none to flush).
   files::Handle* Unflushed() noexcept;
-  bool TakePlace(int& error, Claims* claims, std::string& earlier) noexcept;
+  bool TakePlace(int& error, Claims* claims, std::size_t order, std::string& earlier) noexcept;
   std::string Folder() const;
   // Leaves the old output as it was, or closes the output put in place.
   void Discard() noexcept;

@@ -43,7 +43,8 @@ const std::string KeptOutput = "an earlier output\n";
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::u8string relative = fs::relative(entry.path(), root).generic_u8string();
+    // Compared as text: resolving a loop of links would fail.
+    const std::u8string relative = entry.path().lexically_relative(root).generic_u8string();
     std::string name(relative.begin(), relative.end());
     if (name.starts_with(".std")) continue;  // where RunCommand keeps what was printed
     if (entry.is_symlink())
@@ -66,6 +67,7 @@ public:
     WriteFile(Folder / "kept.nef", KeptOutput);
     WriteFile(Folder / "plain", "");
     WriteFile(Folder / "ctrl.chc", std::string("a\x01\x00z 1 2 3", 10));
+    WriteFile(Folder / "utf.chc", "a\x9b\xc3\xa4 1 2 3");
     fs::create_directory(Folder.Path / "folder.nef");
     fs::create_hard_link(Folder.Path / "in.nef", Folder.Path / "hard.nef");
     if (SymbolicLinks) {
@@ -73,6 +75,13 @@ public:
       fs::create_directory_symlink(".", Folder.Path / "alias");
       fs::create_symlink("removed.nef", Folder.Path / "dangling.nef");
       fs::create_directory_symlink("far/deep", Folder.Path / "link");
+      // Links the system gives up on: a loop, and a chain one longer than
+      // it follows (40 on Linux).
+      fs::create_symlink("loop-b.nef", Folder.Path / "loop-a.nef");
+      fs::create_symlink("loop-a.nef", Folder.Path / "loop-b.nef");
+      for (int i = 0; i <= 40; ++i)
+        fs::create_symlink("chain" + std::to_string(i + 1) + ".nef",
+                           Folder.Path / ("chain" + std::to_string(i) + ".nef"));
     }
     fs::create_directories(Folder.Path / "sub");
     WriteFile(Folder / "sub/in.nef", OtherNef);
@@ -193,6 +202,20 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
       {{"@/gone.nef", "kept.nef"}, "contourflip: cannot open input file @/gone.nef: No such file or directory\n"},
       {{"--output-dir", "folder.nef", "gone.nef"},
        "contourflip: cannot open input file gone.nef: No such file or directory\n"},
+      // Reading fails part-way (here at once): the old output stays, a new
+      // one is not made.
+      {{"--format", "nef", "/proc/self/mem", "kept.nef"},
+       "contourflip: cannot read input file /proc/self/mem: Input/output error\n", {}, 1, "", "", NoProc},
+      {{"--format", "nef", "/proc/self/mem", "new.nef"},
+       "contourflip: cannot read input file /proc/self/mem: Input/output error\n", {}, 1, "", "", NoProc},
+      // An output the system cannot resolve fails with its reason; the links
+      // stay links.
+      {{"in.nef", "loop-a.nef"},
+       "contourflip: cannot create output file loop-a.nef: Too many levels of symbolic links\n", {}, 1, "", "",
+       NoSymbolicLinks},
+      {{"in.nef", "chain0.nef"},
+       "contourflip: cannot create output file chain0.nef: Too many levels of symbolic links\n", {}, 1, "", "",
+       NoSymbolicLinks},
       // The output is the input under another name.
       {{"in.nef", "symbolic.nef"}, "contourflip: in.nef: " + SameFile + " (symbolic.nef)\n", {}, 1, "", "",
        NoSymbolicLinks},
@@ -230,6 +253,15 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
       {{"ctrl.chc", "out.chc"},
        "contourflip: ctrl.chc:1: Cannot find size and starting-point data! (record a\\x01\\x00z)\n",
        {{"out.chc", std::string("a\x01\x00z 1 2 3", 10)}}},
+      // So are bytes that are not UTF-8, which a terminal may take for the
+      // start of a command (0x9B); UTF-8 is shown as it is.
+      {{"bad\x9b.nef", "out.nef"},
+       "contourflip: cannot open input file bad\\x9b.nef: No such file or directory\n", {}, 1, "", "", NoRawNames},
+      {{"blatt-\xc3\xa4.nef", "out.nef"},
+       "contourflip: cannot open input file blatt-\xc3\xa4.nef: No such file or directory\n"},
+      {{"utf.chc", "out.chc"},
+       "contourflip: utf.chc:1: Cannot find size and starting-point data! (record a\\x9b\xc3\xa4)\n",
+       {{"out.chc", "a\x9b\xc3\xa4 1 2 3"}}},
   };
   for (const TCase& c : cases) {
     if (OnWindows && c.WindowsLacks != nullptr) continue;
@@ -551,6 +583,76 @@ TEST(ContourflipFaults, AnInterruptedRunLeavesNoNewOutput) {
     int status = run.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_TRUE(fs::is_empty(folder.Path));
+  }
+}
+
+// Over an existing output too nothing is left, even after SIGKILL, at any
+// point of the run: the old output stays whole.
+TEST(ContourflipFaults, AKilledRunLeavesTheOldOutputWhole) {
+  const std::string input = GeneratedChain(20000, 3);
+  for (std::size_t fed : {input.size() / 4, input.size() / 2, input.size() - 100}) {
+    SCOPED_TRACE(fed);
+    TTempFolder folder;
+    WriteFile(folder / "out.chc", KeptOutput);
+    TFedRun run(folder.Path.string(), {"--format", "chc", "-", "out.chc"});
+    // Far more than a pipe holds: once written, the run is writing its
+    // output, wherever it keeps it.
+    run.Write(std::string_view(input).substr(0, fed));
+    ::kill(run.Child, SIGKILL);
+    run.Wait();
+    std::string names;
+    for (const auto& [name, content] : Snapshot(folder.Path))
+      names += name + (content == KeptOutput ? " (old) " : " ");
+    EXPECT_EQ(names, "out.chc (old) ");
+  }
+}
+
+// A file-size limit (ulimit -f) is a write error like a full disk: told, and
+// the old output kept; a new output is not made.
+TEST(ContourflipFaults, AFileSizeLimitIsAWriteError) {
+  TTempFolder folder;
+  WriteFile(folder / "in.chc", GeneratedChain(20000, 3));
+  WriteFile(folder / "kept.chc", KeptOutput);
+  for (const char* output : {"kept.chc", "new.chc"}) {
+    SCOPED_TRACE(output);
+    // 100 blocks, 50 or 100 KB as the shell counts them, of an output of 2 MB.
+    TCommandResult result = RunCommand(folder, "cd " + Quoted(folder.Path.string()) + " && ulimit -f 100 && " +
+                                                   Quoted(Tool) + " in.chc " + output);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_NE(result.Err.find(std::string("contourflip: ") + output +
+                              ": Cannot write your output file: File too large\n"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(ReadFile(folder / "kept.chc"), KeptOutput);
+    EXPECT_FALSE(fs::exists(folder.Path / "new.chc"));
+    EXPECT_FALSE(TemporaryFileIn(folder.Path));
+  }
+}
+
+// The names of the standard streams are the streams, whatever they are: here
+// a pipe.
+TEST(ContourflipFaults, TheStandardStreamsByNameAreTheStreams) {
+  struct TCase {
+    const char* Output;
+    // Where the tool's standard error goes.
+    const char* Errors;
+  };
+  const TCase cases[] = {
+      {"/dev/stdout", "2>.messages"},
+      {"/dev/fd/1", "2>.messages"},
+      {"/dev/stderr", "2>&1"},
+      {"/dev/fd/2", "2>&1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Output);
+    TTempFolder folder;
+    WriteFile(folder / "in.nef", NefInput);
+    TCommandResult result =
+        RunCommand(folder, "cd " + Quoted(folder.Path.string()) + " && { " + Quoted(Tool) + " in.nef " + c.Output +
+                               " " + c.Errors + "; echo $? >.exit; } | cat");
+    EXPECT_EQ(result.Out, NefConverted);
+    EXPECT_EQ(ReadFile(folder / ".exit"), "0\n");
+    EXPECT_EQ(ReadFile(folder / ".messages"), "");
   }
 }
 

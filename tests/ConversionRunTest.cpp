@@ -308,8 +308,10 @@ TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotPutInPlace) {
   conversion::Claims claims;
   conversion::Converted first = conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / "first.nef")},
                                                     ReverseEfdFile);
+  conversion::RunOptions later;
+  later.Order = 1;
   conversion::Converted second = conversion::Convert(
-      {Place::File(Folder / "other.nef"), Place::File(Folder / "second.nef")}, ReverseEfdFile);
+      {Place::File(Folder / "other.nef"), Place::File(Folder / "second.nef")}, ReverseEfdFile, later);
   conversion::PutInPlace({&first, 1}, &claims);
   EXPECT_EQ(first.State.End, Ending::Done);
   fs::create_symlink("first.nef", Folder / "second.nef");
@@ -318,6 +320,32 @@ TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotPutInPlace) {
   EXPECT_NE(second.State.Reason.find(Folder / "first.nef"), std::string::npos) << second.State.Reason;
   EXPECT_EQ(ReadFile(Folder / "first.nef"), NefOutput);
   EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"first.nef", "in.nef", "other.nef", "second.nef"}));
+}
+
+// Whichever is put in place first, the earlier job's output is the one
+// kept: the same command gives the same files.
+TEST_F(ConversionRun, OfTwoOutputsThatAreOneFileTheEarlierJobsIsKept) {
+  if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
+  WriteFile(Folder / "in.nef", NefInput);
+  WriteFile(Folder / "other.nef", "#HARMO 1\r\nother 2 0 0 2\r\n");
+  conversion::Claims claims;
+  conversion::RunOptions earlier;
+  earlier.Order = 0;
+  conversion::RunOptions later;
+  later.Order = 1;
+  conversion::Converted first =
+      conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / "first.nef")}, ReverseEfdFile, earlier);
+  conversion::Converted second = conversion::Convert(
+      {Place::File(Folder / "other.nef"), Place::File(Folder / "second.nef")}, ReverseEfdFile, later);
+  conversion::PutInPlace({&second, 1}, &claims);
+  fs::create_symlink("second.nef", Folder / "first.nef");
+  conversion::PutInPlace({&first, 1}, &claims);
+  EXPECT_EQ(first.State.End, Ending::Done);
+  std::string by;
+  ASSERT_TRUE(claims.Taken(1, by));
+  EXPECT_EQ(by, Folder / "first.nef");
+  EXPECT_FALSE(claims.Taken(0, by));
+  EXPECT_EQ(ReadFile(Folder / "first.nef"), NefOutput);
 }
 
 // Many outputs put in place together, flushed with one wait, each in its

@@ -17,3 +17,6 @@ inline constexpr const char* NoSymbolicLinks = "creating symbolic links needs a 
 // Windows has no device that is always full, no /proc, no signals and no
 // ulimit.
 inline constexpr const char* NoFullDevice = "Windows has no device like /dev/full that fails every write";
+inline constexpr const char* NoProc = "Windows has no /proc/self/mem, which fails every read";
+// Names on Windows are UTF-16: no byte that is not UTF-8 reaches a message.
+inline constexpr const char* NoRawNames = "Windows names are UTF-16 and hold no raw bytes";

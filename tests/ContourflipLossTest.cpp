@@ -1,0 +1,561 @@
+// contourflip where losing a file takes more than a folder to show: file
+// systems on loop images, shut down as a power cut would; a folder nobody may
+// create files in; a folder that folds letter case; ACLs; block devices; and
+// batches stopped at random moments. Most need root; a test whose scene the
+// machine cannot set up skips and says why. Linux only.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunCommand.h"
+#include "TempFolder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string Tool = CONTOURFLIP_PATH;
+const std::string CaseFoldingScript = CASEFOLD_FS_PATH;
+
+const std::string NefInput = "#HARMO 1\nleaf 0.5 0.25 -1 2\n";
+const std::string NefConverted = "#HARMO 1\r\nleaf\r\n  5.0000000e-01 -2.5000000e-01 -1.0000000e+00 -2.0000000e+00\r\n";
+const std::string OtherNef = "#HARMO 1\nother 1 2 3 4\n";
+const std::string KeptOutput = "an earlier output\n";
+const std::string SameFile = "Cannot over-write your input file by your output file";
+
+// A command's exit code; what it prints is thrown away.
+int Quietly(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// From the kernel's table: a file system that was shut down answers no
+// question about its files, its root included.
+bool Mounted(const fs::path& folder) {
+  std::ifstream table("/proc/self/mounts");
+  for (std::string device, point, rest; table >> device >> point && std::getline(table, rest);)
+    if (point == folder.string()) return true;
+  return false;
+}
+
+// Unmounts, waiting a little for a process that still holds a file there,
+// and detaches the mount at last, so that no test leaves one behind.
+void Unmount(const fs::path& folder) {
+  for (int i = 0; i < 50 && Mounted(folder); ++i) {
+    if (Quietly("umount " + Quoted(folder.string())) == 0) return;
+    std::this_thread::sleep_for(100ms);
+  }
+  if (Mounted(folder)) Quietly("umount -l " + Quoted(folder.string()));
+}
+
+// A chc file of many records, all different.
+std::string GeneratedChain(int records, int seed) {
+  std::string text;
+  for (int r = 0; r < records; ++r) {
+    text += 'c' + std::to_string(seed) + '_' + std::to_string(r) + " 64 48 10 12";
+    for (int i = 0; i < 40; ++i) {
+      text += ' ';
+      text += static_cast<char>('0' + (r + i * seed) % 8);
+    }
+    text += " -1\n";
+  }
+  return text;
+}
+
+// What the tool makes of a chc file, converted where nothing gets in the way.
+std::string Converted(const TTempFolder& scratch, const std::string& input) {
+  WriteFile(scratch / ".converted-in.chc", input);
+  RunCommand(scratch, Quoted(Tool) + " " + Quoted(scratch / ".converted-in.chc") + " " +
+                          Quoted(scratch / ".converted-out.chc"));
+  std::string converted = ReadFile(scratch / ".converted-out.chc");
+  fs::remove(scratch.Path / ".converted-in.chc");
+  fs::remove(scratch.Path / ".converted-out.chc");
+  return converted;
+}
+
+// The names in a folder, with what each holds.
+std::map<std::string, std::string> Listing(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder))
+    entries[entry.path().filename().string()] = entry.is_symlink() ? "link" : ReadFile(entry.path().string());
+  return entries;
+}
+
+// The names of a listing with the size of each, for a message.
+std::string Shown(const std::map<std::string, std::string>& listing) {
+  std::string text;
+  for (const auto& [name, content] : listing) text += name + " (" + std::to_string(content.size()) + " bytes) ";
+  return text;
+}
+
+// A program started in the background, with the default action for every
+// signal; its standard input a pipe the test feeds, its output and errors
+// into a file.
+class TChild {
+public:
+  TChild(std::vector<std::string> argv, const std::string& log = "/dev/null") {
+    // A child that ends before it has read all it is fed must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, signal);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const int failed = ::posix_spawn(&Pid, pointers[0], &actions, &attributes, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[0]);
+    Feed = ends[1];
+    if (failed != 0) throw std::runtime_error("posix_spawn");
+  }
+  // A shell command line, the shell replaced by its last program.
+  static std::unique_ptr<TChild> Shell(const std::string& commandLine, const std::string& log = "/dev/null") {
+    return std::make_unique<TChild>(std::vector<std::string>{"/bin/sh", "-c", commandLine}, log);
+  }
+  ~TChild() {
+    CloseInput();
+    if (Running()) ::kill(Pid, SIGKILL);
+    Wait();
+  }
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+
+  void Write(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t written = ::write(Feed, text.data(), text.size());
+      if (written <= 0) return;
+      text.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  void CloseInput() {
+    if (Feed >= 0) ::close(Feed);
+    Feed = -1;
+  }
+  bool Running() {
+    if (!Ended && ::waitpid(Pid, &Status, WNOHANG) == Pid) Ended = true;
+    return !Ended;
+  }
+  // The raw wait status.
+  int Wait() {
+    if (!Ended && ::waitpid(Pid, &Status, 0) == Pid) Ended = true;
+    return Status;
+  }
+
+  pid_t Pid = -1;
+
+private:
+  int Feed = -1;
+  int Status = 0;
+  bool Ended = false;
+};
+
+// A fresh file system in an image file, mounted through a loop device while
+// it lives.
+class TImage {
+public:
+  explicit TImage(const std::string& type) {
+    fs::create_directory(Mount);
+    Made = Quietly("truncate -s 300M " + Quoted(Image) + " && mkfs." + type + " -q " + Quoted(Image)) == 0 &&
+           MountIt();
+  }
+  ~TImage() { Release(); }
+  TImage(const TImage&) = delete;
+  TImage& operator=(const TImage&) = delete;
+
+  bool MountIt() { return Quietly("mount -o loop " + Quoted(Image) + " " + Quoted(Mount.string())) == 0; }
+  bool Remount() {
+    Unmount(Mount);
+    return MountIt();
+  }
+  // A folder in which no file can be made, not even by root, while the files
+  // in it stay writable.
+  bool Lock(const fs::path& folder) {
+    if (Quietly("chattr +i " + Quoted(folder.string())) != 0) return false;
+    Locked.push_back(folder);
+    return true;
+  }
+  void Release() {
+    for (const fs::path& folder : Locked) Quietly("chattr -i " + Quoted(folder.string()));
+    Locked.clear();
+    Unmount(Mount);
+  }
+
+  TTempFolder Scratch;
+  const std::string Image = Scratch / "image";
+  const fs::path Mount = Scratch.Path / "mount";
+  bool Made = false;
+
+private:
+  std::vector<fs::path> Locked;
+};
+
+class ContourflipLoss : public ::testing::Test {
+protected:
+  // A fresh image of the type, mounted; false with the reason in Why when
+  // the machine cannot.
+  bool MountImage(const std::string& type) {
+    if (::geteuid() != 0) {
+      Why = "mounting an image takes root";
+      return false;
+    }
+    Image = std::make_unique<TImage>(type);
+    if (Image->Made) return true;
+    Why = "cannot make and mount an " + type + " image through a loop device here";
+    Image.reset();
+    return false;
+  }
+  void TearDown() override { Image.reset(); }
+
+  // The tool in a folder, with its arguments as a shell reads them.
+  TCommandResult Run(const fs::path& folder, const std::string& arguments, const std::string& environment = "") {
+    return RunCommand(Scratch, "cd " + Quoted(folder.string()) + " && " + environment + " " + Quoted(Tool) + " " +
+                                   arguments);
+  }
+
+  // The inputs, and what the runs printed.
+  TTempFolder Scratch;
+  std::unique_ptr<TImage> Image;
+  std::string Why;
+};
+
+// ---- A crash right after a run that succeeded
+
+// A run that said it succeeded has put its outputs on the disk: a file
+// system shut down at once, as a power cut or a kernel crash leaves it, has
+// the new content of each, be it new or replacing an old one.
+TEST_F(ContourflipLoss, ACrashRightAfterSuccessKeepsEveryOutput) {
+  if (!MountImage("xfs")) GTEST_SKIP() << Why;
+  const fs::path disk = Image->Mount;
+  // A few MB each, far from what the kernel writes back by itself in the
+  // moment between the run and the crash.
+  const std::string first = GeneratedChain(30000, 3);
+  const std::string second = GeneratedChain(30000, 5);
+  WriteFile(Scratch / "first.chc", first);
+  WriteFile(Scratch / "second.chc", second);
+  const std::string firstConverted = Converted(Scratch, first);
+  const std::string secondConverted = Converted(Scratch, second);
+  ASSERT_GT(firstConverted.size(), 2'000'000u);
+  fs::create_directory(disk / "batch");
+  WriteFile((disk / "old.chc").string(), KeptOutput);
+  WriteFile((disk / "batch/first.chc").string(), KeptOutput);
+  ASSERT_EQ(Quietly("sync -f " + Quoted(disk.string())), 0);
+
+  const std::string inputs = Quoted(Scratch / "first.chc") + " " + Quoted(Scratch / "second.chc");
+  for (const std::string& arguments : {Quoted(Scratch / "first.chc") + " old.chc",
+                                       Quoted(Scratch / "second.chc") + " new.chc",
+                                       "-j 2 --output-dir batch " + inputs}) {
+    TCommandResult result = Run(disk, arguments);
+    EXPECT_EQ(result.Exit, 0) << arguments << ": " << result.Err;
+  }
+  ASSERT_EQ(Quietly("xfs_io -x -c 'shutdown -f' " + Quoted(disk.string())), 0);
+  ASSERT_TRUE(Image->Remount());
+
+  const std::map<std::string, const std::string*> expected = {{"old.chc", &firstConverted},
+                                                               {"new.chc", &secondConverted},
+                                                               {"batch/first.chc", &firstConverted},
+                                                               {"batch/second.chc", &secondConverted}};
+  for (const auto& [name, content] : expected) {
+    const std::string found = ReadFile((disk / name).string());
+    EXPECT_EQ(found.size(), content->size()) << name;
+    EXPECT_TRUE(found == *content) << name << " holds other bytes";
+  }
+}
+
+// ---- No room for a temporary file beside the output
+
+// In a folder where no file can be made, the output is made elsewhere and
+// copied into place only once it is complete: a read error or an
+// interruption leaves the old content as it was, and nothing stays behind,
+// neither in the folder nor in $TMPDIR.
+TEST_F(ContourflipLoss, WithNoRoomBesideAnOutputItIsReplacedOnlyWhenComplete) {
+  if (!MountImage("xfs")) GTEST_SKIP() << Why;
+  const fs::path locked = Image->Mount / "locked";
+  const fs::path temporary = Scratch.Path / "tmp";
+  fs::create_directory(locked);
+  fs::create_directory(temporary);
+  WriteFile((locked / "out.chc").string(), KeptOutput);
+  ASSERT_TRUE(Image->Lock(locked));
+  ASSERT_FALSE(std::ofstream(locked / "probe")) << "a file could still be made in the folder";
+  const std::string environment = "TMPDIR=" + Quoted(temporary.string());
+  const std::string input = GeneratedChain(20000, 3);
+  WriteFile(Scratch / "in.chc", input);
+  const std::string converted = Converted(Scratch, input);
+
+  {
+    SCOPED_TRACE("a read error");
+    TCommandResult result = Run(locked, "--format chc /proc/self/mem out.chc", environment);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_NE(result.Err.find("contourflip: cannot read input file /proc/self/mem: Input/output error\n"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_TRUE(Listing(locked) == (std::map<std::string, std::string>{{"out.chc", KeptOutput}}))
+        << Shown(Listing(locked));
+    EXPECT_TRUE(fs::is_empty(temporary));
+  }
+  {
+    SCOPED_TRACE("SIGTERM while reading");
+    auto run = TChild::Shell("cd " + Quoted(locked.string()) + " && " + environment + " exec " + Quoted(Tool) +
+                             " --format chc - out.chc");
+    // More than a pipe holds: once written, the run has read most of it.
+    run->Write(std::string_view(input).substr(0, input.size() / 2));
+    ::kill(run->Pid, SIGTERM);
+    run->Wait();
+    EXPECT_TRUE(Listing(locked) == (std::map<std::string, std::string>{{"out.chc", KeptOutput}}))
+        << Shown(Listing(locked));
+    EXPECT_TRUE(fs::is_empty(temporary));
+  }
+  {
+    SCOPED_TRACE("a conversion that succeeds");
+    TCommandResult result = Run(locked, Quoted(Scratch / "in.chc") + " out.chc", environment);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_TRUE(Listing(locked) == (std::map<std::string, std::string>{{"out.chc", converted}}))
+        << Shown(Listing(locked));
+    EXPECT_TRUE(fs::is_empty(temporary));
+  }
+}
+
+// ---- Two outputs that one folder makes one file
+
+// A folder that folds letter case, as a FAT stick or a Windows share does:
+// tests/casefold_fs.py, a FUSE file system over a plain folder that
+// lower-cases every name.
+class TCaseFoldingFolder {
+public:
+  explicit TCaseFoldingFolder(const TTempFolder& scratch)
+      : Backing(scratch.Path / "backing"), Mount(scratch.Path / "folded") {
+    fs::create_directory(Backing);
+    fs::create_directory(Mount);
+    if (!fs::exists("/dev/fuse")) return;
+    Server = std::make_unique<TChild>(
+        std::vector<std::string>{"/usr/bin/python3", CaseFoldingScript, Backing.string(), Mount.string()},
+        scratch / ".fuse-log");
+    for (int i = 0; i < 100 && Server->Running() && !Mounted(Mount); ++i) std::this_thread::sleep_for(50ms);
+  }
+  ~TCaseFoldingFolder() {
+    Unmount(Mount);
+    Server.reset();
+  }
+  bool Ready() const { return Mounted(Mount); }
+
+  const fs::path Backing;
+  const fs::path Mount;
+
+private:
+  std::unique_ptr<TChild> Server;
+};
+
+// Outputs of one run that the file system makes one file are caught, by what
+// it says of the files and not by their names: the second fails, the first
+// is whole.
+TEST_F(ContourflipLoss, OutputsThatTheFileSystemMakesOneFileAreCaught) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system here takes root";
+  TCaseFoldingFolder folded(Scratch);
+  if (!folded.Ready())
+    GTEST_SKIP() << "cannot mount the case-folding FUSE file system: " << ReadFile(Scratch / ".fuse-log");
+  fs::create_directory(Scratch.Path / "x");
+  fs::create_directory(Scratch.Path / "y");
+  WriteFile(Scratch / "x/LEAF.nef", NefInput);
+  WriteFile(Scratch / "y/leaf.nef", OtherNef);
+
+  TCommandResult result = Run(Scratch.Path, "--output-dir " + Quoted(folded.Mount.string()) + " x/LEAF.nef y/leaf.nef");
+  EXPECT_EQ(result.Exit, 1);
+  bool told = false;
+  for (std::size_t at = 0, end; (end = result.Err.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = result.Err.substr(at, end - at);
+    told = told || (line.find("y/leaf.nef") != std::string::npos && line.find("not converted") != std::string::npos);
+  }
+  EXPECT_TRUE(told) << result.Err;
+  EXPECT_NE(result.Err.find("1 of 2 files converted, 1 failed"), std::string::npos) << result.Err;
+  EXPECT_TRUE(Listing(folded.Backing) == (std::map<std::string, std::string>{{"leaf.nef", NefConverted}}))
+      << Shown(Listing(folded.Backing));
+}
+
+// ---- Batches stopped at a random moment
+
+// A batch interrupted by SIGINT or SIGTERM at any moment leaves every output
+// old or new and whole, and no temporary file, even one that a worker began
+// while the signal was being handled. That moment is short: the batches are
+// run in pairs, each into a folder of its own, over and over.
+TEST_F(ContourflipLoss, AnInterruptedBatchLeavesNoTemporaryFile) {
+  constexpr int Inputs = 50;
+  constexpr int AtOnce = 2;
+  const fs::path in = Scratch.Path / "in";
+  fs::create_directory(in);
+  std::vector<std::string> inputs;
+  std::map<std::string, std::string> converted;
+  for (int i = 0; i < Inputs; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".chc";
+    const std::string input = GeneratedChain(5, i + 1);
+    WriteFile((in / name).string(), input);
+    converted[name] = Converted(Scratch, input);
+    inputs.push_back((in / name).string());
+  }
+
+  std::random_device seed;
+  const unsigned start = seed();
+  SCOPED_TRACE("seed " + std::to_string(start));
+  std::mt19937 random(start);
+  const auto until = std::chrono::steady_clock::now() + 15s;
+  for (int round = 0; round < 150 && std::chrono::steady_clock::now() < until; ++round) {
+    const int signal = round % 2 == 0 ? SIGINT : SIGTERM;
+    std::vector<fs::path> outs;
+    std::vector<std::unique_ptr<TChild>> runs;
+    for (int k = 0; k < AtOnce; ++k) {
+      const fs::path out = Scratch.Path / ("out" + std::to_string(k));
+      fs::remove_all(out);
+      fs::create_directory(out);
+      // Older outputs for half of them: those are replaced through a file
+      // beside them.
+      for (int i = 0; i < Inputs; i += 2) WriteFile((out / ("in" + std::to_string(i) + ".chc")).string(), KeptOutput);
+      std::vector<std::string> command{Tool, "-j", "2", "--output-dir", out.string()};
+      command.insert(command.end(), inputs.begin(), inputs.end());
+      runs.push_back(std::make_unique<TChild>(command));
+      outs.push_back(out);
+    }
+    for (int k = 0; k < AtOnce; ++k) {
+      // Stopped once it is at work, a random moment later.
+      const auto given = std::chrono::steady_clock::now();
+      while (runs[k]->Running() && std::chrono::steady_clock::now() < given + 5s &&
+             std::distance(fs::directory_iterator(outs[k]), fs::directory_iterator()) <= Inputs / 2) {
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
+      ::kill(runs[k]->Pid, signal);
+    }
+    for (int k = 0; k < AtOnce; ++k) {
+      runs[k]->Wait();
+      for (const auto& [name, content] : Listing(outs[k])) {
+        const auto expected = converted.find(name);
+        ASSERT_NE(expected, converted.end()) << "round " << round << " (" << strsignal(signal) << ") left " << name;
+        ASSERT_TRUE(content == expected->second || content == KeptOutput)
+            << "round " << round << " (" << strsignal(signal) << ") cut " << name;
+      }
+    }
+  }
+}
+
+// ---- What the file system keeps about an output
+
+// Every extended attribute of a file, its ACL among them, by name.
+std::map<std::string, std::string> Attributes(const fs::path& file) {
+  std::map<std::string, std::string> attributes;
+  char names[4096];
+  const ssize_t length = ::listxattr(file.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    char value[4096];
+    const ssize_t size = ::getxattr(file.c_str(), names + at, value, sizeof value);
+    attributes[names + at] = size < 0 ? "?" : std::string(value, static_cast<std::size_t>(size));
+  }
+  return attributes;
+}
+
+// A replaced output keeps its ACL and its extended attributes, as an editor
+// that saves through a new file keeps them, and its permission bits: the
+// ACL's mask does not become the group's bits.
+TEST_F(ContourflipLoss, AReplacedOutputKeepsItsAclAndAttributes) {
+  if (!MountImage("xfs")) GTEST_SKIP() << Why;
+  const fs::path disk = Image->Mount;
+  WriteFile(Scratch / "in.nef", NefInput);
+  fs::create_directory(disk / "batch");
+  struct TCase {
+    std::string Arguments;
+    fs::path Output;
+  };
+  const TCase cases[] = {
+      {Quoted(Scratch / "in.nef") + " out.nef", disk / "out.nef"},
+      {"--output-dir batch " + Quoted(Scratch / "in.nef"), disk / "batch/in.nef"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    WriteFile(c.Output.string(), KeptOutput);
+    fs::permissions(c.Output, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(Quietly("setfacl -m u:nobody:rw " + Quoted(c.Output.string())), 0);
+    ASSERT_EQ(Quietly("setfattr -n user.note -v x " + Quoted(c.Output.string())), 0);
+    const std::map<std::string, std::string> before = Attributes(c.Output);
+    ASSERT_TRUE(before.contains("system.posix_acl_access") && before.contains("user.note"));
+    const fs::perms mode = fs::status(c.Output).permissions();
+
+    TCommandResult result = Run(disk, c.Arguments);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(ReadFile(c.Output.string()), NefConverted);
+    EXPECT_EQ(Attributes(c.Output), before);
+    EXPECT_EQ(fs::status(c.Output).permissions(), mode);
+  }
+}
+
+// ---- Devices
+
+// A block device is one file under every name: as input and output, by the
+// same path or through another node of the same number, it is refused and
+// left untouched. /dev/null may still be both.
+TEST_F(ContourflipLoss, TheSameBlockDeviceIsNeverItsOwnOutput) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices and device nodes take root";
+  // A disk that holds a file the tool would convert.
+  std::string content = NefInput;
+  content.resize(64 * 1024 - 1, ' ');
+  content += '\n';
+  WriteFile(Scratch / "disk", content);
+  TCommandResult attached = RunCommand(Scratch, "losetup --find --show " + Quoted(Scratch / "disk"));
+  if (attached.Exit != 0) GTEST_SKIP() << "no loop device here: " << attached.Err;
+  const std::string device = attached.Out.substr(0, attached.Out.find('\n'));
+  struct TDetach {
+    std::string Device;
+    ~TDetach() { Quietly("losetup -d " + Quoted(Device)); }
+  } detach{device};
+  struct stat info {};
+  ASSERT_EQ(::stat(device.c_str(), &info), 0);
+  const std::string twin = Scratch / "twin";
+  ASSERT_EQ(::mknod(twin.c_str(), S_IFBLK | 0600, info.st_rdev), 0);
+  ASSERT_EQ(ReadFile(device), content);
+
+  struct TCase {
+    std::string Input;
+    std::string Output;
+  };
+  const TCase cases[] = {{device, device}, {device, twin}, {twin, device}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Input + " -> " + c.Output);
+    TCommandResult result = Run(Scratch.Path, "--format nef " + Quoted(c.Input) + " " + Quoted(c.Output));
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_NE(result.Err.find(SameFile), std::string::npos) << result.Err;
+    EXPECT_TRUE(ReadFile(device) == content) << "the device was written";
+  }
+  TCommandResult null = Run(Scratch.Path, "--format nef /dev/null /dev/null");
+  EXPECT_EQ(null.Exit, 0) << null.Err;
+}
+
+}  // namespace
