@@ -42,7 +42,10 @@ TApplication::TApplication() : State(std::make_unique<TState>()) {}
 
 // Qt's own globals may be gone by the time static objects are destroyed, so
 // whatever Run did not tear down is given up to the system, not destroyed.
-TApplication::~TApplication() { static_cast<void>(State.release()); }
+TApplication::~TApplication() {
+  for (std::unique_ptr<TForm>& form : State->Forms) static_cast<void>(form.release());
+  static_cast<void>(State->OwnedApplication.release());
+}
 
 void TApplication::Initialize() {
   if (QCoreApplication::instance() != nullptr) return;

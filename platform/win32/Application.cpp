@@ -32,7 +32,9 @@ TApplication::TApplication() : State(std::make_unique<TState>()) {}
 
 // Windows are the system's to clean up at exit; whatever Run did not tear
 // down is given up to it, not destroyed.
-TApplication::~TApplication() { static_cast<void>(State.release()); }
+TApplication::~TApplication() {
+  for (std::unique_ptr<TForm>& form : State->Forms) static_cast<void>(form.release());
+}
 
 void TApplication::Initialize() {
   // Laid out for the screen's dpi, not stretched by the system afterwards.
