@@ -103,23 +103,28 @@ TEST_P(MainFormBehaviour, SameFileChosenTwiceIsRefused) {
   EXPECT_EQ(ReadFile(Folder / "data"), input);
 }
 
+// Any name, in the system's own letters or not.
 TEST_P(MainFormBehaviour, ConvertsTheChosenFileAndReportsTheEnd) {
   const TProgramCase& program = GetParam();
-  WriteFile(Folder / "in", program.Input);
-  WriteFile(Folder / "out", std::string(5000, 'x'));
-  ChooseBoth(Folder / "in", Folder / "out");
+  const std::string input = Folder / ("leaf-\u03bb" + std::string(program.Extension));
+  const std::string output = Folder / ("\u8449-\u03bb" + std::string(program.Extension));
+  WriteFile(input, program.Input);
+  WriteFile(output, std::string(5000, 'x'));
+  ChooseBoth(input, output);
+  EXPECT_EQ(Driver.Shown(Form.edFrom), input);
+  EXPECT_EQ(Driver.Shown(Form.edTo), output);
   Click(Form.btConvert);
   EXPECT_EQ(Driver.ProgressBoxes(), 0) << "a short run shows no progress";
-  EXPECT_EQ(ReadFile(Folder / "out"), program.Output);
-  EXPECT_EQ(ReadFile(Folder / "in"), program.Input);
+  EXPECT_EQ(ReadFile(output), program.Output);
+  EXPECT_EQ(ReadFile(input), program.Input);
   ASSERT_EQ(User.Boxes.size(), 1u);
   ExpectBox(User.Boxes[0], {"All data have been processed!", "Message", mbOk});
   EXPECT_EQ(TFormDriver::Pointer(), TPointer::Normal) << "the wait cursor is gone";
 
   // Each press starts afresh from the fields.
-  WriteFile(Folder / "in", "");
+  WriteFile(input, "");
   Click(Form.btConvert);
-  EXPECT_EQ(ReadFile(Folder / "out"), "");
+  EXPECT_EQ(ReadFile(output), "");
   EXPECT_EQ(User.Boxes.size(), 2u);
 }
 
