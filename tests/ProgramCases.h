@@ -1,26 +1,64 @@
-// The two programs' own main functions, built into a test under other
-// names, as a table for tests that start each program the same way.
+// The two programs as the window tests meet them: their main functions,
+// built into a test under other names, what their windows are made of, and a
+// file each converts and one each refuses. One table for every test that
+// runs once per program.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "Application.h"
+#include "Efdflip.h"
+#include "PlatformHooks.h"
+#include "Stepflip.h"
 
 int EfdflipMain();
 int StepflipMain();
 
+// One pair of the file dialogs' filter.
+struct TFilterCase {
+  const char* Text;
+  const char* Patterns;
+};
+
 struct TProgramCase {
   const char* Name;
   int (*Main)();
+  const TProgramSetup* Setup;
   const char* Caption;
+  const char* Label1;
+  std::vector<TFilterCase> Filters;
+  const char* OpenDefaultExt;
+  const char* Extension;
+  std::string Input;
+  std::string Output;  // Input converted
+  std::string BadInput;
+  TMessageBoxCall FormatError;  // the box for BadInput
 };
 
 inline void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
 
 inline const TProgramCase ProgramCases[] = {
-    {"Efdflip", EfdflipMain, "Efdflip ver.0.8"},
-    {"Stepflip", StepflipMain, "Stepflip ver.0.8"},
+    {"Efdflip", EfdflipMain, &EfdflipSetup, "Efdflip ver.0.8",
+     "This is a small program for converting clockwise EFDs to counter-clockwise ones",
+     {{"Normalized Elliptic Fourier file(s)", "*.nef"}, {"All file(s)", "*.*"}}, "nef", ".nef",
+     "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n",
+     "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
+     "#HARMO 1\nleaf\n1 2 3", {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
+    {"Stepflip", StepflipMain, &StepflipSetup, "Stepflip ver.0.8",
+     "This is a small program for converting clockwise chain-code to counter-clockwise one",
+     {{"CHain Code file(s)", "*.chc"}, {"All file(s)", "*.*"}}, "CHC", ".chc", "c1 10 20 5 5 0 1 2 -1\n",
+     "c1 10 20 5 5 6 5 4 -1\r\n", "c 1 2", {"Cannot find size and starting-point data!", "Data Format Error", mbOk}},
 };
 
 inline std::string ProgramCaseName(const testing::TestParamInfo<TProgramCase>& info) { return info.param.Name; }
+
+// The filter's texts alone, as the file dialogs list them.
+inline std::vector<std::string> FilterTexts(const TProgramCase& program) {
+  std::vector<std::string> texts;
+  for (const TFilterCase& filter : program.Filters) texts.push_back(filter.Text);
+  return texts;
+}

@@ -7,15 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "PlatformHooks.h"
+#include "UserStandIn.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -24,36 +23,6 @@ inline QWidget* TopLevel(const QString& name) {
     if (widget->objectName() == name) return widget;
   return nullptr;
 }
-
-// Stands in for the user at file dialogs and message boxes while it lives:
-// dialogs take the queued answers in turn, boxes are recorded.
-class TUserStandIn {
-public:
-  TUserStandIn() {
-    PlatformHooks.FileDialog = [this](TFileDialog& dialog) -> std::optional<std::string> {
-      if (Answers.empty()) {
-        ADD_FAILURE() << "a file dialog nobody expected";
-        return std::nullopt;
-      }
-      if (AtDialog) AtDialog(dialog);
-      std::optional<std::string> answer = Answers.front();
-      Answers.pop_front();
-      return answer;
-    };
-    PlatformHooks.MessageBox = [this](const TMessageBoxCall& call) { Boxes.push_back(call); };
-  }
-  ~TUserStandIn() { PlatformHooks = {}; }
-  TUserStandIn(const TUserStandIn&) = delete;
-  TUserStandIn& operator=(const TUserStandIn&) = delete;
-
-  void Choose(const std::string& file) { Answers.push_back(file); }
-  void Cancel() { Answers.push_back(std::nullopt); }
-
-  std::deque<std::optional<std::string>> Answers;
-  // Looks at each dialog while it is up, before it is answered.
-  std::function<void(TFileDialog&)> AtDialog;
-  std::vector<TMessageBoxCall> Boxes;
-};
 
 // Calls react with the next modal window to come up other than the one up
 // now, from inside the event loop that shows it; gives up after a few seconds.

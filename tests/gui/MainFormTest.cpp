@@ -1,3 +1,6 @@
+// The Qt window as it is laid out, and what only the real dialogs, boxes and
+// keys show; what the window does, the same on every window system, is tested
+// in tests/form/MainFormBehaviourTest.cpp.
 #include "MainFormUnit.h"
 
 #include <QComboBox>
@@ -19,44 +22,13 @@
 #include <vector>
 
 #include "Application.h"
-#include "Efdflip.h"
 #include "GuiTesting.h"
+#include "ProgramCases.h"
 #include "SlowInput.h"
-#include "Stepflip.h"
 #include "TempFolder.h"
 #include "qt/Widgets.h"
 
 namespace {
-
-struct TProgramCase {
-  const char* Name;
-  const TProgramSetup* Setup;
-  const char* Caption;
-  const char* Label1;
-  QStringList NameFilters;
-  QStringList FilterTexts;
-  const char* OpenDefaultExt;
-  const char* Extension;
-  std::string Input;
-  std::string Output;
-  std::string BadInput;
-  TMessageBoxCall FormatError;
-};
-
-const TProgramCase Programs[] = {
-    {"Efdflip", &EfdflipSetup, "Efdflip ver.0.8",
-     "This is a small program for converting clockwise EFDs to counter-clockwise ones",
-     {"Normalized Elliptic Fourier file(s) (*.nef)", "All file(s) (*.*)"},
-     {"Normalized Elliptic Fourier file(s)", "All file(s)"}, "nef", ".nef",
-     "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n",
-     "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
-     "#HARMO 1\nleaf\n1 2 3", {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
-    {"Stepflip", &StepflipSetup, "Stepflip ver.0.8",
-     "This is a small program for converting clockwise chain-code to counter-clockwise one",
-     {"CHain Code file(s) (*.chc)", "All file(s) (*.*)"}, {"CHain Code file(s)", "All file(s)"}, "CHC", ".chc",
-     "c1 10 20 5 5 0 1 2 -1\n", "c1 10 20 5 5 6 5 4 -1\r\n", "c 1 2",
-     {"Cannot find size and starting-point data!", "Data Format Error", mbOk}},
-};
 
 class MainFormWindow : public testing::TestWithParam<TProgramCase> {
 protected:
@@ -90,10 +62,7 @@ protected:
   TTempFolder Folder;
 };
 
-void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
-
-INSTANTIATE_TEST_SUITE_P(Programs, MainFormWindow, testing::ValuesIn(Programs),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Programs, MainFormWindow, testing::ValuesIn(ProgramCases), ProgramCaseName);
 
 TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
   const TProgramCase& program = GetParam();
@@ -164,6 +133,12 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
 
 TEST_P(MainFormWindow, DialogsAsConfigured) {
   const TProgramCase& program = GetParam();
+  QStringList nameFilters;
+  QStringList filterTexts;
+  for (const TFilterCase& filter : program.Filters) {
+    nameFilters << QString("%1 (%2)").arg(filter.Text, filter.Patterns);
+    filterTexts << filter.Text;
+  }
   WriteFile(Folder / "a.in", "");
   std::vector<std::string> seen;
   User.AtDialog = [&](TFileDialog& dialog) {
@@ -174,13 +149,13 @@ TEST_P(MainFormWindow, DialogsAsConfigured) {
     const bool open = dialog.Name() == "OpenDialog1";
     EXPECT_EQ(qt->acceptMode(), open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     EXPECT_EQ(qt->fileMode(), open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    EXPECT_EQ(qt->nameFilters(), program.NameFilters);
-    EXPECT_EQ(qt->selectedNameFilter(), program.FilterTexts.first());
+    EXPECT_EQ(qt->nameFilters(), nameFilters);
+    EXPECT_EQ(qt->selectedNameFilter(), filterTexts.first());
     auto* kinds = qt->findChild<QComboBox*>("fileTypeCombo");
     ASSERT_NE(kinds, nullptr);
     QStringList shown;
     for (int i = 0; i < kinds->count(); ++i) shown << kinds->itemText(i);
-    EXPECT_EQ(shown, program.FilterTexts) << "the texts alone, as the system's own dialogs show them";
+    EXPECT_EQ(shown, filterTexts) << "the texts alone, as the system's own dialogs show them";
     EXPECT_EQ(kinds->currentIndex(), 0);
     EXPECT_TRUE(qt->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_TRUE(qt->isSizeGripEnabled());
@@ -216,99 +191,6 @@ TEST_P(MainFormWindow, DialogsReopenOnTheFileLastChosen) {
   Click("btFrom");
   Click("btTo");
   EXPECT_TRUE(User.Answers.empty());
-}
-
-TEST_P(MainFormWindow, ChosenFilesFillTheFieldsAndCancelChangesNothing) {
-  WriteFile(Folder / "in", "");
-  ChooseBoth(Folder / "in", Folder / "out");
-  EXPECT_EQ(Field("edFrom").toStdString(), Folder / "in");
-  EXPECT_EQ(Field("edTo").toStdString(), Folder / "out");
-
-  User.Cancel();
-  User.Cancel();
-  Click("btFrom");
-  Click("btTo");
-  EXPECT_TRUE(User.Answers.empty());
-  EXPECT_EQ(Field("edFrom").toStdString(), Folder / "in");
-  EXPECT_EQ(Field("edTo").toStdString(), Folder / "out");
-  EXPECT_EQ(Form.OpenDialog1.FileName(), Folder / "in");
-  EXPECT_EQ(Form.SaveDialog1.FileName(), Folder / "out");
-  EXPECT_TRUE(User.Boxes.empty());
-}
-
-TEST_P(MainFormWindow, CancelledAtStartLeavesTheFieldsEmpty) {
-  User.Cancel();
-  User.Cancel();
-  Click("btFrom");
-  Click("btTo");
-  EXPECT_EQ(Field("edFrom"), "");
-  EXPECT_EQ(Field("edTo"), "");
-}
-
-TEST_P(MainFormWindow, ConvertBeforeBothPathsAreChosenDoesNothing) {
-  WriteFile(Folder / "in", GetParam().Input);
-  Click("btConvert");
-  User.Choose(Folder / "in");
-  Click("btFrom");
-  Click("btConvert");
-  EXPECT_TRUE(User.Boxes.empty());
-
-  TMainForm other(*GetParam().Setup);  // only the output chosen
-  User.Choose(Folder / "out");
-  other.btToClick();
-  other.btConvertClick();
-  EXPECT_EQ(other.edTo.Text(), Folder / "out");
-  EXPECT_TRUE(User.Boxes.empty());
-  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
-}
-
-TEST_P(MainFormWindow, SameFileChosenTwiceIsRefused) {
-  const std::string input = GetParam().Input;
-  WriteFile(Folder / "data", input);
-  ChooseBoth(Folder / "data", Folder / "data");
-  Click("btConvert");
-  ASSERT_EQ(User.Boxes.size(), 1u);
-  ExpectBox(User.Boxes[0], {"Cannot over-write your input file by your output file", "Error", mbOk | mbIconError});
-  EXPECT_EQ(ReadFile(Folder / "data"), input);
-}
-
-TEST_P(MainFormWindow, ConvertsTheChosenFileAndReportsTheEnd) {
-  const TProgramCase& program = GetParam();
-  WriteFile(Folder / "in", program.Input);
-  WriteFile(Folder / "out", std::string(5000, 'x'));
-  ChooseBoth(Folder / "in", Folder / "out");
-  TEventCounter progressBoxes(QEvent::Show, [](QObject* object) { return qobject_cast<QProgressDialog*>(object); });
-  Click("btConvert");
-  EXPECT_EQ(progressBoxes.Count, 0) << "a short run shows no progress";
-  EXPECT_EQ(ReadFile(Folder / "out"), program.Output);
-  EXPECT_EQ(ReadFile(Folder / "in"), program.Input);
-  ASSERT_EQ(User.Boxes.size(), 1u);
-  ExpectBox(User.Boxes[0], {"All data have been processed!", "Message", mbOk});
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
-
-  // Each press starts afresh from the fields.
-  WriteFile(Folder / "in", "");
-  Click("btConvert");
-  EXPECT_EQ(ReadFile(Folder / "out"), "");
-  EXPECT_EQ(User.Boxes.size(), 2u);
-}
-
-TEST_P(MainFormWindow, FormatErrorShowsItsBox) {
-  const TProgramCase& program = GetParam();
-  WriteFile(Folder / "in", program.BadInput);
-  ChooseBoth(Folder / "in", Folder / "out");
-  Click("btConvert");
-  ASSERT_EQ(User.Boxes.size(), 1u);
-  ExpectBox(User.Boxes[0], program.FormatError);
-}
-
-TEST_P(MainFormWindow, VanishedInputShowsNothingAndCreatesNoOutput) {
-  WriteFile(Folder / "in", GetParam().Input);
-  ChooseBoth(Folder / "in", Folder / "out");
-  std::filesystem::remove(Folder.Path / "in");
-  Click("btConvert");
-  EXPECT_TRUE(User.Boxes.empty());
-  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
 }
 
 // The real box over the window: one OK button, the texts and icon as given,
@@ -416,8 +298,7 @@ protected:
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Programs, SlowRun, testing::ValuesIn(Programs),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Programs, SlowRun, testing::ValuesIn(ProgramCases), ProgramCaseName);
 
 TEST_P(SlowRun, ShowsItsProgressAndEndsAsUsual) {
   const TProgramCase& program = GetParam();
@@ -487,59 +368,6 @@ TEST_P(SlowRun, CancelLeavesTheOutputAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path), {}), test.OutputExists ? 2 : 1)
         << "the input and the output alone: no temporary file left behind";
   }
-}
-
-// A window whose Convert runs the routine given, from "in" to "out" in a
-// folder of its own.
-class MainFormRun : public testing::Test {
-protected:
-  void Convert(TReverseProc routine) {
-    TProgramSetup setup = EfdflipSetup;
-    setup.Reverse = routine;
-    TMainForm form(setup);
-    User.Choose(Folder / "in");
-    User.Choose(Folder / "out");
-    form.btFromClick();
-    form.btToClick();
-    form.btConvertClick();
-  }
-
-  TUserStandIn User;
-  TTempFolder Folder;
-};
-
-Qt::CursorShape CursorDuringRun = Qt::ArrowCursor;
-
-TConvertResult RecordCursor(TTokenReader&, TOutputFile&) {
-  const QCursor* cursor = QGuiApplication::overrideCursor();
-  CursorDuringRun = cursor == nullptr ? Qt::ArrowCursor : cursor->shape();
-  return crDone;
-}
-
-TEST_F(MainFormRun, ShowsTheWaitCursorWhileTheRoutineWorks) {
-  WriteFile(Folder / "in", "");
-  Convert(RecordCursor);
-  EXPECT_EQ(CursorDuringRun, Qt::WaitCursor);
-  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(User.Boxes.size(), 1u);
-}
-
-TConvertResult WriteAndThrow(TTokenReader&, TOutputFile& output) {
-  output.Write("part of a result");
-  throw std::runtime_error("made to fail");
-}
-
-// Something thrown inside a conversion is told, and the old output stays.
-TEST_F(MainFormRun, AFailureInsideTheRoutineIsToldAndLosesNothing) {
-  WriteFile(Folder / "in", "a b c");
-  WriteFile(Folder / "out", "the old output");
-  Convert(WriteAndThrow);
-  ASSERT_EQ(User.Boxes.size(), 1u);
-  EXPECT_EQ(User.Boxes[0].Text, "Cannot convert your input file: made to fail");
-  EXPECT_EQ(User.Boxes[0].Caption, "Error");
-  EXPECT_EQ(User.Boxes[0].Flags, mbOk | mbIconError);
-  EXPECT_EQ(ReadFile(Folder / "out"), "the old output");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path), {}), 2);
 }
 
 }  // namespace

@@ -1,3 +1,7 @@
+// The Win32 window as it is laid out, and what only the real dialogs and
+// message boxes show, answered from inside their modal loops; what the window
+// does, the same on every window system, is tested in
+// tests/form/MainFormBehaviourTest.cpp.
 #include "MainFormUnit.h"
 
 #include <gtest/gtest.h>
@@ -7,40 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Efdflip.h"
-#include "Stepflip.h"
+#include "ProgramCases.h"
 #include "TempFolder.h"
 #include "WindowTesting.h"
 
 namespace {
-
-struct TProgramCase {
-  const char* Name;
-  const TProgramSetup* Setup;
-  const char* Caption;
-  const char* Label1;
-  std::vector<std::string> FilterTexts;
-  const char* Extension;
-  std::string Input;
-  std::string Output;
-  std::string BadInput;
-  std::string FormatError;
-  bool FormatErrorIcon;
-};
-
-const TProgramCase Programs[] = {
-    {"Efdflip", &EfdflipSetup, "Efdflip ver.0.8",
-     "This is a small program for converting clockwise EFDs to counter-clockwise ones",
-     {"Normalized Elliptic Fourier file(s)", "All file(s)"}, ".nef", "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n",
-     "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n", "#HARMO 1\nleaf\n1 2 3",
-     "Cannot find all Fourier coefficients", true},
-    {"Stepflip", &StepflipSetup, "Stepflip ver.0.8",
-     "This is a small program for converting clockwise chain-code to counter-clockwise one",
-     {"CHain Code file(s)", "All file(s)"}, ".chc", "c1 10 20 5 5 0 1 2 -1\n", "c1 10 20 5 5 6 5 4 -1\r\n", "c 1 2",
-     "Cannot find size and starting-point data!", false},
-};
-
-void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
 
 RECT BoundsInParent(HWND control) {
   RECT bounds{};
@@ -102,8 +77,7 @@ protected:
   TTempFolder Folder;
 };
 
-INSTANTIATE_TEST_SUITE_P(Programs, MainFormWindow, testing::ValuesIn(Programs),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Programs, MainFormWindow, testing::ValuesIn(ProgramCases), ProgramCaseName);
 
 TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
   const TProgramCase& program = GetParam();
@@ -189,7 +163,7 @@ TEST_P(MainFormWindow, DialogsAsConfigured) {
   for (const TButton* button : {&Form.btFrom, &Form.btTo}) {
     User.OnModal([&](HWND dialog) {
       EXPECT_EQ(::GetWindow(dialog, GW_OWNER), Hwnd(Form));
-      EXPECT_EQ(ComboItems(::GetDlgItem(dialog, cmb1)), program.FilterTexts);
+      EXPECT_EQ(ComboItems(::GetDlgItem(dialog, cmb1)), FilterTexts(program));
       EXPECT_EQ(::SendMessageW(::GetDlgItem(dialog, cmb1), CB_GETCURSEL, 0, 0), 0) << "the program's files first";
       HWND readOnly = ::GetDlgItem(dialog, chx1);
       EXPECT_TRUE(readOnly == nullptr || !::IsWindowVisible(readOnly)) << "no read-only check box";
@@ -223,7 +197,8 @@ TEST_P(MainFormWindow, ErrorsShowTheirBoxes) {
   const std::string bad = Folder / ("bad" + std::string(program.Extension));
   WriteFile(bad, program.BadInput);
   ChooseBoth(bad, Folder / "out");
-  ConvertExpecting(program.FormatError, "Data Format Error", program.FormatErrorIcon);
+  const TMessageBoxCall& error = program.FormatError;
+  ConvertExpecting(error.Text, error.Caption, (error.Flags & mbIconError) != 0);
 
   // The same file twice (Yes to replacing it): refused, and the file is left
   // as it was.
@@ -232,26 +207,6 @@ TEST_P(MainFormWindow, ErrorsShowTheirBoxes) {
   Click(Form.btTo);
   ConvertExpecting("Cannot over-write your input file by your output file", "Error", true);
   EXPECT_EQ(ReadFile(bad), program.BadInput);
-}
-
-TEST_P(MainFormWindow, NothingHappensUntilBothFilesAreChosenOrWhenTheInputIsGone) {
-  const TProgramCase& program = GetParam();
-  const std::string input = Folder / ("in" + std::string(program.Extension));
-  WriteFile(input, program.Input);
-  // An unexpected box would fail the test (TUser closes it and says so).
-  Click(Form.btConvert);
-  User.Choose(input);
-  Click(Form.btFrom);
-  Click(Form.btConvert);
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder.Path)) names.push_back(TextOf(entry.path()));
-  EXPECT_EQ(names, std::vector<std::string>{input}) << "nothing written";
-
-  User.Choose(Folder / "out");
-  Click(Form.btTo);
-  std::filesystem::remove(PathOf(input));
-  Click(Form.btConvert);
-  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder / "out"))) << "no output for a vanished input";
 }
 
 TEST_P(MainFormWindow, CancelKeepsTheFieldAndEachDialogReopensOnItsLastFile) {

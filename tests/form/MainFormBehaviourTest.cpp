@@ -1,0 +1,202 @@
+// What the converter window does, through TMainForm and the platform's test
+// hooks alone, so that the same tests run on every window system: the user
+// stands in at the file dialogs and message boxes, and TFormDriver does the
+// little that differs between window systems.
+#include "MainFormUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "FormDriver.h"
+#include "ProgramCases.h"
+#include "TempFolder.h"
+#include "UserStandIn.h"
+
+namespace {
+
+std::ptrdiff_t FilesIn(const TTempFolder& folder) {
+  return std::distance(std::filesystem::directory_iterator(folder.Path), {});
+}
+
+class MainFormBehaviour : public testing::TestWithParam<TProgramCase> {
+protected:
+  void SetUp() override { ASSERT_TRUE(Driver.Show(Form)); }
+
+  void Click(const TButton& button) { Driver.Click(button); }
+  void ChooseBoth(const std::string& from, const std::string& to) {
+    User.Choose(from);
+    User.Choose(to);
+    Click(Form.btFrom);
+    Click(Form.btTo);
+  }
+  static void ExpectBox(const TMessageBoxCall& box, const TMessageBoxCall& expected) {
+    EXPECT_EQ(box.Text, expected.Text);
+    EXPECT_EQ(box.Caption, expected.Caption);
+    EXPECT_EQ(box.Flags, expected.Flags);
+  }
+
+  TFormDriver Driver;
+  TMainForm Form{*GetParam().Setup};
+  TUserStandIn User;
+  TTempFolder Folder;
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, MainFormBehaviour, testing::ValuesIn(ProgramCases), ProgramCaseName);
+
+TEST_P(MainFormBehaviour, ChosenFilesFillTheFieldsAndCancelChangesNothing) {
+  WriteFile(Folder / "in", "");
+  ChooseBoth(Folder / "in", Folder / "out");
+  EXPECT_EQ(Driver.Shown(Form.edFrom), Folder / "in");
+  EXPECT_EQ(Driver.Shown(Form.edTo), Folder / "out");
+
+  User.Cancel();
+  User.Cancel();
+  Click(Form.btFrom);
+  Click(Form.btTo);
+  EXPECT_TRUE(User.Answers.empty());
+  EXPECT_EQ(Driver.Shown(Form.edFrom), Folder / "in");
+  EXPECT_EQ(Driver.Shown(Form.edTo), Folder / "out");
+  EXPECT_EQ(Form.OpenDialog1.FileName(), Folder / "in");
+  EXPECT_EQ(Form.SaveDialog1.FileName(), Folder / "out");
+  EXPECT_TRUE(User.Boxes.empty());
+}
+
+TEST_P(MainFormBehaviour, CancelledAtStartLeavesTheFieldsEmpty) {
+  User.Cancel();
+  User.Cancel();
+  Click(Form.btFrom);
+  Click(Form.btTo);
+  EXPECT_EQ(Driver.Shown(Form.edFrom), "");
+  EXPECT_EQ(Driver.Shown(Form.edTo), "");
+}
+
+TEST_P(MainFormBehaviour, ConvertBeforeBothPathsAreChosenDoesNothing) {
+  WriteFile(Folder / "in", GetParam().Input);
+  Click(Form.btConvert);
+  User.Choose(Folder / "in");
+  Click(Form.btFrom);
+  Click(Form.btConvert);
+  EXPECT_TRUE(User.Boxes.empty());
+  EXPECT_EQ(FilesIn(Folder), 1) << "nothing written";
+
+  TMainForm other(*GetParam().Setup);  // only the output chosen
+  User.Choose(Folder / "out");
+  other.btToClick();
+  other.btConvertClick();
+  EXPECT_EQ(other.edTo.Text(), Folder / "out");
+  EXPECT_TRUE(User.Boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
+}
+
+TEST_P(MainFormBehaviour, SameFileChosenTwiceIsRefused) {
+  const std::string input = GetParam().Input;
+  WriteFile(Folder / "data", input);
+  ChooseBoth(Folder / "data", Folder / "data");
+  Click(Form.btConvert);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], {"Cannot over-write your input file by your output file", "Error", mbOk | mbIconError});
+  EXPECT_EQ(ReadFile(Folder / "data"), input);
+}
+
+// Any name, in the system's own letters or not.
+TEST_P(MainFormBehaviour, ConvertsTheChosenFileAndReportsTheEnd) {
+  const TProgramCase& program = GetParam();
+  const std::string input = Folder / ("leaf-\u03bb" + std::string(program.Extension));
+  const std::string output = Folder / ("\u8449-\u03bb" + std::string(program.Extension));
+  WriteFile(input, program.Input);
+  WriteFile(output, std::string(5000, 'x'));
+  ChooseBoth(input, output);
+  EXPECT_EQ(Driver.Shown(Form.edFrom), input);
+  EXPECT_EQ(Driver.Shown(Form.edTo), output);
+  Click(Form.btConvert);
+  EXPECT_EQ(Driver.ProgressBoxes(), 0) << "a short run shows no progress";
+  EXPECT_EQ(ReadFile(output), program.Output);
+  EXPECT_EQ(ReadFile(input), program.Input);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], {"All data have been processed!", "Message", mbOk});
+  EXPECT_EQ(TFormDriver::Pointer(), TPointer::Normal) << "the wait cursor is gone";
+
+  // Each press starts afresh from the fields.
+  WriteFile(input, "");
+  Click(Form.btConvert);
+  EXPECT_EQ(ReadFile(output), "");
+  EXPECT_EQ(User.Boxes.size(), 2u);
+}
+
+TEST_P(MainFormBehaviour, FormatErrorShowsItsBox) {
+  const TProgramCase& program = GetParam();
+  WriteFile(Folder / "in", program.BadInput);
+  ChooseBoth(Folder / "in", Folder / "out");
+  Click(Form.btConvert);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], program.FormatError);
+}
+
+TEST_P(MainFormBehaviour, VanishedInputShowsNothingAndCreatesNoOutput) {
+  WriteFile(Folder / "in", GetParam().Input);
+  ChooseBoth(Folder / "in", Folder / "out");
+  std::filesystem::remove(Folder.Path / "in");
+  Click(Form.btConvert);
+  EXPECT_TRUE(User.Boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
+}
+
+// A window whose Convert runs the routine given, from "in" to "out" in a
+// folder of its own.
+class MainFormRun : public testing::Test {
+protected:
+  void Convert(TReverseProc routine) {
+    TProgramSetup setup = EfdflipSetup;
+    setup.Reverse = routine;
+    TMainForm form(setup);
+    User.Choose(Folder / "in");
+    User.Choose(Folder / "out");
+    form.btFromClick();
+    form.btToClick();
+    form.btConvertClick();
+  }
+
+  TFormDriver Driver;
+  TUserStandIn User;
+  TTempFolder Folder;
+};
+
+TPointer PointerDuringRun = TPointer::Normal;
+
+TConvertResult RecordPointer(TTokenReader&, TOutputFile&) {
+  PointerDuringRun = TFormDriver::Pointer();
+  return crDone;
+}
+
+TEST_F(MainFormRun, ShowsTheWaitCursorWhileTheRoutineWorks) {
+  WriteFile(Folder / "in", "");
+  Convert(RecordPointer);
+  EXPECT_EQ(PointerDuringRun, TPointer::Wait);
+  EXPECT_EQ(TFormDriver::Pointer(), TPointer::Normal);
+  EXPECT_EQ(User.Boxes.size(), 1u);
+}
+
+TConvertResult WriteAndThrow(TTokenReader&, TOutputFile& output) {
+  output.Write("part of a result");
+  throw std::runtime_error("made to fail");
+}
+
+// Something thrown inside a conversion is told, and the old output stays.
+TEST_F(MainFormRun, AFailureInsideTheRoutineIsToldAndLosesNothing) {
+  WriteFile(Folder / "in", "a b c");
+  WriteFile(Folder / "out", "the old output");
+  Convert(WriteAndThrow);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  EXPECT_EQ(User.Boxes[0].Text, "Cannot convert your input file: made to fail");
+  EXPECT_EQ(User.Boxes[0].Caption, "Error");
+  EXPECT_EQ(User.Boxes[0].Flags, mbOk | mbIconError);
+  EXPECT_EQ(ReadFile(Folder / "out"), "the old output");
+  EXPECT_EQ(FilesIn(Folder), 2);
+}
+
+}  // namespace
