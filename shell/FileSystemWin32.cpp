@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "Console.h"
 #include "PathSlots.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -209,6 +210,12 @@ std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
 }
 
 bool Handle::Write(const char* data, std::size_t size) noexcept {
+  // Standard output on a console takes characters: a report names files.
+  if (!Owned && Descriptor == 1 && console::IsConsole(console::Stream::Output)) {
+    if (console::Write(console::Stream::Output, {data, size})) return true;
+    LastError = errno;
+    return false;
+  }
   while (size != 0) {
     const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
     int count = ::_write(Descriptor, data, chunk);

@@ -1,0 +1,37 @@
+#pragma once
+
+// What a Unix shell does for a program and cmd or PowerShell leave to it on
+// Windows: expanding * and ? in file names, and telling a folder name that
+// swallowed the rest of the line. Windows only: no Windows file name holds
+// *, ? or ", so an argument that does is never a name as it stands.
+#include <string>
+#include <vector>
+
+namespace windows_arguments {
+
+// Whether an argument is a pattern: * or ? anywhere in it.
+bool IsPattern(const std::string& argument);
+
+// Whether a file name matches a pattern of * (any characters, none
+// included) and ? (any one character), in any letter case as the system
+// compares names. "*.*" matches every name, with or without a dot.
+bool Matches(const std::wstring& name, const std::wstring& pattern);
+
+struct Expanded {
+  std::vector<std::string> Paths;
+  // The patterns that named no file, as given.
+  std::vector<std::string> Unmatched;
+};
+
+// Each argument that is a pattern in its last component is replaced by the
+// files it names there, sorted by name in any letter case; the folder part
+// is kept as written. Folders, hidden and system files are left out, as
+// copy leaves them out. Other arguments, '-' among them, pass as they are.
+Expanded ExpandPatterns(const std::vector<std::string>& arguments);
+
+// What to tell a user whose folder argument holds a double quote, empty when
+// it holds none. cmd passes "out dir\" as out dir" and everything after it
+// on the line: the C runtime reads \" as a quote in the name.
+std::string QuoteInFolder(const std::string& folder);
+
+}  // namespace windows_arguments
