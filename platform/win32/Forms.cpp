@@ -253,6 +253,7 @@ std::string WindowText(HWND window) {
 
 TWidgetHandle::~TWidgetHandle() {
   if (Tooltip != nullptr && ::IsWindow(Tooltip)) ::DestroyWindow(Tooltip);
+  if (Label != nullptr && ::IsWindow(Label)) ::DestroyWindow(Label);
   if (Window != nullptr && ::IsWindow(Window)) {
     if (Form != nullptr) ::SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
     ::DestroyWindow(Window);
