@@ -72,7 +72,7 @@ std::vector<std::string> FilesMatching(const std::string& folder, const std::str
     std::wstring name = entry.cFileName;
     std::wstring nameKey = Folded(name);
     // The long name only: a short 8.3 name such as DATA~1.NEF does not
-    // make data.nefold a match of *.nef.
+    // make data.nefold a match of *.nef. "*.*" is every name, as in cmd.
     if (MatchesFolded(nameKey, key) || key == L"*.*") found.push_back({std::move(nameKey), std::move(name)});
   } while (::FindNextFileW(listing, &entry));
   ::FindClose(listing);
@@ -87,11 +87,6 @@ std::vector<std::string> FilesMatching(const std::string& folder, const std::str
 }  // namespace
 
 bool IsPattern(const std::string& argument) { return argument.find_first_of("*?") != std::string::npos; }
-
-bool Matches(const std::wstring& name, const std::wstring& pattern) {
-  const std::wstring key = Folded(pattern);
-  return key == L"*.*" || MatchesFolded(Folded(name), key);
-}
 
 Expanded ExpandPatterns(const std::vector<std::string>& arguments) {
   Expanded expanded;

@@ -12,11 +12,6 @@ namespace windows_arguments {
 // Whether an argument is a pattern: * or ? anywhere in it.
 bool IsPattern(const std::string& argument);
 
-// Whether a file name matches a pattern of * (any characters, none
-// included) and ? (any one character), in any letter case as the system
-// compares names. "*.*" matches every name, with or without a dot.
-bool Matches(const std::wstring& name, const std::wstring& pattern);
-
 struct Expanded {
   std::vector<std::string> Paths;
   // The patterns that named no file, as given.
@@ -24,9 +19,11 @@ struct Expanded {
 };
 
 // Each argument that is a pattern in its last component is replaced by the
-// files it names there, sorted by name in any letter case; the folder part
-// is kept as written. Folders, hidden and system files are left out, as
-// copy leaves them out. Other arguments, '-' among them, pass as they are.
+// files it names there: * stands for any characters, none included, and ?
+// for any one, in any letter case; "*.*" is every name, with a dot or not.
+// They come sorted by name in any letter case, the folder part as written.
+// Folders, hidden and system files are left out, as copy leaves them out.
+// Other arguments, '-' among them, pass as they are.
 Expanded ExpandPatterns(const std::vector<std::string>& arguments);
 
 // What to tell a user whose folder argument holds a double quote, empty when

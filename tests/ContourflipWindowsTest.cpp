@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ContourflipOnWindows, WildcardsInABatchFile) {
-  for (const char* name : {"b.chc", "A.chc", "Daten f\u00fcr \u03bb.chc", "\u8449.CHC", "c.chcx", "d.nef"})
+  for (const char* name : {"B.chc", "a.chc", "Daten f\u00fcr \u03bb.chc", "\u8449.CHC", "c.chcx", "d.nef"})
     WriteFile(Folder / name, Chain);
   fs::create_directories(PathOf(Folder / "dir.chc"));  // a folder is no input
   fs::create_directories(PathOf(Folder / "out"));
@@ -52,14 +52,16 @@ TEST_F(ContourflipOnWindows, WildcardsInABatchFile) {
             "contourflip: 4 of 4 files converted, 0 failed\n"
             "contourflip: no file matches *.xyz\n"
             "contourflip: no file matches sub\\*.chc\n");
-  // Sorted in any letter case, Unicode names whole, and nothing else.
+  // Unicode names whole, and nothing else.
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(Folder.Path / "out")) written.push_back(TextOf(entry.path().filename()));
   std::sort(written.begin(), written.end());
-  EXPECT_EQ(written, (std::vector<std::string>{"A.chc", "Daten f\u00fcr \u03bb.chc", "b.chc", "\u8449.CHC"}));
+  EXPECT_EQ(written, (std::vector<std::string>{"B.chc", "Daten f\u00fcr \u03bb.chc", "a.chc", "\u8449.CHC"}));
   for (const std::string& name : written) EXPECT_EQ(ReadFile(Folder / ("out/" + name)), Reversed) << name;
+  // In the order of their names in any letter case, whatever order the
+  // folder lists them in.
   EXPECT_EQ(ReadFile(Folder / "report.txt"),
-            "file\trecord\torientation\tarea\tclosure\nA.chc\tc\tccw\t0.5\topen\nb.chc\tc\tccw\t0.5\topen\n"
+            "file\trecord\torientation\tarea\tclosure\na.chc\tc\tccw\t0.5\topen\nB.chc\tc\tccw\t0.5\topen\n"
             "\u8449.CHC\tc\tccw\t0.5\topen\n");
   // A pattern that matches nothing stops the run before anything is written.
   EXPECT_FALSE(fs::exists(Folder.Path / "out" / "d.nef"));
