@@ -1,10 +1,11 @@
 include(GNUInstallDirs)
 
-# A windowed converter from the folder it is called in: NAME.png (NAME.ico on
-# Windows), NAME.desktop, NAME-mime.xml (its file type for the desktop),
-# main.cpp and SETUP_SOURCE. The program's texts, routine and icon go into the
-# library NAME_setup, apart from main and from the window system, so that the
-# tests can start the program too, on a window system with test hooks.
+# A windowed converter from the folder it is called in: NAME.png and the other
+# sizes in icons/ (NAME.ico on Windows), NAME.desktop, NAME-mime.xml (its file
+# type for the desktop), main.cpp and SETUP_SOURCE. The program's texts,
+# routine and icon go into the library NAME_setup, apart from main and from
+# the window system, so that the tests can start the program too, on a window
+# system with test hooks.
 function(add_converter_program name setup_source routine_library purpose)
   add_library(${name}_setup STATIC ${setup_source})
   target_include_directories(${name}_setup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -36,7 +37,14 @@ function(add_converter_program name setup_source routine_library purpose)
     add_executable(${name} main.cpp)
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${name}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    install(FILES ${name}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+    # Desktops pick the size nearest to what they draw, from 16 to 256, and
+    # scale the drawing where none is near.
+    set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+    install(FILES ${name}.png DESTINATION ${icons}/64x64/apps)
+    foreach(size 16 24 32 48 128 256)
+      install(FILES icons/${name}-${size}.png DESTINATION ${icons}/${size}x${size}/apps RENAME ${name}.png)
+    endforeach()
+    install(FILES icons/${name}.svg DESTINATION ${icons}/scalable/apps)
     install(FILES ${name}-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${name}.xml)
     # Desktops read the database built from the packages folder, not the
     # packages themselves; a staged install (DESTDIR) leaves that to the

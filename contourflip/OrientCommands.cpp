@@ -54,8 +54,8 @@ private:
 // ---- --to
 
 void WriteTally(const std::string& what, const Tally& tally) {
-  std::fprintf(stderr, "%s: %s: %ld reversed, %ld kept, %ld degenerate, %ld invalid\n", Program.data(),
-               what.c_str(), tally.Reversed, tally.Kept, tally.Degenerate, tally.Invalid);
+  Complain(what + ": " + std::to_string(tally.Reversed) + " reversed, " + std::to_string(tally.Kept) + " kept, " +
+           std::to_string(tally.Degenerate) + " degenerate, " + std::to_string(tally.Invalid) + " invalid");
 }
 
 // Each file gets a pass of its own; its counts are written once it has run,

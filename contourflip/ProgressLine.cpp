@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "FileSystem.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -18,16 +20,14 @@ bool Allowed = true;
 
 bool IsTerminal(std::FILE* stream) {
 #ifdef _WIN32
-  return _isatty(_fileno(stream)) != 0;
+  // _isatty says yes to NUL as to any character device.
+  return console::IsConsole(stream == stdout ? console::Stream::Output : console::Stream::Error);
 #else
   return isatty(fileno(stream)) != 0;
 #endif
 }
 
-void WriteToStandardError(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
+void WriteToStandardError(std::string_view text) { console::Write(console::Stream::Error, text); }
 
 // 999 bytes, 1.2 kB, 34.5 MB, 6.7 GB: decimal units, as disks are sold.
 std::string Amount(std::uint64_t bytes) {

@@ -199,12 +199,12 @@ void Complain(std::string_view text) {
   line += ": ";
   line += text;
   line += '\n';
-  std::fputs(line.c_str(), stderr);
+  console::Write(console::Stream::Error, line);
 }
 
 int UsageError(std::string_view text) {
   Complain(text);
-  std::fprintf(stderr, "Try '%s --help'.\n", Program.data());
+  console::Write(console::Stream::Error, "Try '" + std::string(Program) + " --help'.\n");
   return static_cast<int>(Exit::Usage);
 }
 
@@ -403,8 +403,8 @@ std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std:
 }
 
 void WriteSummary(std::size_t total, std::size_t failed) {
-  std::fprintf(stderr, "%s: %zu of %zu file%s converted, %zu failed\n", Program.data(), total - failed, total,
-               total == 1 ? "" : "s", failed);
+  Complain(std::to_string(total - failed) + " of " + std::to_string(total) + " file" + (total == 1 ? "" : "s") +
+           " converted, " + std::to_string(failed) + " failed");
 }
 
 namespace {

@@ -11,8 +11,9 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <cstdlib>
 #include <filesystem>
+
+#include "WindowsArguments.h"
 #endif
 
 #include "DrawCommand.h"
@@ -27,7 +28,7 @@ constexpr std::string_view Version = "0.8.0";
 
 // --help and --version succeed only when their text got out.
 int WriteText(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+  if (!console::Write(console::Stream::Output, text)) {
     Complain("<stdout>: " + std::string(WriteFailedText) + ": " + files::ErrorText(errno));
     return static_cast<int>(Exit::Failure);
   }
@@ -138,6 +139,27 @@ static int Main(int argc, char** argv) {
   if (orientationGiven && !orientation::ParseWanted(orientationName, wanted))
     return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
 
+#ifdef _WIN32
+  if (folderGiven) {
+    if (std::string problem = windows_arguments::QuoteInFolder(folder); !problem.empty())
+      return UsageError(Escaped(problem));
+  }
+  // cmd and PowerShell pass * and ? on as typed, quoted or not: the inputs
+  // are expanded here. The plain command's OUTPUT is no input.
+  const bool allInputs = report || folderGiven || drawingGiven;
+  if (allInputs || paths.size() == 2) {
+    std::vector<std::string> inputs(paths.begin(), allInputs ? paths.end() : paths.begin() + 1);
+    windows_arguments::Expanded expanded = windows_arguments::ExpandPatterns(inputs);
+    for (const std::string& pattern : expanded.Unmatched) Complain("no file matches " + Escaped(pattern));
+    if (!expanded.Unmatched.empty()) return static_cast<int>(Exit::Failure);
+    if (!allInputs && expanded.Paths.size() != 1)
+      return UsageError(Escaped(paths[0]) + " matches " + std::to_string(expanded.Paths.size()) +
+                        " files; --output-dir DIR converts several");
+    if (!allInputs) expanded.Paths.push_back(paths[1]);
+    paths = std::move(expanded.Paths);
+  }
+#endif
+
   const bool printsToStandardOutput =
       report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-");
   ProgressLine::Configure(quiet, printsToStandardOutput);
@@ -180,14 +202,6 @@ static int Main(int argc, char** argv) {
 
 #ifdef _WIN32
 
-namespace {
-
-UINT ConsoleCodePage = 0;
-
-void RestoreConsoleCodePage() { ::SetConsoleOutputCP(ConsoleCodePage); }
-
-}  // namespace
-
 // The command line as Windows keeps it, in UTF-16, so that any file name
 // arrives whole; the rest of the program takes UTF-8.
 int wmain(int argc, wchar_t** wide) {
@@ -196,10 +210,6 @@ int wmain(int argc, wchar_t** wide) {
   std::vector<char*> argv;
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
-  // Messages name files in UTF-8: a console is told so while we run.
-  if (::GetFileType(::GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR && (ConsoleCodePage = ::GetConsoleOutputCP()) != 0 &&
-      ::SetConsoleOutputCP(CP_UTF8))
-    std::atexit(RestoreConsoleCodePage);
   // Standard output is binary like the files: reports and messages end
   // their lines as on other systems, and converted data is never given a
   // second CR.

@@ -457,3 +457,16 @@ RemovedOnSignal::~RemovedOnSignal() {
 }
 
 }  // namespace files
+
+// ---- Text for the standard streams
+
+namespace console {
+
+bool IsConsole(Stream) noexcept { return false; }
+
+bool Write(Stream stream, std::string_view text) noexcept {
+  std::FILE* file = stream == Stream::Output ? stdout : stderr;
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+}
+
+}  // namespace console

@@ -54,6 +54,8 @@ public:
   void SetText(std::string_view text);
   // Read-only text can still be selected and copied.
   void SetReadOnly(bool readOnly);
+  // What a screen reader calls the field, as a label beside it would name it.
+  void SetAccessibleName(std::string_view name);
 };
 
 using TNotifyEvent = std::function<void()>;

@@ -5,8 +5,8 @@
 # a light window manager and the tools that drive windows under Xvfb, for
 # scripts/focus-check.sh and scripts/screenshots.sh; with "pictures" the
 # tools that take and crop screenshots; with "drawing" headless Chromium, for
-# scripts/draw-examples.sh; with "windows" the mingw-w64 cross
-# compilers and Wine, for scripts/build-windows.sh and scripts/test-windows.sh.
+# scripts/draw-examples.sh; with "windows" the mingw-w64 cross compilers,
+# Wine and icoutils, for scripts/build-windows.sh and scripts/test-windows.sh.
 set -euo pipefail
 
 packages=(
@@ -23,7 +23,7 @@ for extra in "$@"; do
     desktop) packages+=(openbox xdotool x11-utils) ;;
     pictures) packages+=(imagemagick) ;;
     drawing) packages+=(chromium) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine openbox) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine openbox icoutils) ;;
     *) echo "install-deps.sh: unknown package group '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Draws the programs' 64 x 64 icons: efdflip/efdflip.png, a smooth contour as
-elliptic Fourier descriptors describe it, and stepflip/stepflip.png, a contour
-made of chain-code steps, each with an arrow turning counter-clockwise. Each
-PNG also goes into a Windows icon beside it (NAME.ico, which may hold a PNG
-as it is). Run once when the design changes; the files are kept in the
-repository."""
+"""Draws the programs' icons: efdflip's, a smooth contour as elliptic Fourier
+descriptors describe it, and stepflip's, a contour made of chain-code steps,
+each with an arrow turning counter-clockwise. The design is laid out on 64 x
+64 units and drawn for each size a desktop asks for: NAME/NAME.png (64, the
+window's icon on Linux), NAME/icons/NAME-SIZE.png for the other sizes of the
+hicolor theme, NAME/icons/NAME.svg for any size, and NAME/NAME.ico for
+Windows with 16, 24, 32, 48, 64 and 256 (each image a PNG as it is, which
+every Windows since Vista reads). Run once when the design changes; the
+files are kept in the repository."""
 import math
 import pathlib
 import struct
 import zlib
 
-SIZE = 64
+SIZE = 64  # the units of the design
+PNG_SIZES = [16, 24, 32, 48, 64, 128, 256]
+ICON_SIZES = [16, 24, 32, 48, 64, 256]
 
 
 def segment_distance(px, py, ax, ay, bx, by):
@@ -20,25 +25,32 @@ def segment_distance(px, py, ax, ay, bx, by):
     return math.hypot(px - ax - t * dx, py - ay - t * dy)
 
 
-def polyline_coverage(px, py, points, width):
+def coverage(inside, scale):
+    # inside: the distance into the shape in units; half a pixel of blending.
+    return max(0.0, min(1.0, inside * scale + 0.5))
+
+
+def polyline_coverage(px, py, points, width, scale):
+    # Never thinner than about a pixel, or small icons lose the line.
+    width = max(width, 1.25 / scale)
     d = min(segment_distance(px, py, *a, *b) for a, b in zip(points, points[1:]))
-    return max(0.0, min(1.0, width / 2 - d + 0.5))
+    return coverage(width / 2 - d, scale)
 
 
-def triangle_coverage(px, py, corners):
+def triangle_coverage(px, py, corners, scale):
     # Signed distance to the inside of a counter-clockwise (on screen) triangle.
     inside = math.inf
     for (ax, ay), (bx, by) in zip(corners, corners[1:] + corners[:1]):
         nx, ny = by - ay, ax - bx
         norm = math.hypot(nx, ny)
         inside = min(inside, -((px - ax) * nx + (py - ay) * ny) / norm)
-    return max(0.0, min(1.0, inside + 0.5))
+    return coverage(inside, scale)
 
 
-def tile_coverage(px, py, radius=11, margin=2):
+def tile_coverage(px, py, scale, radius=11, margin=2):
     qx = max(abs(px - SIZE / 2) - (SIZE / 2 - margin - radius), 0)
     qy = max(abs(py - SIZE / 2) - (SIZE / 2 - margin - radius), 0)
-    return max(0.0, min(1.0, radius - math.hypot(qx, qy) + 0.5))
+    return coverage(radius - math.hypot(qx, qy), scale)
 
 
 def blend(under, over, alpha):
@@ -84,39 +96,79 @@ def arrow():
     return arc, head
 
 
-def draw(path, tile, tile_edge, outline, arrow_colour, contour, width):
-    arc, head = arrow()
-    rows = []
-    for y in range(SIZE):
-        row = bytearray([0])
-        for x in range(SIZE):
-            px, py = x + 0.5, y + 0.5
-            alpha = tile_coverage(px, py)
-            colour = blend(tile_edge, tile, tile_coverage(px, py, radius=10, margin=3))
-            colour = blend(colour, outline, polyline_coverage(px, py, contour, width))
-            colour = blend(colour, arrow_colour, max(polyline_coverage(px, py, arc, 3.0), triangle_coverage(px, py, head)))
-            row += bytes(round(c) for c in colour) + bytes([round(255 * alpha)])
-        rows.append(bytes(row))
-
+def png_image(pixels, rows):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", pixels, pixels, 8, 6, 0, 0, 0)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    png += chunk(b"IEND", b"")
-    path.write_bytes(png)
-    write_icon(path.with_suffix(".ico"), png)
+    return png + chunk(b"IEND", b"")
 
 
-def write_icon(path, png):
-    # ICONDIR, one ICONDIRENTRY (64 x 64, 32 bits), then the PNG itself.
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(png), 6 + 16)
-    path.write_bytes(struct.pack("<HHH", 0, 1, 1) + entry + png)
+def render(pixels, tile, tile_edge, outline, arrow_colour, contour, width):
+    scale = pixels / SIZE
+    arc, head = arrow()
+    rows = []
+    for y in range(pixels):
+        row = bytearray([0])
+        for x in range(pixels):
+            px, py = (x + 0.5) / scale, (y + 0.5) / scale
+            alpha = tile_coverage(px, py, scale)
+            if alpha == 0:
+                row += bytes(4)
+                continue
+            colour = blend(tile_edge, tile, tile_coverage(px, py, scale, radius=10, margin=3))
+            colour = blend(colour, outline, polyline_coverage(px, py, contour, width, scale))
+            colour = blend(colour, arrow_colour, max(polyline_coverage(px, py, arc, 3.0, scale),
+                                                     triangle_coverage(px, py, head, scale)))
+            row += bytes(round(c) for c in colour) + bytes([round(255 * alpha)])
+        rows.append(bytes(row))
+    return png_image(pixels, rows)
+
+
+def svg(tile, tile_edge, outline, arrow_colour, contour, width):
+    def colour(rgb):
+        return "#%02x%02x%02x" % rgb
+
+    def points(line):
+        return " ".join("%.2f,%.2f" % point for point in line)
+
+    arc, head = arrow()
+    return f"""<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" viewBox="0 0 {SIZE} {SIZE}">
+  <rect x="2" y="2" width="60" height="60" rx="11" fill="{colour(tile_edge)}"/>
+  <rect x="3" y="3" width="58" height="58" rx="10" fill="{colour(tile)}"/>
+  <polyline points="{points(contour)}" fill="none" stroke="{colour(outline)}" stroke-width="{width}"
+            stroke-linejoin="round"/>
+  <polyline points="{points(arc)}" fill="none" stroke="{colour(arrow_colour)}" stroke-width="3"/>
+  <polygon points="{points(head)}" fill="{colour(arrow_colour)}"/>
+</svg>
+"""
+
+
+def write_icon(path, images):
+    # ICONDIR, an ICONDIRENTRY per image (0 stands for 256), then the PNGs.
+    offset = 6 + 16 * len(images)
+    entries, data = b"", b""
+    for pixels, png in images:
+        side = pixels % 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(png), offset + len(data))
+        data += png
+    path.write_bytes(struct.pack("<HHH", 0, 1, len(images)) + entries + data)
+
+
+def draw(folder, name, *design):
+    pngs = {pixels: render(pixels, *design) for pixels in PNG_SIZES}
+    (folder / "icons").mkdir(exist_ok=True)
+    for pixels, png in pngs.items():
+        target = folder / f"{name}.png" if pixels == SIZE else folder / "icons" / f"{name}-{pixels}.png"
+        target.write_bytes(png)
+    (folder / "icons" / f"{name}.svg").write_text(svg(*design))
+    write_icon(folder / f"{name}.ico", [(pixels, pngs[pixels]) for pixels in ICON_SIZES])
 
 
 if __name__ == "__main__":
     top = pathlib.Path(__file__).resolve().parent.parent
-    draw(top / "efdflip" / "efdflip.png",
+    draw(top / "efdflip", "efdflip",
          (232, 240, 251), (150, 170, 205), (31, 95, 191), (224, 108, 0), smooth_outline(), 3.5)
-    draw(top / "stepflip" / "stepflip.png",
+    draw(top / "stepflip", "stepflip",
          (234, 246, 232), (150, 190, 150), (46, 125, 50), (192, 57, 43), stepped_outline(), 3.0)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Application.h"
 #include "ConversionRun.h"
@@ -60,6 +61,12 @@ std::optional<TMessage> OutcomeMessage(const conversion::Outcome& outcome) {
   return ResultMessage(outcome.Result);
 }
 
+// "*.nef" of a filter "Files|*.nef|All files|*.*": the program's own files.
+std::string OwnPattern(std::string_view filter) {
+  const std::size_t start = filter.find('|') + 1;
+  return std::string(filter.substr(start, filter.find('|', start) - start));
+}
+
 }  // namespace
 
 TMainForm::TMainForm(const TProgramSetup& setup)
@@ -88,11 +95,16 @@ TMainForm::TMainForm(const TProgramSetup& setup)
   edFrom.SetBounds(104, 102, 331, 21);
   edFrom.SetReadOnly(true);
   edFrom.SetTabOrder(0);
+  // The buttons beside the fields are their labels; a screen reader is told
+  // which field is which, and of what kind of file.
+  const std::string kind = OwnPattern(setup.Filter).substr(1) + " file)";
+  edFrom.SetAccessibleName("From (" + kind);
 
   edTo.SetName("edTo");
   edTo.SetBounds(104, 176, 331, 21);
   edTo.SetReadOnly(true);
   edTo.SetTabOrder(1);
+  edTo.SetAccessibleName("To (" + kind);
 
   btFrom.SetName("btFrom");
   btFrom.SetBounds(32, 100, 75, 25);

@@ -109,6 +109,8 @@ void TEdit::SetText(std::string_view text) {
 
 void TEdit::SetReadOnly(bool readOnly) { Handle().As<QLineEdit>()->setReadOnly(readOnly); }
 
+void TEdit::SetAccessibleName(std::string_view name) { Handle()->setAccessibleName(ToQt(name)); }
+
 TButton::TButton(TForm& parent)
     : TWinControl(std::make_unique<TWidgetHandle>(new TButtonWidget(parent.Handle().Get()))) {
   QObject::connect(Handle().As<QPushButton>(), &QPushButton::clicked, [this] {

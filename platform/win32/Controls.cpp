@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Forms.h"
+#include "PlatformError.h"
 
 namespace {
 
@@ -66,6 +67,11 @@ void TWinControl::SetTabOrder(int order) {
                    [](TWidgetHandle* a, TWidgetHandle* b) { return a->TabOrder < b->TabOrder; });
   HWND after = HWND_TOP;
   for (TWidgetHandle* control : chain) {
+    // A field's label stays just before it, where screen readers look.
+    if (control->Label != nullptr) {
+      ::SetWindowPos(control->Label, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      after = control->Label;
+    }
     ::SetWindowPos(control->Get(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     after = control->Get();
   }
@@ -111,6 +117,22 @@ void TEdit::SetText(std::string_view text) {
 }
 
 void TEdit::SetReadOnly(bool readOnly) { ::SendMessageW(Handle().Get(), EM_SETREADONLY, readOnly ? TRUE : FALSE, 0); }
+
+// Screen readers name an edit by the static text just before it in the order
+// of the windows, the tab order. The form shows its buttons as the fields'
+// labels, so the label is a static of its own that is never shown.
+void TEdit::SetAccessibleName(std::string_view name) {
+  TWidgetHandle& edit = Handle();
+  if (edit.Label == nullptr) {
+    edit.Label = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                                   ::GetParent(edit.Get()), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (edit.Label == nullptr) throw EPlatformError("Cannot create a control");
+  }
+  ::SetWindowTextW(edit.Label, files::Wide(name).c_str());
+  HWND before = ::GetWindow(edit.Get(), GW_HWNDPREV);
+  ::SetWindowPos(edit.Label, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
 
 TButton::TButton(TForm& parent) : TWinControl(Made(parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON)) {
   Handle().Button = this;

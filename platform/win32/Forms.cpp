@@ -123,9 +123,10 @@ bool FontExists(const std::wstring& name) {
   return found;
 }
 
-// The form's font at the screen's dpi; the desktop's message font where the
+// The form's font at the screen's dpi, its letters narrowed to an average
+// width in pixels where width is not 0; the desktop's message font where the
 // named one is missing.
-HFONT MakeFont(const std::wstring& name, int height) {
+HFONT MakeFont(const std::wstring& name, int height, int width = 0) {
   LOGFONTW font{};
   if (FontExists(name)) {
     lstrcpynW(font.lfFaceName, name.c_str(), LF_FACESIZE);
@@ -136,6 +137,7 @@ HFONT MakeFont(const std::wstring& name, int height) {
     lstrcpynW(font.lfFaceName, metrics.lfMessageFont.lfFaceName, LF_FACESIZE);
   }
   font.lfHeight = -Scaled(height);
+  font.lfWidth = width;
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfQuality = CLEARTYPE_QUALITY;
@@ -149,9 +151,23 @@ void SetFontOfControls(TWidgetHandle& form) {
   }
 }
 
+int AverageWidth(HFONT font) {
+  HDC screen = ::GetDC(nullptr);
+  HGDIOBJ previous = ::SelectObject(screen, font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(screen, &metrics);
+  ::SelectObject(screen, previous);
+  ::ReleaseDC(nullptr, screen);
+  return metrics.tmAveCharWidth;
+}
+
 // A label that sizes itself must keep on the right the margin it has on the
 // left; a font wider than the one the form was laid out for (a substitute,
-// or another maker's font of the same name) is made smaller until each does.
+// or another maker's font of the same name) is narrowed until each does, as
+// the Qt layer narrows it. The letters keep their height, and the steps of a
+// pixel of average width are coarse enough that windows with labels of
+// different lengths come out alike. Only a font that even narrowed by a
+// quarter does not fit is made smaller.
 void FitFontToLabels(TWidgetHandle& form) {
   RECT client{};
   ::GetClientRect(form.Get(), &client);
@@ -165,6 +181,17 @@ void FitFontToLabels(TWidgetHandle& form) {
     }
     return false;
   };
+  if (!overflows()) return;
+  const int natural = AverageWidth(form.Font);
+  for (int width = natural - 1; width >= natural * 3 / 4 && width > 0; --width) {
+    ::DeleteObject(form.Font);
+    form.Font = MakeFont(form.FontName, form.FontHeight, width);
+    SetFontOfControls(form);
+    if (!overflows()) return;
+  }
+  ::DeleteObject(form.Font);
+  form.Font = MakeFont(form.FontName, form.FontHeight);
+  SetFontOfControls(form);
   for (int height = form.FontHeight - 1; height >= form.FontHeight * 3 / 4 && overflows(); --height) {
     ::DeleteObject(form.Font);
     form.Font = MakeFont(form.FontName, height);
@@ -209,6 +236,7 @@ std::string WindowText(HWND window) {
 
 TWidgetHandle::~TWidgetHandle() {
   if (Tooltip != nullptr && ::IsWindow(Tooltip)) ::DestroyWindow(Tooltip);
+  if (Label != nullptr && ::IsWindow(Label)) ::DestroyWindow(Label);
   if (Window != nullptr && ::IsWindow(Window)) {
     if (Form != nullptr) ::SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
     ::DestroyWindow(Window);

@@ -37,6 +37,7 @@ public:
   int TabOrder = -1;
   TButton* Button = nullptr;  // the control, when it is a button
   HWND Tooltip = nullptr;     // an edit's, showing its whole text
+  HWND Label = nullptr;       // an edit's hidden label, naming it for screen readers
 
   // A form's own.
   TForm* Form = nullptr;
