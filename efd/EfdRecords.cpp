@@ -199,6 +199,67 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
   return crDone;
 }
 
+// Whole records as the routines write them (the name, rows in the row
+// format, CR LF after each) are converted where they stand in the reader's
+// buffer and written from there: the converted text is the text read, b and
+// d negated in reversed records. Runs until a record is not such a one or
+// its pass is Decide (then decided says that the caller is to take that
+// pass for that record), or the input ends. A record cut by the end of the buffer is
+// read on: the records before it are written first, since reading ahead may
+// move the buffer's bytes.
+void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
+                    bool& decided) {
+  const bool avx2 = reader.Avx2();
+  // The most bytes a record may take: a record that does not fit in a
+  // quarter of the buffer, which reading ahead leaves at least, is left to
+  // the rows one by one.
+  const std::size_t longest = TTokenReader::MaxTokenLength + 2 + static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
+  if (harmonics < 1 || longest > TTokenReader::BufferSize / 4) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
+  for (;;) {
+    std::string_view ahead = reader.Ahead();
+    if (ahead.empty()) return;
+    const char* const end = ahead.data() + ahead.size();
+    // The line end after the last token read, whose output is written.
+    const char* next = ahead.data();
+    if (next[0] == '\n')
+      next += 1;
+    else if (next[0] == '\r' && next[1] == '\n')
+      next += 2;
+    else
+      return;
+    const char* const first = next;
+    const char* lastToken = nullptr;
+    const char* lastRowEnd = nullptr;
+    long records = 0;
+    row_text::TRecordScan scan{};
+    for (;;) {
+      scan = row_text::ScanRecord(next, harmonics, avx2);
+      if (scan.RowsEnd == nullptr) break;
+      Transform::Pass pass = transform.Begin();
+      if (pass == Transform::Pass::Decide) {
+        decided = true;
+        break;
+      }
+      // The last field, as a token: taken before its sign may change.
+      lastToken = scan.RowsEnd - CoefficientWidth + (scan.RowsEnd[-14] == '-' ? 1 : 2);
+      lastRowEnd = scan.RowsEnd;
+      if (pass == Transform::Pass::Reverse) row_text::NegateRows(reader.Changeable(scan.RowsEnd + 2 - rowBytes), harmonics);
+      ++records;
+      next = scan.RowsEnd + 2;
+    }
+    if (records != 0) {
+      output.WriteFrom(first, static_cast<std::size_t>(next - first));
+      // Each record's name and rows end in a line end; the last one's after
+      // its last token.
+      reader.TakeCounted(lastToken, lastRowEnd, records * (harmonics + 1));
+      if (output.Failed()) return;
+    }
+    // A record cut by the end of what was read: read on, and look again.
+    if (decided || scan.Needed <= end || !reader.ReadAhead()) return;
+  }
+}
+
 }  // namespace
 
 TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform) {
@@ -209,12 +270,18 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
 
   std::vector<Harmonic> held;
   if (output != nullptr) held.reserve(std::min(static_cast<std::size_t>(std::max(header.Harmonics, 0)), ReservedHarmonics));
+  const bool inPlace = output != nullptr && reader.FastPaths();
+  bool decided = false;  // Begin said Decide for the next record already
+  Transform::Pass pass = Transform::Pass::Reverse;
   for (;;) {
+    // A pass that decides holds its records: it has nothing to convert in place.
+    if (inPlace && pass != Transform::Pass::Decide) ConvertInPlace(reader, *output, header.Harmonics, transform, decided);
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     if (!ReadName(reader)) return reader.Failed() ? crCoefficientsMissing : crDone;
     if (output != nullptr) WriteName(*output, reader.RecordName());
-    Transform::Pass pass = transform.Begin();
+    pass = decided ? Transform::Pass::Decide : transform.Begin();
+    decided = false;
     TConvertResult result = pass == Transform::Pass::Decide
                                 ? DecideRows(reader, output, header.Harmonics, transform, held)
                                 : StreamRows(reader, output, header.Harmonics, pass == Transform::Pass::Reverse);
