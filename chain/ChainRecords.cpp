@@ -159,6 +159,50 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
   }
 }
 
+// Whole records as the routine writes them (see chain_text::ScanLine) are
+// reversed where they stand in the reader's buffer and written from there.
+// Runs until a record is not such a one or the input ends. A record cut by
+// the end of the buffer is read on: the records before it are written
+// first, since reading ahead may move the buffer's bytes.
+void ReverseInPlace(TTokenReader& reader, TOutputFile& output) {
+  const bool avx2 = reader.Avx2();
+  for (;;) {
+    std::string_view ahead = reader.Ahead();
+    if (ahead.empty()) return;
+    const char* const end = ahead.data() + ahead.size();
+    // The line end after the last token read, whose output is written.
+    const char* next = ahead.data();
+    if (next[0] == '\n')
+      next += 1;
+    else if (next[0] == '\r' && next[1] == '\n')
+      next += 2;
+    else
+      return;
+    const char* const first = next;
+    const char* terminal = nullptr;
+    long records = 0;
+    chain_text::TLineScan scan{};
+    for (;;) {
+      scan = chain_text::ScanLine(next, MaxCodes, avx2);
+      if (scan.Terminal == nullptr) break;
+      // "c c ... c " after the first space holds the codes, as " c ... c" from it.
+      chain_text::ReversePairs(reader.Changeable(scan.Pairs), static_cast<std::size_t>(scan.Terminal - 1 - scan.Pairs),
+                               avx2);
+      terminal = scan.Terminal;
+      ++records;
+      next = terminal + 4;
+    }
+    if (records != 0) {
+      output.WriteFrom(first, static_cast<std::size_t>(next - first));
+      // A line end before each record; the last one's after its terminal.
+      reader.TakeCounted(terminal, terminal + 2, records);
+      if (output.Failed()) return;
+    }
+    // A record cut by the end of what was read: read on, and look again.
+    if (scan.Needed <= end || !reader.ReadAhead()) return;
+  }
+}
+
 }  // namespace
 
 TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform) {
@@ -169,6 +213,10 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
   for (;;) {
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
+    if (fast) {
+      ReverseInPlace(reader, *output);
+      if (output->Failed()) return crDone;
+    }
     bool ended = false;
     TConvertResult result = ReadHead(reader, *record, ended);
     if (ended) return crDone;
