@@ -53,7 +53,7 @@ namespace row_text {
 namespace {
 
 // What each byte of a row may be: Low to Low + Span, or Other. Offsets 60 to
-// 63, beyond the row, may be anything.
+// 63, beyond the row, may be anything, or CR LF and anything.
 struct TByteRules {
   alignas(32) unsigned char Low[Reach];
   alignas(32) unsigned char Span[Reach];
@@ -65,7 +65,7 @@ struct TByteRules {
   alignas(32) unsigned char Zero[Reach];
 };
 
-constexpr TByteRules MakeRules() {
+constexpr TByteRules MakeRules(bool lineEnd) {
   TByteRules rules{};
   for (std::size_t q = 0; q < Reach; ++q) {
     unsigned char low = 0;
@@ -86,6 +86,9 @@ constexpr TByteRules MakeRules() {
       if (place == 2 || place == 13 || place == 14) special = '0';
       if (place == 12) special = '-';
       if (place >= 2) zero = static_cast<unsigned char>("0.0000000e+00"[place - 2]);
+    } else if (lineEnd && q < Length + 2) {
+      low = other = q == Length ? '\r' : '\n';
+      span = 0;
     }
     rules.Low[q] = low;
     rules.Span[q] = span;
@@ -96,10 +99,10 @@ constexpr TByteRules MakeRules() {
   return rules;
 }
 
-constexpr TByteRules Rules = MakeRules();
+constexpr TByteRules Rules = MakeRules(false);
+constexpr TByteRules LineRules = MakeRules(true);
 
 // Bit q of a mask stands for byte q of the row.
-constexpr std::uint64_t RowBits = (std::uint64_t{1} << Length) - 1;
 constexpr std::uint64_t FieldsAt(unsigned place) {
   std::uint64_t bits = 0;
   for (unsigned field = 0; field < 4; ++field) bits |= std::uint64_t{1} << (15 * field + place);
@@ -109,13 +112,13 @@ constexpr std::uint64_t FirstDigits = FieldsAt(2);
 constexpr std::uint64_t ExponentSigns = FieldsAt(12);
 constexpr std::uint64_t FromFirstDigit = (1u << 13) - 1;  // a field's 13 bytes from its first digit
 
-// The rules by the masks of the bytes that pass them (ok), that are Special,
-// and that stand as in a field of zeros, which is asked for only when a
-// first digit is 0. printf writes 1.0 with "e+00", never "e-00", and zero as
-// "0.0000000e+00" alone.
+// Of a row whose every byte passes the rules: whether its fields are in
+// written form, by the masks of the bytes that are Special and that stand as
+// in a field of zeros, which is asked for only when a first digit is 0.
+// printf writes 1.0 with "e+00", never "e-00", and zero as "0.0000000e+00"
+// alone.
 template <typename TZeroMask>
-inline bool RowOfMasks(std::uint64_t ok, std::uint64_t special, TZeroMask zeroMask) noexcept {
-  if ((ok & RowBits) != RowBits) return false;
+inline bool SpecialsWritten(std::uint64_t special, TZeroMask zeroMask) noexcept {
   if ((special & (special >> 1) & (special >> 2) & ExponentSigns) != 0) return false;
   std::uint64_t zeros = special & FirstDigits;
   if (zeros == 0) return true;
@@ -130,7 +133,8 @@ constexpr unsigned char SignSwap = ' ' ^ '-';
 
 inline bool IsLineEnd(const char* at) noexcept { return at[0] == '\r' && at[1] == '\n'; }
 
-// The record check of ScanRecord with a row check of each instruction set.
+// The record check of ScanRecord with a check of each instruction set of a
+// row and the CR LF after it.
 template <bool (*IsRowOf)(const char*) noexcept>
 inline TRecordScan ScanRecordWith(const char* name, int harmonics) noexcept {
   using namespace token_bytes;
@@ -140,7 +144,7 @@ inline TRecordScan ScanRecordWith(const char* name, int harmonics) noexcept {
   if (length == 0 || length > TTokenReader::MaxTokenLength || !IsLineEnd(p)) return {nullptr, p + 2};
   const char* row = p + 2;
   for (int h = 0; h < harmonics; ++h, row += Length + 2) {
-    if (!IsRowOf(row) || !IsLineEnd(row + Length)) return {nullptr, row + Length + 2};
+    if (!IsRowOf(row)) return {nullptr, row + Length + 2};
   }
   return {row - 2, nullptr};
 }
@@ -148,17 +152,15 @@ inline TRecordScan ScanRecordWith(const char* name, int harmonics) noexcept {
 }  // namespace
 
 bool IsRowPortable(const char* row) noexcept {
-  std::uint64_t ok = 0;
   std::uint64_t special = 0;
   std::uint64_t zero = 0;
   for (std::size_t q = 0; q < Length; ++q) {
     auto byte = static_cast<unsigned char>(row[q]);
-    bool passes = static_cast<unsigned char>(byte - Rules.Low[q]) <= Rules.Span[q] || byte == Rules.Other[q];
-    ok |= std::uint64_t{passes} << q;
+    if (static_cast<unsigned char>(byte - Rules.Low[q]) > Rules.Span[q] && byte != Rules.Other[q]) return false;
     special |= std::uint64_t{byte == Rules.Special[q]} << q;
     zero |= std::uint64_t{byte == Rules.Zero[q]} << q;
   }
-  return RowOfMasks(ok, special, [zero] { return zero; });
+  return SpecialsWritten(special, [zero] { return zero; });
 }
 
 #if defined(__SSE2__)
@@ -170,23 +172,25 @@ inline __m128i Rule16(const unsigned char* rule, std::size_t q) noexcept {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(rule + q));
 }
 
+// With R = LineRules, the row and the CR LF after it.
+template <const TByteRules& R>
 inline bool IsRowSse2(const char* row) noexcept {
-  std::uint64_t ok = 0;
+  __m128i all = _mm_set1_epi8(-1);
   std::uint64_t special = 0;
   for (std::size_t q = 0; q < Reach; q += 16) {
     __m128i bytes = Load16(row + q);
     // Unsigned byte - Low <= Span, as min(d, Span) == d.
-    __m128i offset = _mm_sub_epi8(bytes, Rule16(Rules.Low, q));
-    __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, Rule16(Rules.Span, q)), offset);
-    __m128i passes = _mm_or_si128(inRange, _mm_cmpeq_epi8(bytes, Rule16(Rules.Other, q)));
-    ok |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(passes))} << q;
-    special |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Rule16(Rules.Special, q))))}
+    __m128i offset = _mm_sub_epi8(bytes, Rule16(R.Low, q));
+    __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, Rule16(R.Span, q)), offset);
+    all = _mm_and_si128(all, _mm_or_si128(inRange, _mm_cmpeq_epi8(bytes, Rule16(R.Other, q))));
+    special |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Rule16(R.Special, q))))}
                << q;
   }
-  return RowOfMasks(ok, special, [row] {
+  if (_mm_movemask_epi8(all) != 0xFFFF) return false;
+  return SpecialsWritten(special, [row] {
     std::uint64_t zero = 0;
     for (std::size_t q = 0; q < Reach; q += 16)
-      zero |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(row + q), Rule16(Rules.Zero, q))))}
+      zero |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(row + q), Rule16(R.Zero, q))))}
               << q;
     return zero;
   });
@@ -194,7 +198,7 @@ inline bool IsRowSse2(const char* row) noexcept {
 
 }  // namespace
 
-bool IsRow(const char* row) noexcept { return IsRowSse2(row); }
+bool IsRow(const char* row) noexcept { return IsRowSse2<Rules>(row); }
 
 void CopyRow(const char* row, bool reversed, char* out) noexcept {
   const auto* in = reinterpret_cast<const __m128i*>(row);
@@ -232,40 +236,49 @@ void CopyRow(const char* row, bool reversed, char* out) noexcept {
 
 namespace {
 
+__attribute__((target("avx2"))) inline __m256i Rule32(const unsigned char* rule, std::size_t q) noexcept {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(rule + q));
+}
+
+template <const TByteRules& R>
 __attribute__((target("avx2"))) inline bool IsRowWide(const char* row) noexcept {
-  std::uint64_t ok = 0;
+  __m256i all = _mm256_set1_epi8(-1);
   std::uint64_t special = 0;
   for (std::size_t q = 0; q < Reach; q += 32) {
     __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + q));
-    __m256i offset = _mm256_sub_epi8(bytes, _mm256_load_si256(reinterpret_cast<const __m256i*>(Rules.Low + q)));
-    __m256i span = _mm256_load_si256(reinterpret_cast<const __m256i*>(Rules.Span + q));
-    __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, span), offset);
-    __m256i other = _mm256_load_si256(reinterpret_cast<const __m256i*>(Rules.Other + q));
-    __m256i passes = _mm256_or_si256(inRange, _mm256_cmpeq_epi8(bytes, other));
-    __m256i marked = _mm256_load_si256(reinterpret_cast<const __m256i*>(Rules.Special + q));
-    ok |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(passes))} << q;
-    special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, marked)))} << q;
+    __m256i offset = _mm256_sub_epi8(bytes, Rule32(R.Low, q));
+    __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, Rule32(R.Span, q)), offset);
+    all = _mm256_and_si256(all, _mm256_or_si256(inRange, _mm256_cmpeq_epi8(bytes, Rule32(R.Other, q))));
+    special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, Rule32(R.Special, q))))}
+               << q;
   }
-  return RowOfMasks(ok, special, [row]() __attribute__((target("avx2"))) {
+  if (static_cast<std::uint32_t>(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu) return false;
+  return SpecialsWritten(special, [row]() __attribute__((target("avx2"))) {
     std::uint64_t zero = 0;
     for (std::size_t q = 0; q < Reach; q += 32) {
       __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + q));
-      __m256i zeros = _mm256_load_si256(reinterpret_cast<const __m256i*>(Rules.Zero + q));
-      zero |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, zeros)))} << q;
+      zero |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, Rule32(R.Zero, q))))}
+              << q;
     }
     return zero;
   });
 }
 
 __attribute__((target("avx2"), flatten)) TRecordScan ScanRecordAvx2(const char* name, int harmonics) noexcept {
-  return ScanRecordWith<IsRowWide>(name, harmonics);
+  return ScanRecordWith<IsRowWide<LineRules>>(name, harmonics);
 }
 
 }  // namespace
 
-bool IsRowAvx2(const char* row) noexcept { return IsRowWide(row); }
+bool IsRowAvx2(const char* row) noexcept { return IsRowWide<Rules>(row); }
 
 #endif
+
+namespace {
+
+[[maybe_unused]] bool IsRowAndLineEnd(const char* row) noexcept { return IsRowPortable(row) && IsLineEnd(row + Length); }
+
+}  // namespace
 
 TRecordScan ScanRecord(const char* name, int harmonics, bool avx2) noexcept {
 #if defined(CONTOURFLIP_AVX2)
@@ -274,9 +287,9 @@ TRecordScan ScanRecord(const char* name, int harmonics, bool avx2) noexcept {
   (void)avx2;
 #endif
 #if defined(__SSE2__)
-  return ScanRecordWith<IsRowSse2>(name, harmonics);
+  return ScanRecordWith<IsRowSse2<LineRules>>(name, harmonics);
 #else
-  return ScanRecordWith<IsRowPortable>(name, harmonics);
+  return ScanRecordWith<IsRowAndLineEnd>(name, harmonics);
 #endif
 }
 
