@@ -276,6 +276,39 @@ bool IsRowAvx2(const char* row) noexcept { return IsRowWide<Rules>(row); }
 
 namespace {
 
+// The row loop of CopyRows with a row check of each instruction set.
+template <bool (*IsRowOf)(const char*) noexcept>
+inline TRowsCopied CopyRowsWith(const char* text, int rows, bool reversed, char* out) noexcept {
+  using namespace token_bytes;
+  const char* p = text;
+  int done = 0;
+  for (; done < rows; ++done, out += Length + 2) {
+    const char* row = p;
+    if (row[0] == '\n')
+      row += 1;
+    else if (row[0] == '\r' && row[1] == '\n')
+      row += 2;
+    else
+      break;
+    // The buffer's sentinel and slack fail the check, so it never reads past
+    // what was read.
+    if (!IsRowOf(row)) break;
+    // White space must follow, or the last field would run on.
+    const char* end = row + Length;
+    if (KindOf(end[0]) != bkSpace && !(end[0] == '\r' && KindOf(end[1]) == bkSpace)) break;
+    CopyRow(row, reversed, out);
+    p = end;
+  }
+  return {done, p};
+}
+
+#if defined(CONTOURFLIP_AVX2)
+__attribute__((target("avx2"), flatten)) TRowsCopied CopyRowsAvx2(const char* text, int rows, bool reversed,
+                                                                   char* out) noexcept {
+  return CopyRowsWith<IsRowWide<Rules>>(text, rows, reversed, out);
+}
+#endif
+
 [[maybe_unused]] bool IsRowAndLineEnd(const char* row) noexcept { return IsRowPortable(row) && IsLineEnd(row + Length); }
 
 }  // namespace
@@ -290,6 +323,19 @@ TRecordScan ScanRecord(const char* name, int harmonics, bool avx2) noexcept {
   return ScanRecordWith<IsRowSse2<LineRules>>(name, harmonics);
 #else
   return ScanRecordWith<IsRowAndLineEnd>(name, harmonics);
+#endif
+}
+
+TRowsCopied CopyRows(const char* text, int rows, bool reversed, char* out, bool avx2) noexcept {
+#if defined(CONTOURFLIP_AVX2)
+  if (avx2) return CopyRowsAvx2(text, rows, reversed, out);
+#else
+  (void)avx2;
+#endif
+#if defined(__SSE2__)
+  return CopyRowsWith<IsRowSse2<Rules>>(text, rows, reversed, out);
+#else
+  return CopyRowsWith<IsRowPortable>(text, rows, reversed, out);
 #endif
 }
 

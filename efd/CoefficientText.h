@@ -44,6 +44,16 @@ bool IsRowAvx2(const char* row) noexcept;
 // negated when reversed.
 void CopyRow(const char* row, bool reversed, char* out) noexcept;
 
+// Rows as the row format lays them out, each after a line end (LF or CR LF)
+// and before white space, from text on: copies up to rows of them to out
+// with CR LF, b and d negated when reversed, and says how many it copied and
+// where the last one ends. out needs room for rows * (Length + 2) + Reach.
+struct TRowsCopied {
+  int Rows;
+  const char* End;
+};
+TRowsCopied CopyRows(const char* text, int rows, bool reversed, char* out, bool avx2) noexcept;
+
 // A record exactly as the routines write one, from its name on: the name
 // (1 to 255 token bytes), CR LF, then harmonics rows, each such a row and
 // CR LF. Its converted text is its own, b and d negated where reversed: it

@@ -108,29 +108,25 @@ namespace {
 constexpr std::size_t ReservedHarmonics = 1024;
 constexpr std::size_t MaxHeldHarmonics = MaxHeldBytes / sizeof(Harmonic);
 
-// The next row by its text alone, where the text ahead is a line end and a
-// whole row in the row format's own layout: most files are written so.
-bool ConvertRowText(TTokenReader& reader, TOutputFile& output, bool reversed) noexcept {
-  using namespace token_bytes;
+// Rows read at most at once by their text: half the output buffer.
+constexpr int BatchRows = static_cast<int>(TOutputFile::BufferSize / 2 / (row_text::Length + 2));
+
+// The next rows (up to rows of them) by their text alone, where the text
+// ahead is line ends and whole rows in the row format's own layout: most
+// files are written so. One reservation of the output and one move of the
+// reader for them all; returns how many.
+int ConvertRowsText(TTokenReader& reader, TOutputFile& output, int rows, bool reversed) noexcept {
   std::string_view ahead = reader.Ahead();
-  if (ahead.empty()) return false;
-  const char* row = ahead.data();
-  if (row[0] == '\n')
-    row += 1;
-  else if (row[0] == '\r' && row[1] == '\n')
-    row += 2;
-  else
-    return false;
-  // The buffer's sentinel and slack fail the check, so it never reads past
-  // what was read.
-  if (!row_text::IsRow(row)) return false;
-  // White space must follow, or the last field would run on.
-  const char* end = row + row_text::Length;
-  if (KindOf(end[0]) != bkSpace && !(end[0] == '\r' && KindOf(end[1]) == bkSpace)) return false;
-  row_text::CopyRow(row, reversed, output.Reserve(row_text::Reach));
-  output.Commit(row_text::Length + 2);
-  reader.Take(end - CoefficientWidth + (end[-14] == '-' ? 1 : 2), end);
-  return true;
+  if (ahead.empty()) return 0;
+  rows = std::min(rows, BatchRows);
+  char* out = output.Reserve(static_cast<std::size_t>(rows) * (row_text::Length + 2) + row_text::Reach);
+  row_text::TRowsCopied copied = row_text::CopyRows(ahead.data(), rows, reversed, out, reader.Avx2());
+  if (copied.Rows == 0) return 0;
+  output.Commit(static_cast<std::size_t>(copied.Rows) * (row_text::Length + 2));
+  // A line end before each row.
+  const char* end = copied.End;
+  reader.TakeCounted(end - CoefficientWidth + (end[-14] == '-' ? 1 : 2), end, copied.Rows);
+  return copied.Rows;
 }
 
 // The next row field by field: a token in written form by its text, any
@@ -160,7 +156,11 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, int harmoni
   const bool fast = reader.FastPaths() && output != nullptr;
   for (int h = 0; h < harmonics; ++h) {
     if (fast) {
-      if (ConvertRowText(reader, *output, reversed)) continue;
+      int done = ConvertRowsText(reader, *output, harmonics - h, reversed);
+      if (done != 0) {
+        h += done - 1;
+        continue;
+      }
       if (!ConvertRowFields(reader, *output, reversed)) return crCoefficientsMissing;
       continue;
     }
