@@ -128,13 +128,20 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
   // The longest chain, and the terminal's "-1" and the two bytes after it.
   constexpr std::size_t LongestPairs = 2 * MaxCodes + 1;
   constexpr std::size_t TerminalReach = 4;
+#if defined(CONTOURFLIP_AVX2)
+  const bool avx2 = reader.Avx2();
+#endif
   std::size_t from = 0;
   for (;;) {
     std::string_view ahead = reader.Ahead();
     if (ahead.empty()) return false;
     const char* text = ahead.data();
     // The sentinel after the buffered bytes stops the scan.
+#if defined(CONTOURFLIP_AVX2)
+    std::size_t end = avx2 ? chain_text::PairsEndAvx2(text, from) : chain_text::PairsEnd(text, from);
+#else
     std::size_t end = chain_text::PairsEnd(text, from);
+#endif
     if (end > LongestPairs) return false;
     if (end + TerminalReach > ahead.size()) {
       // The chain goes on past the bytes read so far.
@@ -150,7 +157,12 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
     WriteCut(output, record);
     const std::size_t length = end - 1;  // "c c ... c ", the space before the terminal included
     char* out = output.Reserve(length + 5);
-    chain_text::ReverseTurned(text + 1, length, out);
+#if defined(CONTOURFLIP_AVX2)
+    if (avx2)
+      chain_text::ReverseTurnedAvx2(text + 1, length, out);
+    else
+#endif
+      chain_text::ReverseTurned(text + 1, length, out);
     std::memcpy(out + length, " -1\r\n", 5);
     output.Commit(length + 5);
     reader.NoLineEndsBefore(terminal);

@@ -177,6 +177,33 @@ __attribute__((target("avx2"))) inline std::size_t ReversePairsWide(char* pairs,
 
 std::size_t PairsEndAvx2(const char* text, std::size_t from) noexcept { return PairsEndWide(text, from); }
 
+namespace {
+
+// 32 bytes in reverse order (each 16-byte lane's, then the lanes swapped),
+// stored with each digit turned: output blocks start at even offsets, where
+// a space stands first.
+__attribute__((target("avx2"))) inline void StoreReversedTurned(const char* from, char* to) noexcept {
+  const __m256i order = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10,
+                                         9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i turn = _mm256_set1_epi16(TurnBit << 8);
+  __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                      _mm256_xor_si256(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(block, order), 0x4E), turn));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void ReverseTurnedAvx2(const char* codes, std::size_t length, char* out) noexcept {
+  if (length < 32) {
+    ReverseTurned(codes, length, out);
+    return;
+  }
+  std::size_t done = 0;
+  for (; done + 32 <= length; done += 32) StoreReversedTurned(codes + length - done - 32, out + done);
+  // The rest: the first 32 bytes once more, over the last block written.
+  if (done != length) StoreReversedTurned(codes, out + length - 32);
+}
+
 #endif
 
 namespace {

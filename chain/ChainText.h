@@ -29,6 +29,9 @@ std::size_t PairsEndAvx2(const char* text, std::size_t from) noexcept;
 // even) in reverse order with each digit turned: " t t ... t".
 void ReverseTurned(const char* codes, std::size_t length, char* out) noexcept;
 void ReverseTurnedPortable(const char* codes, std::size_t length, char* out) noexcept;
+#if defined(CONTOURFLIP_AVX2)
+void ReverseTurnedAvx2(const char* codes, std::size_t length, char* out) noexcept;
+#endif
 
 // Where they stand: length bytes of " c c ... c" (a space at every even
 // offset, length even) become " t t ... t", the pairs in reverse order with

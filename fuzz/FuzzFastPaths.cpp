@@ -259,6 +259,12 @@ void CheckScans(std::string_view text) {
       chain::chain_text::ReverseTurned(base + at, length, turned.data());
       chain::chain_text::ReverseTurnedPortable(base + at, length, twin.data());
       FUZZ_CHECK(turned == twin);
+#if defined(CONTOURFLIP_AVX2)
+      if (avx2) {
+        chain::chain_text::ReverseTurnedAvx2(base + at, length, turned.data());
+        FUZZ_CHECK(turned == twin);
+      }
+#endif
       // The same pairs from the space before them, where they stand.
       for (bool wide : {false, avx2}) {
         std::string pairs(base + at - 1, length);

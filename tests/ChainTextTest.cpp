@@ -55,13 +55,13 @@ TEST(ChainText, PairsEndWhereTheyStopBeingASpaceAndACode) {
 }
 
 TEST(ChainText, ReversedAndTurnedAsText) {
-  char out[80];
+  char out[160];
   ReverseTurned("0 1 2 ", 6, out);
   EXPECT_EQ(std::string(out, 6), " 6 5 4");
   // Every length up to a few blocks, and the partial block at the end.
   std::string codes;
   std::string expected;
-  for (int i = 0; i < 36; ++i) {
+  for (int i = 0; i < 72; ++i) {
     codes += static_cast<char>('0' + i % 8);
     codes += ' ';
     expected.insert(0, {' ', static_cast<char>('0' + (i % 8 ^ 4))});
@@ -69,6 +69,12 @@ TEST(ChainText, ReversedAndTurnedAsText) {
     EXPECT_EQ(std::string(out, codes.size()), expected) << codes;
     ReverseTurnedPortable(codes.data(), codes.size(), out);
     EXPECT_EQ(std::string(out, codes.size()), expected) << codes;
+#if defined(CONTOURFLIP_AVX2)
+    if (ProcessorHasAvx2()) {
+      ReverseTurnedAvx2(codes.data(), codes.size(), out);
+      EXPECT_EQ(std::string(out, codes.size()), expected) << codes;
+    }
+#endif
   }
 }
 
