@@ -171,6 +171,10 @@ inline __m128i Load16(const void* p) noexcept { return _mm_loadu_si128(static_ca
 inline __m128i Rule16(const unsigned char* rule, std::size_t q) noexcept {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(rule + q));
 }
+// The bytes equal in the block at q, as bits q to q + 15.
+inline std::uint64_t Equal16(__m128i bytes, __m128i rule, std::size_t q) noexcept {
+  return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, rule)))} << q;
+}
 
 // With R = LineRules, the row and the CR LF after it.
 template <const TByteRules& R>
@@ -183,15 +187,13 @@ inline bool IsRowSse2(const char* row) noexcept {
     __m128i offset = _mm_sub_epi8(bytes, Rule16(R.Low, q));
     __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, Rule16(R.Span, q)), offset);
     all = _mm_and_si128(all, _mm_or_si128(inRange, _mm_cmpeq_epi8(bytes, Rule16(R.Other, q))));
-    special |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, Rule16(R.Special, q))))}
-               << q;
+    special |= Equal16(bytes, Rule16(R.Special, q), q);
   }
   if (_mm_movemask_epi8(all) != 0xFFFF) return false;
   return SpecialsWritten(special, [row] {
     std::uint64_t zero = 0;
     for (std::size_t q = 0; q < Reach; q += 16)
-      zero |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(row + q), Rule16(R.Zero, q))))}
-              << q;
+      zero |= Equal16(Load16(row + q), Rule16(R.Zero, q), q);
     return zero;
   });
 }
@@ -239,6 +241,9 @@ namespace {
 __attribute__((target("avx2"))) inline __m256i Rule32(const unsigned char* rule, std::size_t q) noexcept {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(rule + q));
 }
+__attribute__((target("avx2"))) inline std::uint64_t Equal32(__m256i bytes, __m256i rule, std::size_t q) noexcept {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, rule)))} << q;
+}
 
 template <const TByteRules& R>
 __attribute__((target("avx2"))) inline bool IsRowWide(const char* row) noexcept {
@@ -249,16 +254,14 @@ __attribute__((target("avx2"))) inline bool IsRowWide(const char* row) noexcept 
     __m256i offset = _mm256_sub_epi8(bytes, Rule32(R.Low, q));
     __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(offset, Rule32(R.Span, q)), offset);
     all = _mm256_and_si256(all, _mm256_or_si256(inRange, _mm256_cmpeq_epi8(bytes, Rule32(R.Other, q))));
-    special |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, Rule32(R.Special, q))))}
-               << q;
+    special |= Equal32(bytes, Rule32(R.Special, q), q);
   }
   if (static_cast<std::uint32_t>(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu) return false;
   return SpecialsWritten(special, [row]() __attribute__((target("avx2"))) {
     std::uint64_t zero = 0;
     for (std::size_t q = 0; q < Reach; q += 32) {
       __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + q));
-      zero |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, Rule32(R.Zero, q))))}
-              << q;
+      zero |= Equal32(bytes, Rule32(R.Zero, q), q);
     }
     return zero;
   });
@@ -309,7 +312,9 @@ __attribute__((target("avx2"), flatten)) TRowsCopied CopyRowsAvx2(const char* te
 }
 #endif
 
-[[maybe_unused]] bool IsRowAndLineEnd(const char* row) noexcept { return IsRowPortable(row) && IsLineEnd(row + Length); }
+[[maybe_unused]] bool IsRowAndLineEnd(const char* row) noexcept {
+  return IsRowPortable(row) && IsLineEnd(row + Length);
+}
 
 }  // namespace
 

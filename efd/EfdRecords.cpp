@@ -202,19 +202,19 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
 // Whole records as the routines write them (the name, rows in the row
 // format, CR LF after each) are converted where they stand in the reader's
 // buffer and written from there: the converted text is the text read, b and
-// d negated in reversed records. Runs until a record is not such a one or
-// its pass is Decide (then decided says that the caller is to take that
-// pass for that record), or the input ends. A record cut by the end of the buffer is
+// d negated in reversed records. Runs until a record is not such a one, or
+// its pass is Decide (then decided tells the caller to take that pass for
+// that record), or the input ends. A record cut by the end of the buffer is
 // read on: the records before it are written first, since reading ahead may
 // move the buffer's bytes.
 void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
                     bool& decided) {
   const bool avx2 = reader.Avx2();
-  // The most bytes a record may take: a record that does not fit in a
-  // quarter of the buffer, which reading ahead leaves at least, is left to
-  // the rows one by one.
-  const std::size_t longest = TTokenReader::MaxTokenLength + 2 + static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
-  if (harmonics < 1 || longest > TTokenReader::BufferSize / 4) return;
+  // A record must fit in a quarter of the buffer, which reading ahead
+  // leaves at least; longer ones are left to the rows one by one.
+  constexpr int MostHarmonics =
+      static_cast<int>((TTokenReader::BufferSize / 4 - TTokenReader::MaxTokenLength - 2) / (row_text::Length + 2));
+  if (harmonics < 1 || harmonics > MostHarmonics) return;
   const std::size_t rowBytes = static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
   for (;;) {
     std::string_view ahead = reader.Ahead();
@@ -244,7 +244,8 @@ void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Tr
       // The last field, as a token: taken before its sign may change.
       lastToken = scan.RowsEnd - CoefficientWidth + (scan.RowsEnd[-14] == '-' ? 1 : 2);
       lastRowEnd = scan.RowsEnd;
-      if (pass == Transform::Pass::Reverse) row_text::NegateRows(reader.Changeable(scan.RowsEnd + 2 - rowBytes), harmonics);
+      if (pass == Transform::Pass::Reverse)
+        row_text::NegateRows(reader.Changeable(scan.RowsEnd + 2 - rowBytes), harmonics);
       ++records;
       next = scan.RowsEnd + 2;
     }
@@ -275,7 +276,8 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
   Transform::Pass pass = Transform::Pass::Reverse;
   for (;;) {
     // A pass that decides holds its records: it has nothing to convert in place.
-    if (inPlace && pass != Transform::Pass::Decide) ConvertInPlace(reader, *output, header.Harmonics, transform, decided);
+    if (inPlace && pass != Transform::Pass::Decide)
+      ConvertInPlace(reader, *output, header.Harmonics, transform, decided);
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     if (!ReadName(reader)) return reader.Failed() ? crCoefficientsMissing : crDone;
