@@ -19,7 +19,7 @@
 # against its goal (met or MISSED), the outputs' checks, and the load average
 # of the machine around each part.
 #
-#   bench/run.sh            the benchmark (two to three minutes)
+#   bench/run.sh            the benchmark (about five minutes on a loaded machine)
 #   bench/run.sh --micro    the same, then the micro-benchmarks
 #   RUNS=11 bench/run.sh    more runs per command (default 7; awk: AWK_RUNS, default 3)
 set -euo pipefail
