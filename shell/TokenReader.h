@@ -98,7 +98,7 @@ public:
   static constexpr std::size_t Slack = 64;
 
   // None (the exact twins alone), those every build of the target has (SSE2
-  // on x86), or also the wider ones the processor offers (AVX2).
+  // on x86-64), or also the wider ones the processor offers (AVX2).
   enum class Paths : unsigned char { Exact, Baseline, Widest };
   void SetFastPaths(bool on) noexcept { SetPaths(on ? Paths::Widest : Paths::Exact); }
   void SetPaths(Paths paths) noexcept;
