@@ -2,20 +2,24 @@
 # Speed and memory of contourflip on generated data, each figure against a
 # floor or yardstick measured on the same machine in the same run:
 #
-#   - the copy floor: `dd bs=256K` of the same file, by CPU time;
+#   - the copy floor: `dd bs=256K` of the same file, by CPU time, on data like
+#     real files (normalised nef descriptors with zeros, closed chains) and on
+#     the earlier data (no zeros, open walks), where contourflip is held to the
+#     ratio of the build this speed work started from (BEFORE);
 #   - `cp -r` of a folder of 5,000 small nef files into an empty folder, by
 #     wall time, against `--output-dir` on one worker, on two, and on the
 #     default (one per core);
 #   - `wc -w` and a plain awk script doing the same conversion, by wall time.
 #
-# Builds its own Release tree in build-bench/build, and today's contourflip
-# (REFERENCE, the commit before the fast paths) in build-bench/reference, to
-# check that the outputs are unchanged. Generates the inputs once, runs the
+# Builds its own Release tree in build-bench/build, contourflip before the
+# fast paths (REFERENCE) in build-bench/reference and before this round of
+# speed work (BEFORE) in build-bench/before, to check that the outputs are
+# unchanged and to time the latter. Generates the inputs once, runs the
 # commands RUNS times each, interleaved, and prints medians, every figure
 # against its goal (met or MISSED), the outputs' checks, and the load average
 # of the machine around each part.
 #
-#   bench/run.sh            the benchmark (two to three minutes)
+#   bench/run.sh            the benchmark (about five minutes on a loaded machine)
 #   bench/run.sh --micro    the same, then the micro-benchmarks
 #   RUNS=11 bench/run.sh    more runs per command (default 7; awk: AWK_RUNS, default 3)
 set -euo pipefail
@@ -28,6 +32,7 @@ out="$work/out"
 runs="${RUNS:-7}"
 awk_runs="${AWK_RUNS:-3}"
 reference="${REFERENCE:-77d88fb}"
+before="${BEFORE:-3e60d70}"
 micro=0
 [ "${1:-}" = "--micro" ] && micro=1
 
@@ -39,27 +44,32 @@ measure="$build/bench/measure"
 rm -rf "$out"
 mkdir -p "$data" "$out"
 
-# Today's contourflip, built once from REFERENCE, for the check of the outputs.
-ref_tool=""
-ref_commit=$(git rev-parse --verify --quiet "$reference^{commit}" 2>/dev/null || true)
-if [ -n "$ref_commit" ]; then
-  ref="$work/reference"
-  if [ "$(cat "$ref/commit" 2>/dev/null)" != "$ref_commit" ]; then
-    echo "building today's contourflip from $reference ..."
-    rm -rf "$ref"
-    mkdir -p "$ref/src"
-    git archive "$ref_commit" | tar -x -C "$ref/src"
-    cmake -S "$ref/src" -B "$ref/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONTOURFLIP_BUILD_GUI=OFF \
-      -DCONTOURFLIP_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$ref/build" --target contourflip -j2 >/dev/null
-    echo "$ref_commit" >"$ref/commit"
+# Earlier builds of contourflip, each built once from its commit: REFERENCE
+# for the check of the outputs, BEFORE for that and for its times.
+build_commit() {  # commit folder: prints the tool's path, or nothing when the commit is not here
+  local commit folder=$2
+  commit=$(git rev-parse --verify --quiet "$1^{commit}" 2>/dev/null || true)
+  if [ -z "$commit" ]; then
+    echo "$1 is not in this repository: no outputs are checked against it" >&2
+    return
   fi
-  ref_tool="$ref/build/contourflip/contourflip"
-else
-  echo "REFERENCE $reference is not in this repository: the outputs are checked against awk only" >&2
-fi
+  if [ "$(cat "$folder/commit" 2>/dev/null)" != "$commit" ]; then
+    echo "building contourflip of $1 ..." >&2
+    rm -rf "$folder"
+    mkdir -p "$folder/src"
+    git archive "$commit" | tar -x -C "$folder/src"
+    cmake -S "$folder/src" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONTOURFLIP_BUILD_GUI=OFF \
+      -DCONTOURFLIP_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$folder/build" --target contourflip -j2 >/dev/null
+    echo "$commit" >"$folder/commit"
+  fi
+  echo "$folder/build/contourflip/contourflip"
+}
+ref_tool=$(build_commit "$reference" "$work/reference")
+before_tool=$(build_commit "$before" "$work/before")
 
-# Inputs, generated once: 1x for time, 4x for memory, and a folder of files.
+# Inputs, generated once: 1x for time, on data like real files and on the
+# earlier data, 4x for memory, and a folder of files.
 generate() {  # kind count path
   if [ ! -e "$data/$3" ] || [ "$(cat "$data/$3.records" 2>/dev/null)" != "$2" ]; then
     echo "generating $3 ..."
@@ -70,9 +80,11 @@ generate() {  # kind count path
   fi
 }
 generate nef 50000 nef1x.nef
-generate chc 20000 chc1x.chc
+generate chc 13500 chc1x.chc
+generate nef-old 50000 old-nef1x.nef
+generate chc-old 20000 old-chc1x.chc
 generate nef 200000 nef4x.nef
-generate chc 80000 chc4x.chc
+generate chc 54000 chc4x.chc
 generate nef-files 5000 files
 files=("$data"/files/*.nef)
 
@@ -93,19 +105,26 @@ failed_runs() { awk '$4 != 0' "$@" | wc -l; }
 
 # ---- Single files: each output file is removed before its run, since ext4
 # makes the closing of a file that was emptied and written anew wait for its
-# data to reach the disk.
+# data to reach the disk. "old" is the earlier data.
+singles=(nef chc old-nef old-chc)
 load_single_before=$(load)
-for format in nef chc; do
-  input="$data/${format}1x.$format"
-  for ((i = 1; i <= runs; i++)); do
-    rm -f "$out/dd.$format"
-    "$measure" "$out/$format.dd" dd if="$input" of="$out/dd.$format" bs=256K status=none
-    rm -f "$out/cf.$format"
-    "$measure" "$out/$format.cf" "$tool" "$input" "$out/cf.$format"
-    "$measure" "$out/$format.wc" wc -w "$input" >/dev/null
+for ((i = 1; i <= runs; i++)); do
+  for single in "${singles[@]}"; do
+    input="$data/${single}1x.${single#old-}"
+    rm -f "$out/dd.out"
+    "$measure" "$out/$single.dd" dd if="$input" of="$out/dd.out" bs=256K status=none
+    rm -f "$out/cf.$single"
+    "$measure" "$out/$single.cf" "$tool" "$input" "$out/cf.$single"
+    if [ -n "$before_tool" ]; then
+      rm -f "$out/before.$single"
+      "$measure" "$out/$single.before" "$before_tool" "$input" "$out/before.$single"
+    fi
+    "$measure" "$out/$single.wc" wc -w "$input" >/dev/null
   done
+done
+for format in nef chc; do
   for ((i = 1; i <= awk_runs; i++)); do
-    "$measure" "$out/$format.awk" awk -f "bench/flip-$format.awk" "$input" >"$out/awk.$format"
+    "$measure" "$out/$format.awk" awk -f "bench/flip-$format.awk" "$data/${format}1x.$format" >"$out/awk.$format"
   done
 done
 # Time and peak memory on the 4x files, against the 1x runs above.
@@ -115,7 +134,7 @@ for format in nef chc; do
     "$measure" "$out/$format.4x" "$tool" "$data/${format}4x.$format" "$out/mem.$format"
   done
 done
-rm -f "$out"/mem.* "$out"/dd.*
+rm -f "$out"/mem.* "$out"/dd.out
 load_single_after=$(load)
 
 # ---- Many files, into an empty folder each time, with the dirty pages of
@@ -148,19 +167,24 @@ same() { cmp -s "$1" "$2" && echo yes || echo no; }
 for format in nef chc; do
   check_output "output: $format, contourflip and awk" "$(same "$out/cf.$format" "$out/awk.$format")"
 done
+if [ -n "$before_tool" ]; then
+  for single in "${singles[@]}"; do
+    check_output "output: $single, contourflip and $before's" "$(same "$out/cf.$single" "$out/before.$single")"
+  done
+fi
 many_same=yes
 for name in j1 j2; do
   diff -r -q "$out/cf" "$out/$name" >/dev/null || many_same=no
 done
 check_output "output: many files, default, -j 1 and -j 2 alike" "$many_same"
 if [ -n "$ref_tool" ]; then
-  for format in nef chc; do
-    "$ref_tool" "$data/${format}1x.$format" "$out/ref.$format"
-    check_output "output: $format, contourflip and today's ($reference)" "$(same "$out/cf.$format" "$out/ref.$format")"
+  for single in "${singles[@]}"; do
+    "$ref_tool" "$data/${single}1x.${single#old-}" "$out/ref.$single"
+    check_output "output: $single, contourflip and $reference's" "$(same "$out/cf.$single" "$out/ref.$single")"
   done
   mkdir -p "$out/ref-files"
   "$ref_tool" --output-dir "$out/ref-files" "${files[@]}" 2>/dev/null
-  check_output "output: many files, contourflip and today's ($reference)" \
+  check_output "output: many files, contourflip and $reference's" \
     "$(diff -r -q "$out/cf" "$out/ref-files" >/dev/null && echo yes || echo no)"
 fi
 bad_runs=$(failed_runs "$out"/*.cf "$out"/*.4x "$out"/many.*)
@@ -172,12 +196,15 @@ printf 'load:    single files %s -> %s, many files %s -> %s (1-minute averages b
   "$load_single_before" "$load_single_after" "$load_many_before" "$load_many_after"
 printf 'runs:    %s each, interleaved (awk %s); medians\n\n' "$runs" "$awk_runs"
 
-printf '%-6s %8s %12s %12s %12s %12s %12s\n' format "MB" "dd CPU s" "cf CPU s" "cf wall s" "wc -w wall" "awk wall"
-for format in nef chc; do
-  printf '%-6s %8.1f %12.4f %12.4f %12.4f %12.4f %12.4f\n' "$format" \
-    "$(stat -c %s "$data/${format}1x.$format" | awk '{ print $1 / 1e6 }')" \
-    "$(median "$out/$format.dd" 2)" "$(median "$out/$format.cf" 2)" "$(median "$out/$format.cf" 1)" \
-    "$(median "$out/$format.wc" 1)" "$(median "$out/$format.awk" 1)"
+printf '%-8s %8s %12s %12s %12s %12s %12s %12s\n' data "MB" "dd CPU s" "cf CPU s" "before CPU" "cf wall s" "wc -w wall" \
+  "awk wall"
+for single in "${singles[@]}"; do
+  printf '%-8s %8.1f %12.4f %12.4f %12s %12.4f %12.4f %12s\n' "$single" \
+    "$(stat -c %s "$data/${single}1x.${single#old-}" | awk '{ print $1 / 1e6 }')" \
+    "$(median "$out/$single.dd" 2)" "$(median "$out/$single.cf" 2)" \
+    "$([ -n "$before_tool" ] && printf '%.4f' "$(median "$out/$single.before" 2)" || echo -)" \
+    "$(median "$out/$single.cf" 1)" "$(median "$out/$single.wc" 1)" \
+    "$([ -e "$out/$single.awk" ] && printf '%.4f' "$(median "$out/$single.awk" 1)" || echo -)"
 done
 printf '\n%-6s %14s %14s %10s %10s\n' format "1x CPU s" "4x CPU s" "4x / 1x" "peak MB"
 for format in nef chc; do
@@ -207,8 +234,23 @@ figure() {  # label value comparison target unit
     ok = (c == "<=") ? v <= t : v >= t
     printf "%-52s %8.2f %3s %-4s%s %s\n", l, v, c, t, u, ok ? "met" : "MISSED" }'
 }
-figure "chc: CPU contourflip / CPU dd copy" "$(ratio "$(median "$out/chc.cf" 2)" "$(median "$out/chc.dd" 2)")" "<=" 2
-figure "nef: CPU contourflip / CPU dd copy" "$(ratio "$(median "$out/nef.cf" 2)" "$(median "$out/nef.dd" 2)")" "<=" 3
+cpu_ratio() { ratio "$(median "$out/$1.$2" 2)" "$(median "$out/$1.dd" 2)"; }
+figure "nef: CPU contourflip / CPU dd copy" "$(cpu_ratio nef cf)" "<=" 1.6
+figure "chc: CPU contourflip / CPU dd copy" "$(cpu_ratio chc cf)" "<=" 1.5
+for single in old-nef old-chc; do
+  if [ -n "$before_tool" ]; then
+    # No worse than before, on the same data in the same run.
+    figure "$single: the same ratio ($before's: $(printf '%.2f' "$(cpu_ratio "$single" before)"))" \
+      "$(cpu_ratio "$single" cf)" "<=" "$(printf '%.2f' "$(cpu_ratio "$single" before)")"
+  else
+    printf '%-52s %8.2f\n' "$single: the same ratio" "$(cpu_ratio "$single" cf)"
+  fi
+done
+if [ -n "$before_tool" ]; then
+  for single in nef chc; do
+    printf '%-52s %8.2f   (for comparison)\n' "$single: the same ratio, $before's build" "$(cpu_ratio "$single" before)"
+  done
+fi
 figure "many files: wall contourflip / wall cp -r" "$(ratio "$(median "$out/many.cf" 1)" "$(median "$out/many.cp" 1)")" "<=" 1.5
 figure "many files on 2 cores: speed-up over one worker" \
   "$(ratio "$(median "$out/many.j1" 1)" "$(median "$out/many.j2" 1)")" ">=" 1.7

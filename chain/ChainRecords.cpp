@@ -128,13 +128,20 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
   // The longest chain, and the terminal's "-1" and the two bytes after it.
   constexpr std::size_t LongestPairs = 2 * MaxCodes + 1;
   constexpr std::size_t TerminalReach = 4;
+#if defined(CONTOURFLIP_AVX2)
+  const bool avx2 = reader.Avx2();
+#endif
   std::size_t from = 0;
   for (;;) {
     std::string_view ahead = reader.Ahead();
     if (ahead.empty()) return false;
     const char* text = ahead.data();
     // The sentinel after the buffered bytes stops the scan.
+#if defined(CONTOURFLIP_AVX2)
+    std::size_t end = avx2 ? chain_text::PairsEndAvx2(text, from) : chain_text::PairsEnd(text, from);
+#else
     std::size_t end = chain_text::PairsEnd(text, from);
+#endif
     if (end > LongestPairs) return false;
     if (end + TerminalReach > ahead.size()) {
       // The chain goes on past the bytes read so far.
@@ -150,12 +157,61 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
     WriteCut(output, record);
     const std::size_t length = end - 1;  // "c c ... c ", the space before the terminal included
     char* out = output.Reserve(length + 5);
-    chain_text::ReverseTurned(text + 1, length, out);
+#if defined(CONTOURFLIP_AVX2)
+    if (avx2)
+      chain_text::ReverseTurnedAvx2(text + 1, length, out);
+    else
+#endif
+      chain_text::ReverseTurned(text + 1, length, out);
     std::memcpy(out + length, " -1\r\n", 5);
     output.Commit(length + 5);
     reader.NoLineEndsBefore(terminal);
     reader.Take(terminal, terminal + 2);
     return true;
+  }
+}
+
+// Whole records as the routine writes them (see chain_text::ScanLine) are
+// reversed where they stand in the reader's buffer and written from there.
+// Runs until a record is not such a one or the input ends. A record cut by
+// the end of the buffer is read on: the records before it are written
+// first, since reading ahead may move the buffer's bytes.
+void ReverseInPlace(TTokenReader& reader, TOutputFile& output) {
+  const bool avx2 = reader.Avx2();
+  for (;;) {
+    std::string_view ahead = reader.Ahead();
+    if (ahead.empty()) return;
+    const char* const end = ahead.data() + ahead.size();
+    // The line end after the last token read, whose output is written.
+    const char* next = ahead.data();
+    if (next[0] == '\n')
+      next += 1;
+    else if (next[0] == '\r' && next[1] == '\n')
+      next += 2;
+    else
+      return;
+    const char* const first = next;
+    const char* terminal = nullptr;
+    long records = 0;
+    chain_text::TLineScan scan{};
+    for (;;) {
+      scan = chain_text::ScanLine(next, MaxCodes, avx2);
+      if (scan.Terminal == nullptr) break;
+      // "c c ... c " after the first space holds the codes, as " c ... c" from it.
+      chain_text::ReversePairs(reader.Changeable(scan.Pairs), static_cast<std::size_t>(scan.Terminal - 1 - scan.Pairs),
+                               avx2);
+      terminal = scan.Terminal;
+      ++records;
+      next = terminal + 4;
+    }
+    if (records != 0) {
+      output.WriteFrom(first, static_cast<std::size_t>(next - first));
+      // A line end before each record; the last one's after its terminal.
+      reader.TakeCounted(terminal, terminal + 2, records);
+      if (output.Failed()) return;
+    }
+    // A record cut by the end of what was read: read on, and look again.
+    if (scan.Needed <= end || !reader.ReadAhead()) return;
   }
 }
 
@@ -169,6 +225,10 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
   for (;;) {
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
+    if (fast) {
+      ReverseInPlace(reader, *output);
+      if (output->Failed()) return crDone;
+    }
     bool ended = false;
     TConvertResult result = ReadHead(reader, *record, ended);
     if (ended) return crDone;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "TokenReader.h"
+
 namespace efd {
 
 // Whether a token is exactly what the row format writes for the value it
@@ -22,8 +24,8 @@ char* PutWrittenField(char* out, std::string_view token, bool negated) noexcept;
 
 namespace row_text {
 
-// A whole row as the row format lays it out, each field in written form with
-// a first digit of 1 to 9, is this many bytes.
+// A whole row as the row format lays it out, each field in written form, is
+// this many bytes.
 inline constexpr std::size_t Length = 60;
 // Bytes a check or copy may read from where the row starts.
 inline constexpr std::size_t Reach = 64;
@@ -31,12 +33,39 @@ inline constexpr std::size_t Reach = 64;
 // Whether the 60 bytes at row are such a row (SSE2 where there is SSE2).
 bool IsRow(const char* row) noexcept;
 // The same, byte by byte: for targets without SSE2, and as the twin the
-// tests hold the other to.
+// tests hold the others to.
 bool IsRowPortable(const char* row) noexcept;
+#if defined(CONTOURFLIP_AVX2)
+// The same with AVX2, for processors that have it.
+bool IsRowAvx2(const char* row) noexcept;
+#endif
 
 // Writes the row and CR LF (62 bytes; up to Reach may be stored), b and d
 // negated when reversed.
 void CopyRow(const char* row, bool reversed, char* out) noexcept;
+
+// Rows as the row format lays them out, each after a line end (LF or CR LF)
+// and before white space, from text on: copies up to rows of them to out
+// with CR LF, b and d negated when reversed, and says how many it copied and
+// where the last one ends. out needs room for rows * (Length + 2) + Reach.
+struct TRowsCopied {
+  int Rows;
+  const char* End;
+};
+TRowsCopied CopyRows(const char* text, int rows, bool reversed, char* out, bool avx2) noexcept;
+
+// A record exactly as the routines write one, from its name on: the name
+// (1 to 255 token bytes), CR LF, then harmonics rows, each such a row and
+// CR LF. Its converted text is its own, b and d negated where reversed: it
+// can be converted where it stands.
+struct TRecordScan {
+  const char* RowsEnd;  // the end of the last row (its CR LF follows), or null when it is no such record
+  const char* Needed;   // when it is not: the end of the bytes the check that failed looked at
+};
+// Reads up to Reach bytes past each row it looks at (the reader's slack).
+TRecordScan ScanRecord(const char* name, int harmonics, bool avx2) noexcept;
+// Negates b and d in rows of Length bytes and CR LF, where they stand.
+void NegateRows(char* row, int rows) noexcept;
 
 }  // namespace row_text
 

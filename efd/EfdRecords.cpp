@@ -108,29 +108,25 @@ namespace {
 constexpr std::size_t ReservedHarmonics = 1024;
 constexpr std::size_t MaxHeldHarmonics = MaxHeldBytes / sizeof(Harmonic);
 
-// The next row by its text alone, where the text ahead is a line end and a
-// whole row in the row format's own layout: most files are written so.
-bool ConvertRowText(TTokenReader& reader, TOutputFile& output, bool reversed) noexcept {
-  using namespace token_bytes;
+// Rows read at most at once by their text: half the output buffer.
+constexpr int BatchRows = static_cast<int>(TOutputFile::BufferSize / 2 / (row_text::Length + 2));
+
+// The next rows (up to rows of them) by their text alone, where the text
+// ahead is line ends and whole rows in the row format's own layout: most
+// files are written so. One reservation of the output and one move of the
+// reader for them all; returns how many.
+int ConvertRowsText(TTokenReader& reader, TOutputFile& output, int rows, bool reversed) noexcept {
   std::string_view ahead = reader.Ahead();
-  if (ahead.empty()) return false;
-  const char* row = ahead.data();
-  if (row[0] == '\n')
-    row += 1;
-  else if (row[0] == '\r' && row[1] == '\n')
-    row += 2;
-  else
-    return false;
-  // The buffer's sentinel and slack fail the check, so it never reads past
-  // what was read.
-  if (!row_text::IsRow(row)) return false;
-  // White space must follow, or the last field would run on.
-  const char* end = row + row_text::Length;
-  if (KindOf(end[0]) != bkSpace && !(end[0] == '\r' && KindOf(end[1]) == bkSpace)) return false;
-  row_text::CopyRow(row, reversed, output.Reserve(row_text::Reach));
-  output.Commit(row_text::Length + 2);
-  reader.Take(end - CoefficientWidth + (end[-14] == '-' ? 1 : 2), end);
-  return true;
+  if (ahead.empty()) return 0;
+  rows = std::min(rows, BatchRows);
+  char* out = output.Reserve(static_cast<std::size_t>(rows) * (row_text::Length + 2) + row_text::Reach);
+  row_text::TRowsCopied copied = row_text::CopyRows(ahead.data(), rows, reversed, out, reader.Avx2());
+  if (copied.Rows == 0) return 0;
+  output.Commit(static_cast<std::size_t>(copied.Rows) * (row_text::Length + 2));
+  // A line end before each row.
+  const char* end = copied.End;
+  reader.TakeCounted(end - CoefficientWidth + (end[-14] == '-' ? 1 : 2), end, copied.Rows);
+  return copied.Rows;
 }
 
 // The next row field by field: a token in written form by its text, any
@@ -160,7 +156,11 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, int harmoni
   const bool fast = reader.FastPaths() && output != nullptr;
   for (int h = 0; h < harmonics; ++h) {
     if (fast) {
-      if (ConvertRowText(reader, *output, reversed)) continue;
+      int done = ConvertRowsText(reader, *output, harmonics - h, reversed);
+      if (done != 0) {
+        h += done - 1;
+        continue;
+      }
       if (!ConvertRowFields(reader, *output, reversed)) return crCoefficientsMissing;
       continue;
     }
@@ -201,6 +201,68 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
   return crDone;
 }
 
+// Whole records as the routines write them (the name, rows in the row
+// format, CR LF after each) are converted where they stand in the reader's
+// buffer and written from there: the converted text is the text read, b and
+// d negated in reversed records. Runs until a record is not such a one, or
+// its pass is Decide (then decided tells the caller to take that pass for
+// that record), or the input ends. A record cut by the end of the buffer is
+// read on: the records before it are written first, since reading ahead may
+// move the buffer's bytes.
+void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
+                    bool& decided) {
+  const bool avx2 = reader.Avx2();
+  // A record must fit in a quarter of the buffer, which reading ahead
+  // leaves at least; longer ones are left to the rows one by one.
+  constexpr int MostHarmonics =
+      static_cast<int>((TTokenReader::BufferSize / 4 - TTokenReader::MaxTokenLength - 2) / (row_text::Length + 2));
+  if (harmonics < 1 || harmonics > MostHarmonics) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
+  for (;;) {
+    std::string_view ahead = reader.Ahead();
+    if (ahead.empty()) return;
+    const char* const end = ahead.data() + ahead.size();
+    // The line end after the last token read, whose output is written.
+    const char* next = ahead.data();
+    if (next[0] == '\n')
+      next += 1;
+    else if (next[0] == '\r' && next[1] == '\n')
+      next += 2;
+    else
+      return;
+    const char* const first = next;
+    const char* lastToken = nullptr;
+    const char* lastRowEnd = nullptr;
+    long records = 0;
+    row_text::TRecordScan scan{};
+    for (;;) {
+      scan = row_text::ScanRecord(next, harmonics, avx2);
+      if (scan.RowsEnd == nullptr) break;
+      Transform::Pass pass = transform.Begin();
+      if (pass == Transform::Pass::Decide) {
+        decided = true;
+        break;
+      }
+      // The last field, as a token: taken before its sign may change.
+      lastToken = scan.RowsEnd - CoefficientWidth + (scan.RowsEnd[-14] == '-' ? 1 : 2);
+      lastRowEnd = scan.RowsEnd;
+      if (pass == Transform::Pass::Reverse)
+        row_text::NegateRows(reader.Changeable(scan.RowsEnd + 2 - rowBytes), harmonics);
+      ++records;
+      next = scan.RowsEnd + 2;
+    }
+    if (records != 0) {
+      output.WriteFrom(first, static_cast<std::size_t>(next - first));
+      // Each record's name and rows end in a line end; the last one's after
+      // its last token.
+      reader.TakeCounted(lastToken, lastRowEnd, records * (harmonics + 1));
+      if (output.Failed()) return;
+    }
+    // A record cut by the end of what was read: read on, and look again.
+    if (decided || scan.Needed <= end || !reader.ReadAhead()) return;
+  }
+}
+
 }  // namespace
 
 TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform) {
@@ -210,13 +272,21 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
   if (!complete) return crCoefficientsMissing;
 
   std::vector<Harmonic> held;
-  if (output != nullptr || transform.Looks()) held.reserve(std::min(static_cast<std::size_t>(std::max(header.Harmonics, 0)), ReservedHarmonics));
+  if (output != nullptr || transform.Looks())
+    held.reserve(std::min(static_cast<std::size_t>(std::max(header.Harmonics, 0)), ReservedHarmonics));
+  const bool inPlace = output != nullptr && reader.FastPaths();
+  bool decided = false;  // Begin said Decide for the next record already
+  Transform::Pass pass = Transform::Pass::Reverse;
   for (;;) {
+    // A pass that decides holds its records: it has nothing to convert in place.
+    if (inPlace && pass != Transform::Pass::Decide)
+      ConvertInPlace(reader, *output, header.Harmonics, transform, decided);
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     if (!ReadName(reader)) return reader.Failed() ? crCoefficientsMissing : crDone;
     if (output != nullptr) WriteName(*output, reader.RecordName());
-    Transform::Pass pass = transform.Begin();
+    pass = decided ? Transform::Pass::Decide : transform.Begin();
+    decided = false;
     TConvertResult result = pass == Transform::Pass::Decide
                                 ? DecideRows(reader, output, header.Harmonics, transform, held)
                                 : StreamRows(reader, output, header.Harmonics, pass == Transform::Pass::Reverse);

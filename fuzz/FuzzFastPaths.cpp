@@ -1,12 +1,15 @@
 // The fast paths against their exact twins. Every pass over the same text,
 // delivered in pieces of some size, must give the same result, bytes, line,
-// record and decisions with the fast paths on as with them off; and the SSE2
-// scans must give what their byte-by-byte twins give.
+// record and decisions with the fast paths (the baseline ones, and the
+// widest the processor has) as with none; and the SSE2 and AVX2 scans must
+// give what their byte-by-byte twins give.
 //
 // The first byte chooses the pieces and whether the rest is taken as text or
 // as a recipe for nef rows and chc chains in the routines' own layout, with
 // near misses: zeros, exponents at the edges, line ends of every kind, bytes
-// changed here and there, chains at the length limit.
+// changed here and there, chains at the length limit. Half the recipes keep
+// CR LF line ends throughout, so that whole records are converted where they
+// stand, and the near misses fall inside them.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -52,9 +55,10 @@ void Mutate(std::string& text, std::size_t from, TBytes& bytes) {
   text[at] = Alphabet[bytes.Below(sizeof Alphabet - 1)];
 }
 
-std::string Coefficient(TBytes& bytes) {
+// A plain one mostly, when plain; otherwise near misses half the time.
+std::string Coefficient(TBytes& bytes, bool plain) {
   char field[64];
-  switch (bytes.Below(10)) {
+  switch (plain && bytes.Below(8) != 0 ? 9 : bytes.Below(10)) {
   case 0:
     return bytes.Below(2) != 0 ? "0.0000000e+00" : "-0.0000000e+00";
   case 1: {  // the edges of the two-digit exponents
@@ -88,21 +92,23 @@ std::string Coefficient(TBytes& bytes) {
 // nef text: a harmonics line, then records whose rows are mostly "%15.7e"
 // four times.
 std::string NefRecipe(TBytes& bytes) {
+  const bool written = bytes.Below(2) != 0;
+  auto lineEnd = [&] { return written && bytes.Below(64) != 0 ? "\r\n" : LineEnds[bytes.Below(8)]; };
   unsigned harmonics = 1 + bytes.Below(4);
-  std::string text = "#HARMO " + std::to_string(harmonics) + LineEnds[bytes.Below(8)];
+  std::string text = "#HARMO " + std::to_string(harmonics) + lineEnd();
   for (int record = 0; !bytes.Empty() && text.size() < MaxRecipe; ++record) {
     text += "r" + std::to_string(record);
     for (unsigned h = 0; h < harmonics; ++h) {
-      text += LineEnds[bytes.Below(8)];
+      text += lineEnd();
       std::size_t row = text.size();
       for (int i = 0; i < 4; ++i) {
-        std::string value = Coefficient(bytes);
+        std::string value = Coefficient(bytes, written);
         if (value.size() < 15) text.append(15 - value.size(), ' ');
         text += value;
       }
       Mutate(text, row, bytes);
     }
-    text += LineEnds[bytes.Below(8)];
+    text += lineEnd();
   }
   return text;
 }
@@ -110,6 +116,7 @@ std::string NefRecipe(TBytes& bytes) {
 // chc text: records of a name, four values and a chain of mostly single
 // digits, some at the length limit.
 std::string ChcRecipe(TBytes& bytes) {
+  const bool written = bytes.Below(2) != 0;
   static const char* const Starts[] = {"0", "12", "+07", "x"};
   static const char* const OddCodes[] = {"8", "9", "10", "-3", "007", "65535", "-1x", "4\r"};
   static const char* const Terminals[] = {" -1", " -1", " -1", " 65535", " -01", "", " -1\x1A"};
@@ -126,13 +133,13 @@ std::string ChcRecipe(TBytes& bytes) {
       text += ' ';
       text += static_cast<char>('0' + (seed >> 16) % 8);
     }
-    if (bytes.Below(4) == 0) {
+    if (bytes.Below(written ? 32 : 4) == 0) {
       std::string odd = bytes.Below(2) != 0 ? "\n" : std::string(" ") + OddCodes[bytes.Below(8)];
       text.insert(chain + 2 * bytes.Below(static_cast<unsigned>(codes) + 1), odd);
     }
     Mutate(text, chain, bytes);
-    text += Terminals[bytes.Below(7)];
-    text += LineEnds[bytes.Below(8)];
+    text += Terminals[written && bytes.Below(16) != 0 ? 0 : bytes.Below(7)];
+    text += written && bytes.Below(64) != 0 ? "\r\n" : LineEnds[bytes.Below(8)];
   }
   return text;
 }
@@ -171,10 +178,10 @@ std::string TallyText(const orientation::Tally& tally) {
 
 enum class TPass { ReverseEfd, OneWayEfd, ReadEfd, ReverseChain, OneWayChain };
 
-TRun Run(TPass pass, std::string_view text, std::size_t piece, bool fast) {
+TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
   TMemoryInput input(text, piece);
   TTokenReader reader(input);
-  reader.SetFastPaths(fast);
+  reader.SetPaths(paths);
   TStringSink sink;
   TRun run;
   {
@@ -215,26 +222,35 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, bool fast) {
 
 void CheckPasses(std::string_view text, std::size_t piece) {
   for (TPass pass : {TPass::ReverseEfd, TPass::OneWayEfd, TPass::ReadEfd, TPass::ReverseChain, TPass::OneWayChain}) {
-    TRun fast = Run(pass, text, piece, true);
-    TRun exact = Run(pass, text, piece, false);
-    FUZZ_CHECK(fast == exact);
+    using Paths = TTokenReader::Paths;
+    TRun exact = Run(pass, text, piece, Paths::Exact);
+    FUZZ_CHECK(Run(pass, text, piece, Paths::Baseline) == exact);
+    if (ProcessorHasAvx2()) FUZZ_CHECK(Run(pass, text, piece, Paths::Widest) == exact);
   }
 }
 
-// ---- The SSE2 scans against their byte-by-byte twins
+// ---- The SSE2 and AVX2 scans against their byte-by-byte twins
 
 void CheckScans(std::string_view text) {
+  const bool avx2 = ProcessorHasAvx2();
   // Room for the widest load past any offset, as the reader's slack gives.
   std::string padded(text);
   padded.append(TTokenReader::Slack, '\0');
   const char* base = padded.data();
   for (std::size_t at = 0; at <= text.size(); ++at) {
-    FUZZ_CHECK(efd::row_text::IsRow(base + at) == efd::row_text::IsRowPortable(base + at));
+    const bool row = efd::row_text::IsRowPortable(base + at);
+    FUZZ_CHECK(efd::row_text::IsRow(base + at) == row);
+#if defined(CONTOURFLIP_AVX2)
+    if (avx2) FUZZ_CHECK(efd::row_text::IsRowAvx2(base + at) == row);
+#endif
     // A scan runs to the end of its chain: from every offset of a long one
     // would take too long.
     if (at > 1024 && at % 61 != 0) continue;
-    std::size_t end = chain::chain_text::PairsEnd(base, at);
-    FUZZ_CHECK(end == chain::chain_text::PairsEndPortable(base, at));
+    std::size_t end = chain::chain_text::PairsEndPortable(base, at);
+    FUZZ_CHECK(chain::chain_text::PairsEnd(base, at) == end);
+#if defined(CONTOURFLIP_AVX2)
+    if (avx2) FUZZ_CHECK(chain::chain_text::PairsEndAvx2(base, at) == end);
+#endif
     // The pairs from an odd offset, up to a space: "c c ... c ".
     if ((at & 1) != 0 && end > at && end <= text.size() + 1) {
       std::size_t length = (end - at) & ~std::size_t{1};
@@ -243,6 +259,20 @@ void CheckScans(std::string_view text) {
       chain::chain_text::ReverseTurned(base + at, length, turned.data());
       chain::chain_text::ReverseTurnedPortable(base + at, length, twin.data());
       FUZZ_CHECK(turned == twin);
+#if defined(CONTOURFLIP_AVX2)
+      if (avx2) {
+        chain::chain_text::ReverseTurnedAvx2(base + at, length, turned.data());
+        FUZZ_CHECK(turned == twin);
+      }
+#endif
+      // The same pairs from the space before them, where they stand.
+      for (bool wide : {false, avx2}) {
+        std::string pairs(base + at - 1, length);
+        std::string portable = pairs;
+        chain::chain_text::ReversePairs(pairs.data(), length, wide);
+        chain::chain_text::ReversePairsPortable(portable.data(), length);
+        FUZZ_CHECK(pairs == portable);
+      }
     }
   }
 }

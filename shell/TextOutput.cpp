@@ -32,6 +32,15 @@ void TOutputFile::Write(std::string_view text) noexcept {
   }
 }
 
+void TOutputFile::WriteFrom(const char* data, std::size_t size) noexcept {
+  if (size < DirectWrite) {
+    Write(std::string_view(data, size));
+    return;
+  }
+  Drain();
+  if (!HasFailed && !Sink.Write(data, size)) HasFailed = true;
+}
+
 void TOutputFile::Drain() noexcept {
   if (!HasFailed && Used != 0 && !Sink.Write(Buffer.get(), Used)) HasFailed = true;
   Used = 0;

@@ -35,6 +35,10 @@ public:
   ~TOutputFile();
 
   void Write(std::string_view text) noexcept;
+  // The same for bytes that stay where they are until it returns: many of
+  // them go to the sink from there, after what is buffered, instead of being
+  // copied into the buffer first.
+  void WriteFrom(const char* data, std::size_t size) noexcept;
   void Put(char c) noexcept {
     if (Used == BufferSize) Drain();
     Buffer[Used++] = c;
@@ -61,6 +65,9 @@ public:
 
 private:
   void Drain() noexcept;
+
+  // Fewer bytes than this are copied: a write of its own would cost more.
+  static constexpr std::size_t DirectWrite = 1 << 15;
 
   TOutputSink& Sink;
   std::unique_ptr<char[]> Buffer;

@@ -35,9 +35,22 @@ long CountLineEnds(const char* p, const char* end) noexcept {
 
 }  // namespace
 
+bool ProcessorHasAvx2() noexcept {
+#if defined(CONTOURFLIP_AVX2)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
 using TReadBuffer = TSpareBuffer<TTokenReader::BufferSize + TTokenReader::Slack>;
 
-TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(TReadBuffer::Take()) {
+TTokenReader::TTokenReader(TInputSource& input)
+    : Input(input), Buffer(TReadBuffer::Take()), Avx2On(ProcessorHasAvx2()) {
   std::memset(Buffer.get(), 0, Slack);
   Buffer[0] = 0x1A;
   Cursor = End = CountedTo = Buffer.get();
@@ -46,6 +59,11 @@ TTokenReader::TTokenReader(TInputSource& input) : Input(input), Buffer(TReadBuff
 }
 
 TTokenReader::~TTokenReader() { TReadBuffer::GiveBack(std::move(Buffer)); }
+
+void TTokenReader::SetPaths(Paths paths) noexcept {
+  FastPathsOn = paths != Paths::Exact;
+  Avx2On = paths == Paths::Widest && ProcessorHasAvx2();
+}
 
 long TTokenReader::LineAt(const char* place) const noexcept {
   CountedLines += CountLineEnds(CountedTo, place);

@@ -9,6 +9,17 @@
 
 #include "TextInput.h"
 
+// The fast paths' wider versions for processors with AVX2, chosen when the
+// program runs: built for x86-64 with GCC or Clang, which compile a function
+// for AVX2 on its own (target attribute) and ask the processor what it has.
+#if defined(__x86_64__) && defined(__SSE2__) && defined(__GNUC__)
+#define CONTOURFLIP_AVX2 1
+#endif
+
+// Whether the processor the program runs on has AVX2 (false where the build
+// has no AVX2 versions).
+bool ProcessorHasAvx2() noexcept;
+
 namespace token_bytes {
 
 // Ordered so that each test of the scans is one comparison: white space and
@@ -86,8 +97,14 @@ public:
   // so that a scan may load whole blocks past the end.
   static constexpr std::size_t Slack = 64;
 
-  void SetFastPaths(bool on) noexcept { FastPathsOn = on; }
+  // None (the exact twins alone), those every build of the target has (SSE2
+  // on x86-64), or also the wider ones the processor offers (AVX2).
+  enum class Paths : unsigned char { Exact, Baseline, Widest };
+  void SetFastPaths(bool on) noexcept { SetPaths(on ? Paths::Widest : Paths::Exact); }
+  void SetPaths(Paths paths) noexcept;
   bool FastPaths() const noexcept { return FastPathsOn; }
+  // Whether the fast paths may take their AVX2 versions.
+  bool Avx2() const noexcept { return Avx2On; }
 
   // The bytes buffered after the last token read: empty when the fast paths
   // are off, a token was put back, or the reader has stopped.
@@ -95,6 +112,9 @@ public:
     if (!FastPathsOn || Detours != 0) return {};
     return {Cursor, static_cast<std::size_t>(End - Cursor)};
   }
+  // A byte of Ahead(), for a fast path that converts what it takes where it
+  // stands (the token last taken may then read differently).
+  char* Changeable(const char* place) noexcept { return Buffer.get() + (place - Buffer.get()); }
   // Reads more of the input behind the bytes ahead, which may move to the
   // front of the buffer (Ahead() must be asked again). False when the input
   // has ended or failed, or the buffer holds nothing else.
@@ -113,6 +133,15 @@ public:
   void NoLineEndsBefore(const char* end) noexcept {
     LineAt(Cursor);
     CountedTo = end;
+  }
+  // Take, for a fast path that knows how many line ends lie between the
+  // reader's place and token (and none in the token): they are not counted
+  // again.
+  void TakeCounted(const char* token, const char* end, long lineEnds) noexcept {
+    LineAt(Cursor);
+    CountedLines += lineEnds;
+    CountedTo = token;
+    Take(token, end);
   }
 
 private:
@@ -148,6 +177,7 @@ private:
   unsigned char Detours = 0;  // the fast path is left for any of them
   Failure Stopped = Failure::None;
   bool FastPathsOn = true;
+  bool Avx2On;
 
   // Lines are counted only when asked for, from where the last count ended:
   // the scans stay free of it and every byte is counted at most once.

@@ -12,8 +12,8 @@ namespace {
 
 using namespace chain::chain_text;
 
-// A scan may load 16 bytes past the byte that stops it.
-std::string Padded(std::string text) { return text + std::string(16, '\0'); }
+// A scan may load 16 bytes past the byte that stops it, 32 with AVX2.
+std::string Padded(std::string text) { return text + std::string(32, '\0'); }
 
 TEST(ChainText, PairsEndWhereTheyStopBeingASpaceAndACode) {
   struct TCase {
@@ -32,31 +32,36 @@ TEST(ChainText, PairsEndWhereTheyStopBeingASpaceAndACode) {
       {"", 0, 0},
       {" 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7 \x1A", 0, 65},
   };
-  for (const TCase& c : cases) {
-    std::string text = Padded(c.Text);
-    EXPECT_EQ(PairsEnd(text.data(), c.From), c.End) << c.Text;
-    EXPECT_EQ(PairsEndPortable(text.data(), c.From), c.End) << c.Text;
-  }
+  // Each version against the answer.
+  auto expectEnd = [](const std::string& text, std::size_t from, std::size_t end) {
+    EXPECT_EQ(PairsEnd(text.data(), from), end) << text;
+    EXPECT_EQ(PairsEndPortable(text.data(), from), end) << text;
+#if defined(CONTOURFLIP_AVX2)
+    if (ProcessorHasAvx2()) {
+      EXPECT_EQ(PairsEndAvx2(text.data(), from), end) << text;
+    }
+#endif
+  };
+  for (const TCase& c : cases) expectEnd(Padded(c.Text), c.From, c.End);
   // A break at every offset of a long chain, by every kind of byte.
   const std::string chain = " 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7 0 1 2 3 4 5 6 7 0 1 2 3";
   for (std::size_t at = 0; at < chain.size(); ++at) {
     for (char byte : std::string(" -89\t\r\n\x1A/")) {
       std::string text = chain;
       text[at] = byte;
-      text = Padded(text);
-      EXPECT_EQ(PairsEnd(text.data(), 0), PairsEndPortable(text.data(), 0)) << text;
+      expectEnd(Padded(text), 0, PairsEndPortable(text.data(), 0));
     }
   }
 }
 
 TEST(ChainText, ReversedAndTurnedAsText) {
-  char out[80];
+  char out[160];
   ReverseTurned("0 1 2 ", 6, out);
   EXPECT_EQ(std::string(out, 6), " 6 5 4");
   // Every length up to a few blocks, and the partial block at the end.
   std::string codes;
   std::string expected;
-  for (int i = 0; i < 36; ++i) {
+  for (int i = 0; i < 72; ++i) {
     codes += static_cast<char>('0' + i % 8);
     codes += ' ';
     expected.insert(0, {' ', static_cast<char>('0' + (i % 8 ^ 4))});
@@ -64,6 +69,32 @@ TEST(ChainText, ReversedAndTurnedAsText) {
     EXPECT_EQ(std::string(out, codes.size()), expected) << codes;
     ReverseTurnedPortable(codes.data(), codes.size(), out);
     EXPECT_EQ(std::string(out, codes.size()), expected) << codes;
+#if defined(CONTOURFLIP_AVX2)
+    if (ProcessorHasAvx2()) {
+      ReverseTurnedAvx2(codes.data(), codes.size(), out);
+      EXPECT_EQ(std::string(out, codes.size()), expected) << codes;
+    }
+#endif
+  }
+}
+
+TEST(ChainText, PairsReversedAndTurnedWhereTheyStand) {
+  // Every count of pairs across the blocks of both instruction sets, with
+  // bytes around them that must stay as they are.
+  std::string pairs;
+  std::string expected;
+  for (int i = 0; i <= 80; ++i) {
+    for (bool avx2 : {false, true}) {
+      std::string text = "<" + pairs + ">";
+      ReversePairs(text.data() + 1, pairs.size(), avx2);
+      EXPECT_EQ(text, "<" + expected + ">") << i << " pairs";
+    }
+    std::string text = "<" + pairs + ">";
+    ReversePairsPortable(text.data() + 1, pairs.size());
+    EXPECT_EQ(text, "<" + expected + ">") << i << " pairs";
+    pairs += ' ';
+    pairs += static_cast<char>('0' + i * 5 % 8);
+    expected.insert(0, {' ', static_cast<char>('0' + (i * 5 % 8 ^ 4))});
   }
 }
 
@@ -80,6 +111,9 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
     beyond.append("r").append(std::to_string(record)).append(" 1 2 3 4").append(longest, 0, 6000 + 2 * record)
         .append(" -1\r\n");
   beyond += "cut 1 2 3 4 0 1";
+  std::string every;
+  for (std::size_t codes = 0; codes <= 70; ++codes)
+    every.append("r 1 2 3 4").append(longest, 0, 2 * codes).append(" -1\r\n");
   struct TCase {
     const char* Name;
     std::string Input;
@@ -100,6 +134,11 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
       {"a chain too long", "a 1 2 3 4" + longest + " 3 -1\r\n"},
       {"a name too long", "a 1 2 3 4 0 -1\r\n" + std::string(256, 'n') + " 1 2 3 4 0 -1\r\n"},
       {"chains across the buffer's end", beyond},
+      {"heads spaced otherwise", "a 1 2 3 4 0 -1\r\nb  1 2 3 4 5 -1\r\nc 1 2 3 4\t6 -1\r\nd 1 2 3 4 7 -1\r\n"},
+      {"heads with a carriage return", "a 1 2 3 4 0 -1\r\nb 1 2\r 3 4 5 -1\r\nc 1 2 3 4 6 -1\r\n"},
+      {"a line feed alone between records", "a 1 2 3 4 0 -1\r\nb 1 2 3 4 5 -1\nc 1 2 3 4 6 -1\r\n"},
+      {"a terminal with a space before its line end", "a 1 2 3 4 0 -1\r\nb 1 2 3 4 5 -1 \r\nc 1 2 3 4 6 -1\r\n"},
+      {"chains of every length to a few blocks", every},
   };
   const TPass passes[] = {
       ReverseChainFile,

@@ -50,14 +50,12 @@ TEST(IsWrittenForm, TellsTheRowFormatsOwnTextFromAnyOther) {
 }
 
 // A row is taken as text exactly when each of its four fields is a space,
-// then a space or the sign, then the rest of a token in written form whose
-// first digit is not 0.
+// then a space or the sign, then the rest of a token in written form.
 bool RowOfWrittenFields(const std::string& row) {
   for (std::size_t field = 0; field < 60; field += 15) {
     std::string text = row.substr(field, 15);
     if (text[0] != ' ' || (text[1] != ' ' && text[1] != '-')) return false;
-    std::string token = text.substr(text[1] == ' ' ? 2 : 1);
-    if (!efd::IsWrittenForm(token) || token[token[0] == '-'] == '0') return false;
+    if (!efd::IsWrittenForm(text.substr(text[1] == ' ' ? 2 : 1))) return false;
   }
   return true;
 }
@@ -66,6 +64,8 @@ TEST(RowText, TakesExactlyTheRowsOfFieldsInWrittenForm) {
   const std::string rows[] = {
       " -4.9377383e-02  2.1345358e-02 -6.0466640e-02  5.0744817e-03",
       "  1.0000000e+00 -9.9999999e+99  1.2345678e-99 -1.0000000e-01",
+      // A normalised first row: zeros, whose every digit and exponent counts.
+      "  1.0000000e+00  0.0000000e+00 -0.0000000e+00 -4.2953311e-01",
   };
   const std::string bytes = " -+09.e1\r\n\t\x1Ax";
   for (const std::string& original : rows) {
@@ -79,6 +79,11 @@ TEST(RowText, TakesExactlyTheRowsOfFieldsInWrittenForm) {
         bool expected = RowOfWrittenFields(row.substr(0, 60));
         EXPECT_EQ(efd::row_text::IsRow(row.data()), expected) << row.substr(0, 60);
         EXPECT_EQ(efd::row_text::IsRowPortable(row.data()), expected) << row.substr(0, 60);
+#if defined(CONTOURFLIP_AVX2)
+        if (ProcessorHasAvx2()) {
+          EXPECT_EQ(efd::row_text::IsRowAvx2(row.data()), expected) << row.substr(0, 60);
+        }
+#endif
       }
     }
   }
@@ -117,6 +122,12 @@ private:
 TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
   const std::string row = " -4.9377383e-02  2.1345358e-02 -6.0466640e-02  5.0744817e-03";
   const std::string zeros = "  0.0000000e+00 -0.0000000e+00  1.0000000e+00  0.0000000e+00";
+  const std::string first = "  1.0000000e+00  0.0000000e+00  0.0000000e+00 -4.2953311e-01";
+  // Records exactly as the routines write them, converted where they stand;
+  // more than a buffer of them, so that one is cut by its end.
+  auto record = [&](int number) { return "leaf_" + std::to_string(number) + "\r\n" + first + "\r\n" + row + "\r\n"; };
+  std::string written = "#CONST 1 0 0 1\r\n#HARMO 2\r\n";
+  for (int number = 0; written.size() < TTokenReader::BufferSize * 5 / 4; ++number) written += record(number);
   struct TCase {
     const char* Name;
     std::string Input;
@@ -136,6 +147,19 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
       {"the last row without a line end", "#HARMO 1\r\nleaf\r\n" + row},
       {"a name too long", "#HARMO 1\r\nleaf\r\n" + row + "\r\n" + std::string(300, 'n') + "\r\n" + row},
       {"values of every kind", "#HARMO 2 r 1 -0 +INF -NAN\n 1.234567851 9.999999951e-300 -1e-5 123456789\n"},
+      {"records as the routines write them, across the buffer's end", written},
+      {"such records, then one with a line feed alone inside",
+       "#HARMO 2\r\n" + record(1) + record(2) + "leaf_3\r\n" + first + "\n" + row + "\r\n" + record(4)},
+      {"such records, then one with a bad row", "#HARMO 2\r\n" + record(1) + "leaf_2\r\n" + first + "\r\n" +
+                                                    row.substr(0, 59) + "x\r\n" + record(3)},
+      {"such records, then a name with a space", "#HARMO 2\r\n" + record(1) + "leaf 2\r\n" + first + "\r\n" + row +
+                                                     "\r\n" + record(3)},
+      {"such records, then a name with a carriage return", "#HARMO 2\r\n" + record(1) + "le\raf\r\n" + first + "\r\n" +
+                                                               row + "\r\n" + record(3)},
+      {"such records, then Ctrl-Z", "#HARMO 2\r\n" + record(1) + record(2) + "\x1A" + record(3)},
+      {"such records, the last without its last line end", "#HARMO 2\r\n" + record(1) + record(2).substr(0, 150)},
+      {"such records, the last cut inside a row", "#HARMO 2\r\n" + record(1) + record(2).substr(0, 100)},
+      {"such records after a header on one line", "#HARMO 2 " + record(1) + record(2)},
   };
   const TPass passes[] = {
       ReverseEfdFile,

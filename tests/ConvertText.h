@@ -15,7 +15,8 @@
 #include "TokenReader.h"
 
 // One pass over text handed out piece bytes at a time, with the fast paths
-// on or off: what it wrote, how it ended and where the reader stood.
+// of some kind or none: what it wrote, how it ended and where the reader
+// stood.
 struct TPassResult {
   TConvertResult Result;
   std::string Output;
@@ -31,13 +32,13 @@ inline std::ostream& operator<<(std::ostream& out, const TPassResult& pass) {
 
 using TPass = std::function<TConvertResult(TTokenReader& reader, TOutputFile& output)>;
 
-inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t piece, bool fast) {
+inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
   TMemoryInput source(text, piece);
   TStringSink sink;
   TPassResult result{};
   {
     TTokenReader reader(source);
-    reader.SetFastPaths(fast);
+    reader.SetPaths(paths);
     TOutputFile output(sink);
     result.Result = pass(reader, output);
     result.Line = reader.Line();
@@ -47,14 +48,19 @@ inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t
   return result;
 }
 
-// Every pass over the input gives the same with the fast paths on as with
-// them off, the input handed out in pieces of each size.
+// Every pass over the input gives the same with the fast paths (the
+// baseline ones, and the widest the processor has) as with none, the input
+// handed out in pieces of each size.
 inline void ExpectFastAsExact(std::string_view name, std::string_view input, std::span<const TPass> passes,
                               std::span<const std::size_t> pieces) {
+  using Paths = TTokenReader::Paths;
   for (std::size_t pass = 0; pass < passes.size(); ++pass) {
     for (std::size_t piece : pieces) {
-      EXPECT_EQ(RunPass(passes[pass], input, piece, true), RunPass(passes[pass], input, piece, false))
-          << name << ", pass " << pass << ", pieces of " << piece;
+      TPassResult exact = RunPass(passes[pass], input, piece, Paths::Exact);
+      for (Paths paths : {Paths::Baseline, Paths::Widest}) {
+        EXPECT_EQ(RunPass(passes[pass], input, piece, paths), exact)
+            << name << ", pass " << pass << ", pieces of " << piece << (paths == Paths::Widest ? ", widest" : "");
+      }
     }
   }
 }
@@ -66,6 +72,6 @@ struct TConverted {
 };
 
 inline TConverted ConvertText(TReverseProc reverse, std::string_view input) {
-  TPassResult pass = RunPass(reverse, input, SIZE_MAX, true);
+  TPassResult pass = RunPass(reverse, input, SIZE_MAX, TTokenReader::Paths::Widest);
   return {pass.Result, std::move(pass.Output)};
 }

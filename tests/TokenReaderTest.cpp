@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTokenCase{"CrLfLikeLf", "a\r\nb\r\n", {"a", "b"}},
         // Carriage returns are dropped before splitting, so one inside a token joins it.
         TTokenCase{"CarriageReturnInsideToken", "ab\rcd e", {"abcd", "e"}},
+        TTokenCase{"CarriageReturnInsideALaterToken", "x ab\rcd e", {"x", "abcd", "e"}},
         TTokenCase{"LoneCarriageReturnIsNoSeparator", "a\rb", {"ab"}},
         TTokenCase{"CtrlZEndsTheInput", "a b\x1A" "c d", {"a", "b"}},
         TTokenCase{"CtrlZEndsAToken", "ab\x1A" "cd", {"ab"}},
