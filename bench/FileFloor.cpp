@@ -4,8 +4,9 @@
 // is looked at, each thread over a stretch of the files, as the checks do;
 // then the threads take the files in turn, and for each open and look at
 // the input, look at the output, create a file without a name beside it,
-// read, write, name it, close and close: twelve calls a file, as
-// contourflip makes.
+// read, write and close the input; every 256 files a thread puts on the
+// disk what it wrote (syncfs), names each file, closes it, and puts the
+// folder on the disk: the durable outputs contourflip makes.
 // What is left between this and contourflip is contourflip's own; what is
 // left between one thread and two is the system's.
 //
@@ -28,11 +29,19 @@ namespace {
 
 constexpr std::size_t BufferSize = 1 << 18;
 
-bool CopyOne(const std::string& input, const std::string& folder, const std::string& name, char* buffer) {
+constexpr std::size_t Group = 256;
+
+struct Written {
+  int File;
+  std::string Output;
+};
+
+// The converted file, written and not yet named.
+bool CopyOne(const std::string& input, const std::string& folder, const std::string& name, char* buffer,
+             std::vector<Written>& group) {
   int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   struct stat info {};
-  fstat(in, &info);
   fstat(in, &info);
   std::string output = folder + "/" + name;
   struct stat none {};
@@ -44,11 +53,25 @@ bool CopyOne(const std::string& input, const std::string& folder, const std::str
     ok = count > 0 && write(out, buffer, static_cast<std::size_t>(count)) == count;
     done += count;
   }
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", out);
-  ok = ok && linkat(AT_FDCWD, link, AT_FDCWD, output.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  if (out >= 0) ok = close(out) == 0 && ok;
   close(in);
+  if (out >= 0) group.push_back({out, output});
+  return ok;
+}
+
+// On the disk, then named, then the folder on the disk.
+bool PutInPlace(std::vector<Written>& group, const std::string& folder) {
+  if (group.empty()) return true;
+  bool ok = syncfs(group.front().File) == 0;
+  for (Written& written : group) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", written.File);
+    ok = ok && linkat(AT_FDCWD, link, AT_FDCWD, written.Output.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    ok = close(written.File) == 0 && ok;
+  }
+  group.clear();
+  int listing = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ok = ok && listing >= 0 && fsync(listing) == 0;
+  if (listing >= 0) close(listing);
   return ok;
 }
 
@@ -88,8 +111,12 @@ int main(int argc, char** argv) {
   std::atomic<bool> failed{false};
   auto work = [&] {
     auto buffer = std::make_unique<char[]>(BufferSize);
-    for (std::size_t i; (i = next++) < names.size();)
-      if (!CopyOne(folder + "/" + names[i], output, names[i], buffer.get())) failed = true;
+    std::vector<Written> group;
+    for (std::size_t i; (i = next++) < names.size();) {
+      if (!CopyOne(folder + "/" + names[i], output, names[i], buffer.get(), group)) failed = true;
+      if (group.size() == Group && !PutInPlace(group, output)) failed = true;
+    }
+    if (!PutInPlace(group, output)) failed = true;
   };
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);

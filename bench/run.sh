@@ -6,9 +6,10 @@
 #     real files (normalised nef descriptors with zeros, closed chains) and on
 #     the earlier data (no zeros, open walks), where contourflip is held to the
 #     ratio of the build this speed work started from (BEFORE);
-#   - `cp -r` of a folder of 5,000 small nef files into an empty folder, by
-#     wall time, against `--output-dir` on one worker, on two, and on the
-#     default (one per core);
+#   - `cp -r` of a folder of 5,000 small nef files into an empty folder,
+#     followed by `sync -f` so that the copies are on the disk as
+#     contourflip's outputs are, by wall time, against `--output-dir` on one
+#     worker, on two, and on the default (one per core);
 #   - `wc -w` and a plain awk script doing the same conversion, by wall time.
 #
 # Builds its own Release tree in build-bench/build, contourflip before the
@@ -149,7 +150,7 @@ many_run() {  # name command...
   "$measure" "$out/many.$name" "$@" 2>"$out/$name.err"
 }
 for ((i = 1; i <= runs; i++)); do
-  many_run cp cp -r "$data/files" "$out/cp/"
+  many_run cp sh -c 'cp -r "$1" "$2" && sync -f "$2"' copy "$data/files" "$out/cp/"
   many_run cf "$tool" --output-dir "$out/cf" "${files[@]}"
   many_run j1 "$tool" -j 1 --output-dir "$out/j1" "${files[@]}"
   many_run j2 "$tool" -j 2 --output-dir "$out/j2" "${files[@]}"
@@ -217,7 +218,7 @@ printf '\nmany files: %s nef files, %.1f MB\n' "${#files[@]}" "$(du -sb "$data/f
 printf '%-34s %10s %10s\n' command "wall s" "CPU s"
 for name in cp cf j1 j2 floor1 floor2; do
   case $name in
-  cp) label="cp -r" ;;
+  cp) label="cp -r, sync -f" ;;
   cf) label="contourflip --output-dir ($(nproc) cores)" ;;
   j1) label="contourflip -j 1 --output-dir" ;;
   j2) label="contourflip -j 2 --output-dir" ;;
@@ -251,7 +252,7 @@ if [ -n "$before_tool" ]; then
     printf '%-52s %8.2f   (for comparison)\n' "$single: the same ratio, $before's build" "$(cpu_ratio "$single" before)"
   done
 fi
-figure "many files: wall contourflip / wall cp -r" "$(ratio "$(median "$out/many.cf" 1)" "$(median "$out/many.cp" 1)")" "<=" 1.5
+figure "many files: wall contourflip / wall cp -r, sync -f" "$(ratio "$(median "$out/many.cf" 1)" "$(median "$out/many.cp" 1)")" "<=" 1.5
 figure "many files on 2 cores: speed-up over one worker" \
   "$(ratio "$(median "$out/many.j1" 1)" "$(median "$out/many.j2" 1)")" ">=" 1.7
 printf '%-52s %8.2f   (the system calls alone, for comparison)\n' "many files: their system calls on 2 threads over 1" \
