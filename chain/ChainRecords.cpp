@@ -183,13 +183,8 @@ void ReverseInPlace(TTokenReader& reader, TOutputFile& output) {
     if (ahead.empty()) return;
     const char* const end = ahead.data() + ahead.size();
     // The line end after the last token read, whose output is written.
-    const char* next = ahead.data();
-    if (next[0] == '\n')
-      next += 1;
-    else if (next[0] == '\r' && next[1] == '\n')
-      next += 2;
-    else
-      return;
+    const char* next = token_bytes::PastLineEnd(ahead.data());
+    if (next == nullptr) return;
     const char* const first = next;
     const char* terminal = nullptr;
     long records = 0;

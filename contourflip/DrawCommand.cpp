@@ -76,32 +76,8 @@ private:
 };
 
 // One pass over a file, told as a conversion of it is told.
-using Pass = std::function<TConvertResult(TTokenReader& reader)>;
-
-Outcome Read(const Task& task, const Pass& pass, ProgressLine& progress) {
-  Outcome outcome;
-  conversion::Source source;
-  if (!source.Open(task.Job.Input, outcome.SystemError)) {
-    outcome.End = Ending::InputNotOpened;
-    return conversion::Worded(std::move(outcome));
-  }
-  source.SetProgress(progress.ForInput());
-  TTokenReader reader(source);
-  try {
-    outcome.Result = pass(reader);
-    outcome.End = conversion::EndingOf(reader, outcome.Result);
-  } catch (const std::bad_alloc&) {
-    outcome.End = Ending::Failed;
-    outcome.Reason = "not enough memory";
-  } catch (const std::exception& error) {
-    outcome.End = Ending::Failed;
-    outcome.Reason = error.what();
-  }
-  outcome.Line = reader.Line();
-  outcome.RecordName = reader.RecordName();
-  outcome.BytesRead = source.BytesRead();
-  if (outcome.End == Ending::ReadError) outcome.SystemError = source.Error();
-  return conversion::Worded(std::move(outcome));
+Outcome Read(const Task& task, const conversion::Pass& pass, ProgressLine& progress) {
+  return conversion::ReadThrough(task.Job.Input, pass, progress.ForInput());
 }
 
 }  // namespace

@@ -286,13 +286,8 @@ inline TRowsCopied CopyRowsWith(const char* text, int rows, bool reversed, char*
   const char* p = text;
   int done = 0;
   for (; done < rows; ++done, out += Length + 2) {
-    const char* row = p;
-    if (row[0] == '\n')
-      row += 1;
-    else if (row[0] == '\r' && row[1] == '\n')
-      row += 2;
-    else
-      break;
+    const char* row = PastLineEnd(p);
+    if (row == nullptr) break;
     // The buffer's sentinel and slack fail the check, so it never reads past
     // what was read.
     if (!IsRowOf(row)) break;

@@ -57,6 +57,53 @@ Outcome Worded(Outcome outcome) {
   return outcome;
 }
 
+namespace {
+
+// Runs a routine or a pass, with what it throws as the run's failure.
+template <class Routine>
+void Call(Outcome& outcome, const TTokenReader& reader, const Routine& routine) noexcept {
+  try {
+    outcome.Result = routine();
+    outcome.End = EndingOf(reader, outcome.Result);
+  } catch (const std::bad_alloc&) {
+    outcome.End = Ending::Failed;
+    outcome.Reason = "not enough memory";
+  } catch (const std::exception& error) {
+    outcome.End = Ending::Failed;
+    outcome.Reason = error.what();
+  } catch (...) {
+    outcome.End = Ending::Failed;
+    outcome.Reason = "unknown error";
+  }
+}
+
+// Where the reading stopped, and how much it read.
+void Read(Outcome& outcome, const TTokenReader& reader, const Source& source) {
+  outcome.Line = reader.Line();
+  outcome.RecordName = reader.RecordName();
+  outcome.BytesRead = source.BytesRead();
+}
+
+}  // namespace
+
+Outcome ReadThrough(const Place& input, const Pass& pass, const Source::TProgress& progress) {
+  Outcome outcome;
+  Source source;
+  if (!source.Open(input, outcome.SystemError)) {
+    outcome.End = Ending::InputNotOpened;
+    return Worded(std::move(outcome));
+  }
+  source.SetProgress(progress);
+  TTokenReader reader(source);
+  Call(outcome, reader, [&] { return pass(reader); });
+  Read(outcome, reader, source);
+  if (source.Cancelled())
+    outcome.End = Ending::Cancelled;
+  else if (outcome.End == Ending::ReadError)
+    outcome.SystemError = source.Error();
+  return Worded(std::move(outcome));
+}
+
 Converted Convert(const Job& job, const Routine& routine, const RunOptions& options) {
   Converted converted;
   converted.Order = options.Order;
@@ -80,24 +127,10 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   bool written = false;
   {
     TOutputFile output(*target);
-    try {
-      outcome.Result = routine(reader, output);
-      outcome.End = EndingOf(reader, outcome.Result);
-    } catch (const std::bad_alloc&) {
-      outcome.End = Ending::Failed;
-      outcome.Reason = "not enough memory";
-    } catch (const std::exception& error) {
-      outcome.End = Ending::Failed;
-      outcome.Reason = error.what();
-    } catch (...) {
-      outcome.End = Ending::Failed;
-      outcome.Reason = "unknown error";
-    }
+    Call(outcome, reader, [&] { return routine(reader, output); });
     written = output.Flush();
   }
-  outcome.Line = reader.Line();
-  outcome.RecordName = reader.RecordName();
-  outcome.BytesRead = source.BytesRead();
+  Read(outcome, reader, source);
 
   if (source.Cancelled()) {
     outcome.End = Ending::Cancelled;

@@ -6,6 +6,7 @@
 // leaves the old one as it was. It shows nothing: its outcome says what
 // happened, and each front end tells its user.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -78,6 +79,13 @@ struct Job {
 // Runs one job whose places have been checked against each other
 // (SameFile, or a batch's checks).
 Outcome Run(const Job& job, const Routine& routine, const RunOptions& options = {});
+
+// A pass that reads an input and writes nothing of its own through the run
+// (a count, or a drawing of many files into one picture): the input opened
+// and read as Run reads it, with what the pass throws caught as Run catches
+// it.
+using Pass = std::function<TConvertResult(TTokenReader& reader)>;
+Outcome ReadThrough(const Place& input, const Pass& pass, const Source::TProgress& progress = {});
 
 // The same in two steps, so that a run of many jobs can put a group of
 // outputs in place together: the job run up to an output that is complete,

@@ -42,6 +42,14 @@ inline constexpr std::array<TByteKind, 256> Kinds = MakeKinds();
 
 inline TByteKind KindOf(char c) noexcept { return Kinds[static_cast<unsigned char>(c)]; }
 
+// Past the line end (LF or CR LF) that text starts with; nullptr where none
+// does.
+inline const char* PastLineEnd(const char* text) noexcept {
+  if (text[0] == '\n') return text + 1;
+  if (text[0] == '\r' && text[1] == '\n') return text + 2;
+  return nullptr;
+}
+
 }  // namespace token_bytes
 
 // Reads the white-space-separated tokens of a text input. Carriage returns are
