@@ -531,6 +531,33 @@ bool WaitForOutputOpen(pid_t child, const fs::path& folder) {
 // by SIGKILL, which no program can clean up after, nothing is left.
 #endif
 
+#ifdef _WIN32
+// Ended from outside with no word to it (Task Manager, a crash): the hidden
+// file the output was being written to goes with its last handle, and the
+// old output stays.
+TEST(ContourflipFaults, AKilledRunLeavesNothingOnWindows) {
+  const std::string input = GeneratedChain(20000, 3);
+  for (const char* output : {"out.chc", "new.chc"}) {
+    SCOPED_TRACE(output);
+    TTempFolder folder;
+    WriteFile(folder / "out.chc", KeptOutput);
+    TFedRun run(TextOf(folder.Path), {"--format", "chc", "-", output});
+    run.Write(std::string_view(input).substr(0, input.size() / 2));
+    ASSERT_TRUE(WaitForTemporaryFile(folder.Path));
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.ProcessId);
+    ASSERT_NE(process, nullptr);
+    ::TerminateProcess(process, 9);
+    ::WaitForSingleObject(process, INFINITE);
+    ::CloseHandle(process);
+    run.ExitCode();
+    std::string names;
+    for (const auto& [name, content] : Snapshot(folder.Path))
+      names += name + (content == KeptOutput ? " (old) " : " ");
+    EXPECT_EQ(names, "out.chc (old) ");
+  }
+}
+#endif
+
 TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
 #ifdef _WIN32
   // Ctrl-Break reaches a program through the console it shares with the
