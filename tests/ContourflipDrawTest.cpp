@@ -17,6 +17,7 @@
 
 #include "Portability.h"
 #include "RunCommand.h"
+#include "SvgPathData.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -44,28 +45,9 @@ struct TPanel {
   TXY Direction;  // from the middle of the arrowhead's base to its tip, length 1
 };
 
-// The points of a path's data: M and L where they are, l a step from the
-// point before; the same for every point after a command.
 std::vector<TXY> Numbers(const std::string& data) {
   std::vector<TXY> points;
-  char command = 'M';
-  for (const char* at = data.c_str(); *at != '\0';) {
-    if (std::isalpha(static_cast<unsigned char>(*at))) {
-      command = *at++;
-      continue;
-    }
-    if (*at == ' ') {
-      ++at;
-      continue;
-    }
-    char* end = nullptr;
-    TXY p;
-    p.X = std::strtod(at, &end);
-    p.Y = std::strtod(end, &end);
-    at = end;
-    if (command == 'l') p = {points.back().X + p.X, points.back().Y + p.Y};
-    points.push_back(p);
-  }
+  for (const std::complex<double>& point : PathData(data)) points.push_back({point.real(), point.imag()});
   return points;
 }
 

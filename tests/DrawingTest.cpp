@@ -13,6 +13,7 @@
 #include "ChainOutline.h"
 #include "Drawing.h"
 #include "EfdOutline.h"
+#include "SvgPathData.h"
 
 namespace {
 
@@ -168,36 +169,13 @@ TEST(Sheet, OutlinesThatCannotBeScaledAreMarkedInvalid) {
   }
 }
 
-// The points of a path's data: M and L where they are, l a step from the
-// point before; the same for every point after a command.
-std::vector<Point> PathPoints(const std::string& data) {
-  std::vector<Point> points;
-  char command = 'M';
-  for (const char* at = data.c_str(); *at != '\0';) {
-    if (std::isalpha(static_cast<unsigned char>(*at))) {
-      command = *at++;
-      continue;
-    }
-    if (*at == ' ') {
-      ++at;
-      continue;
-    }
-    char* end = nullptr;
-    const double x = std::strtod(at, &end);
-    const double y = std::strtod(end, &end);
-    at = end;
-    points.push_back(command == 'l' ? points.back() + Point(x, y) : Point(x, y));
-  }
-  return points;
-}
-
 // The points of the outline paths of a sheet, as drawn.
 std::vector<std::vector<Point>> Paths(const std::string& svg) {
   std::vector<std::vector<Point>> paths;
   const std::string begin = "<path class=\"o\" d=\"";
   for (std::size_t at = svg.find("<g class=\"panel\""); (at = svg.find(begin, at)) != std::string::npos;) {
     at += begin.size();
-    paths.push_back(PathPoints(svg.substr(at, svg.find('"', at) - at)));
+    paths.push_back(PathData(svg.substr(at, svg.find('"', at) - at)));
   }
   return paths;
 }
