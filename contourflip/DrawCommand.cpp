@@ -94,14 +94,14 @@ TConvertResult DrawChainRecords(TTokenReader& reader, drawing::Sheet* sheet, con
   return chain::ConvertRecords(reader, nullptr, panels);
 }
 
-int DrawFiles(const std::vector<std::string>& inputs, const std::string& output, const Format* forced) {
+int DrawFiles(std::span<const std::string_view> inputs, const std::string& output, const Format* forced) {
   std::vector<Task> tasks;
   std::vector<conversion::Job> jobs;
-  for (const std::string& input : inputs) {
+  for (const std::string_view input : inputs) {
     if (input == "-") return UsageError("standard input cannot be drawn: --draw reads each file twice");
     if (input.empty()) return UsageError("empty file name");
     Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), forced, {}};
-    if (task.Kind == nullptr) task.Kind = FormatOfPath(input);
+    if (task.Kind == nullptr) task.Kind = FormatOfPath(std::string(input));
     if (task.Kind == nullptr) {
       Complain(task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc");
       return static_cast<int>(Exit::Failure);
@@ -120,7 +120,7 @@ int DrawFiles(const std::vector<std::string>& inputs, const std::string& output,
     return static_cast<int>(Exit::Failure);
   }
 
-  ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? 2 * InputBytes(tasks) : 0, {}, {}});
+  ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? 2 * InputBytes(Listed(tasks)) : 0, {}, {}});
   auto fail = [&](const Task& task, const Outcome& outcome) {
     progress.WriteAbove([&] { Complain(Failure(task, outcome)); });
     return static_cast<int>(Exit::Failure);

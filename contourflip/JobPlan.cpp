@@ -1,100 +1,172 @@
 #include "JobPlan.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 namespace batch {
 
 namespace {
 
-// The first job whose file each key is.
-class TFileIndex {
-public:
-  explicit TFileIndex(std::size_t size) {
-    ById.reserve(size);
-    ByPath.reserve(size);
-  }
-  void Add(const files::FileKey& key, std::size_t job) {
-    if (!key.Comparable) return;
-    if (key.Exists)
-      ById.emplace(key.Id, job);
-    else
-      ByPath.emplace(key.Path, job);
-  }
-  const std::size_t* Find(const files::FileKey& key) const {
-    if (!key.Comparable) return nullptr;
-    if (key.Exists) {
-      auto found = ById.find(key.Id);
-      return found == ById.end() ? nullptr : &found->second;
-    }
-    auto found = ByPath.find(key.Path);
-    return found == ByPath.end() ? nullptr : &found->second;
-  }
-
-private:
-  std::unordered_map<files::Identity, std::size_t, files::IdentityHash> ById;
-  std::unordered_map<std::string, std::size_t> ByPath;
+// A file's key as tens of thousands of them are held: what the system says
+// the file is, or where its resolved path stands in the text of all such
+// paths.
+struct TKey {
+  enum class TKind : std::uint8_t { None, Id, Text };
+  TKind Kind = TKind::None;  // None: compared with nothing (a terminal, or no job)
+  std::uint64_t A = 0;       // the device, or the text's offset
+  std::uint64_t B = 0;       // the node, or the text's length
 };
 
+class TKeys {
+public:
+  explicit TKeys(std::size_t count) : Inputs(count), Outputs(count), Written(count, false) {}
+
+  std::vector<TKey> Inputs;
+  std::vector<TKey> Outputs;
+  // Whether the job writes a file of its own (not standard output).
+  std::vector<bool> Written;
+  std::string Text;
+
+  std::string_view TextOf(const TKey& key) const { return std::string_view(Text).substr(key.A, key.B); }
+  bool Same(const TKey& a, const TKey& b) const {
+    if (a.Kind != b.Kind || a.Kind == TKey::TKind::None) return false;
+    return a.Kind == TKey::TKind::Id ? a.A == b.A && a.B == b.B : TextOf(a) == TextOf(b);
+  }
+  bool Less(const TKey& a, const TKey& b) const {
+    if (a.Kind != b.Kind) return a.Kind < b.Kind;
+    if (a.Kind == TKey::TKind::Text) return TextOf(a) < TextOf(b);
+    return a.A != b.A ? a.A < b.A : a.B < b.B;
+  }
+};
+
+// The key of a file, its text appended to text.
+TKey Packed(const files::FileKey& key, std::string& text) {
+  TKey packed;
+  if (!key.Comparable) return packed;
+  if (key.Exists) {
+    packed.Kind = TKey::TKind::Id;
+    packed.A = key.Id.Device;
+    packed.B = key.Id.Node;
+  } else {
+    packed.Kind = TKey::TKind::Text;
+    packed.A = text.size();
+    packed.B = key.Path.size();
+    text += key.Path;
+  }
+  return packed;
+}
+
 // What the system says of every job's files. Thousands of files are looked
-// at by several threads, each over a stretch of the jobs.
-void LookAt(std::span<const Job> jobs, std::vector<files::FileKey>& inputs, std::vector<files::FileKey>& outputs,
-            unsigned workers) {
-  auto look = [&](std::size_t begin, std::size_t end) {
-    files::KeyMaker keys;
-    for (std::size_t i = begin; i < end; ++i) {
-      inputs[i] = KeyOf(jobs[i].Input, files::Stream::Input, keys);
-      outputs[i] = KeyOf(jobs[i].Output, files::Stream::Output, keys);
+// at by several threads, each over a stretch of the jobs with text of its
+// own, joined in order once all are done.
+TKeys LookAt(std::size_t count, const JobAt& jobAt, unsigned workers) {
+  TKeys keys(count);
+  struct TStretch {
+    std::size_t Begin = 0, End = 0;
+    std::string Text;
+  };
+  auto look = [&](TStretch& stretch) {
+    files::KeyMaker maker;
+    for (std::size_t i = stretch.Begin; i < stretch.End; ++i) {
+      const std::optional<Job> job = jobAt(i);
+      if (!job) continue;
+      keys.Inputs[i] = Packed(KeyOf(job->Input, files::Stream::Input, maker), stretch.Text);
+      keys.Outputs[i] = Packed(KeyOf(job->Output, files::Stream::Output, maker), stretch.Text);
+      keys.Written[i] = !job->Output.Standard;
     }
   };
   constexpr std::size_t LeastPerThread = 64;
-  std::size_t threads = std::clamp<std::size_t>(jobs.size() / LeastPerThread, 1, std::max(workers, 1u));
-  std::size_t stretch = (jobs.size() + threads - 1) / threads;
+  const std::size_t threads = std::clamp<std::size_t>(count / LeastPerThread, 1, std::max(workers, 1u));
+  const std::size_t length = (count + threads - 1) / threads;
+  std::vector<TStretch> stretches(threads);
+  for (std::size_t t = 0; t < threads; ++t)
+    stretches[t] = {std::min(t * length, count), std::min((t + 1) * length, count), {}};
   std::vector<std::thread> helpers;
-  std::size_t begin = stretch;  // the first stretch is this thread's own
+  std::size_t started = 1;  // the first stretch is this thread's own
   try {
-    for (; begin < jobs.size(); begin += stretch)
-      helpers.emplace_back(look, begin, std::min(begin + stretch, jobs.size()));
+    for (; started < threads; ++started) helpers.emplace_back(look, std::ref(stretches[started]));
   } catch (const std::system_error&) {
     // No more threads: this one looks at the rest as well.
   }
-  look(0, std::min(stretch, jobs.size()));
-  if (begin < jobs.size()) look(begin, jobs.size());
+  look(stretches[0]);
+  for (std::size_t t = started; t < threads; ++t) look(stretches[t]);
   for (std::thread& helper : helpers) helper.join();
+
+  std::size_t total = 0;
+  for (const TStretch& stretch : stretches) total += stretch.Text.size();
+  keys.Text.reserve(total);
+  for (TStretch& stretch : stretches) {
+    const std::size_t base = keys.Text.size();
+    for (std::size_t i = stretch.Begin; i < stretch.End; ++i) {
+      if (keys.Inputs[i].Kind == TKey::TKind::Text) keys.Inputs[i].A += base;
+      if (keys.Outputs[i].Kind == TKey::TKind::Text) keys.Outputs[i].A += base;
+    }
+    keys.Text += stretch.Text;
+    std::string().swap(stretch.Text);
+  }
+  return keys;
+}
+
+// The jobs whose keys are comparable, in the order of their keys and, for
+// one key, of the jobs.
+std::vector<std::size_t> Sorted(const TKeys& keys, const std::vector<TKey>& of) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < of.size(); ++i)
+    if (of[i].Kind != TKey::TKind::None) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keys.Less(of[a], of[b]); });
+  return order;
 }
 
 }  // namespace
 
-std::vector<JobCheck> CheckJobs(std::span<const Job> jobs, unsigned workers) {
-  std::vector<files::FileKey> inputKeys(jobs.size());
-  std::vector<files::FileKey> outputKeys(jobs.size());
-  LookAt(jobs, inputKeys, outputKeys, workers);
+std::vector<JobCheck> CheckJobs(std::size_t count, const JobAt& jobAt, unsigned workers) {
+  const TKeys keys = LookAt(count, jobAt, workers);
+  std::vector<JobCheck> checks(count);
 
-  TFileIndex inputs(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) inputs.Add(inputKeys[i], i);
-
-  std::vector<JobCheck> checks(jobs.size());
-  TFileIndex outputs(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const files::FileKey& output = outputKeys[i];
-    JobCheck& check = checks[i];
-    if (output.Same(inputKeys[i])) {
-      check.Kind = Conflict::SameFile;
-      check.Other = i;
-    } else if (const std::size_t* reader = inputs.Find(output)) {
-      check.Kind = Conflict::AnotherInput;
-      check.Other = *reader;
-    } else if (const std::size_t* writer = outputs.Find(output)) {
-      check.Kind = Conflict::SecondOutput;
-      check.Other = *writer;
+  // An output against its own input, then against the first job that reads it.
+  {
+    const std::vector<std::size_t> readers = Sorted(keys, keys.Inputs);
+    for (std::size_t i = 0; i < count; ++i) {
+      const TKey& output = keys.Outputs[i];
+      if (keys.Same(output, keys.Inputs[i])) {
+        checks[i] = {Conflict::SameFile, i};
+        continue;
+      }
+      if (output.Kind == TKey::TKind::None) continue;
+      auto found = std::lower_bound(readers.begin(), readers.end(), output,
+                                    [&](std::size_t job, const TKey& key) { return keys.Less(keys.Inputs[job], key); });
+      if (found != readers.end() && keys.Same(keys.Inputs[*found], output)) checks[i] = {Conflict::AnotherInput, *found};
     }
-    // Only an output that will be written can be in another's way, and
-    // standard output takes every job's output in turn.
-    if (check.Kind == Conflict::None && !jobs[i].Output.Standard) outputs.Add(output, i);
+  }
+
+  // Of the jobs that write one file, the first that may write it does; each
+  // later one is a second output. Standard output takes every job's output
+  // in turn: it is no first writer.
+  const std::vector<std::size_t> writers = Sorted(keys, keys.Outputs);
+  for (std::size_t from = 0; from < writers.size();) {
+    std::size_t to = from + 1;
+    while (to < writers.size() && keys.Same(keys.Outputs[writers[from]], keys.Outputs[writers[to]])) ++to;
+    std::optional<std::size_t> first;
+    for (std::size_t k = from; k < to; ++k) {
+      JobCheck& check = checks[writers[k]];
+      if (check.Kind != Conflict::None) continue;
+      if (first)
+        check = {Conflict::SecondOutput, *first};
+      else if (keys.Written[writers[k]])
+        first = writers[k];
+    }
+    from = to;
   }
   return checks;
+}
+
+std::vector<JobCheck> CheckJobs(std::span<const Job> jobs, unsigned workers) {
+  return CheckJobs(jobs.size(), [&](std::size_t i) { return std::optional<Job>(jobs[i]); }, workers);
 }
 
 }  // namespace batch

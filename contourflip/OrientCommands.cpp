@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -30,14 +31,13 @@ void WriteReportLine(TOutputFile& output, const std::string& file, const orienta
 class Reporting {
 public:
   TaskHooks Hooks() {
-    return {[this](const Task& task) { return RoutineFor(task); }, {}};
+    return {[this](std::size_t, const Task& task) { return RoutineFor(task); }, {}};
   }
 
 private:
   conversion::Routine RoutineFor(const Task& task) {
-    const std::string& file = task.InputName;
     const Format& format = *task.Kind;
-    return [this, &file, &format](TTokenReader& reader, TOutputFile& output) {
+    return [this, file = task.InputName, &format](TTokenReader& reader, TOutputFile& output) {
       if (!HeadingWritten) output.Write("file\trecord\torientation\tarea\tclosure\n");
       HeadingWritten = true;
       // The report's lines go to the run's output; the file is read only.
@@ -66,20 +66,28 @@ public:
   explicit Normalising(Way wanted) : Wanted(wanted) {}
 
   TaskHooks Hooks() {
-    return {[this](const Task& task) { return RoutineFor(task); },
-            [this](const Task& task, const conversion::Outcome&) {
-              auto counts = ToWrite.find(&task);
-              WriteTally(task.InputName, *counts->second);
-              Total.Add(*counts->second);
-              ToWrite.erase(counts);
+    return {[this](std::size_t order, const Task& task) { return RoutineFor(order, task); },
+            [this](std::size_t order, const Task& task, const conversion::Outcome&) {
+              std::shared_ptr<Tally> counts;
+              {
+                std::lock_guard lock(Lock);
+                auto found = ToWrite.find(order);
+                counts = std::move(found->second);
+                ToWrite.erase(found);
+              }
+              WriteTally(task.InputName, *counts);
+              Total.Add(*counts);
             }};
   }
   const Tally& Totals() const noexcept { return Total; }
 
 private:
-  conversion::Routine RoutineFor(const Task& task) {
+  conversion::Routine RoutineFor(std::size_t order, const Task& task) {
     auto counts = std::make_shared<Tally>();
-    ToWrite[&task] = counts;
+    {
+      std::lock_guard lock(Lock);
+      ToWrite[order] = counts;
+    }
     const Format& format = *task.Kind;
     return [&format, judge = orientation::Towards(Wanted, *counts)](TTokenReader& reader, TOutputFile& output) {
       return format.Orient(reader, &output, judge);
@@ -87,41 +95,43 @@ private:
   }
 
   Way Wanted;
-  // The counts of the passes whose tallies are still to be written.
-  std::unordered_map<const Task*, std::shared_ptr<Tally>> ToWrite;
-  Tally Total;
+  // The counts of the passes whose tallies are still to be written, by the
+  // order of their tasks; a routine is made while another's counts are told.
+  std::mutex Lock;
+  std::unordered_map<std::size_t, std::shared_ptr<Tally>> ToWrite;
+  Tally Total;  // touched by the calls of After only, one at a time
 };
 
 }  // namespace
 
-int ReportFiles(const std::vector<std::string>& files, const Format* forced) {
-  std::vector<Task> tasks;
-  for (const std::string& file : files) {
-    Task task;
-    task.Job = {PlaceOf(file), conversion::Place::StandardStream()};
-    task.InputName = NameOf(file, true);
-    task.OutputName = NameOf("-", false);
-    task.Kind = forced != nullptr ? forced : FormatOfPath(file);
-    if (task.Kind == nullptr)
-      task.Problem = task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
-    tasks.push_back(std::move(task));
-  }
+int ReportFiles(std::span<const std::string_view> files, const Format* forced) {
+  TaskList tasks{files.size(), [files, forced](std::size_t order) {
+                   const std::string_view file = files[order];
+                   Task task;
+                   task.Job = {PlaceOf(file), conversion::Place::StandardStream()};
+                   task.InputName = NameOf(file, true);
+                   task.OutputName = NameOf("-", false);
+                   task.Kind = forced != nullptr ? forced : FormatOfPath(std::string(file));
+                   if (task.Kind == nullptr)
+                     task.Problem =
+                         task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
+                   return task;
+                 }};
   Reporting reporting;
   return ExitFor(RunTasks(tasks, reporting.Hooks()));
 }
 
-int OrientOne(const std::string& input, const std::string& output, const Format& format, Way wanted) {
+int OrientOne(std::string_view input, std::string_view output, const Format& format, Way wanted) {
   Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), &format, {}};
   Normalising normalising(wanted);
-  return ExitFor(RunTasks({task}, normalising.Hooks()));
+  return ExitFor(RunTasks(Listed({task}), normalising.Hooks()));
 }
 
-int OrientIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
+int OrientIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
                      Way wanted, unsigned workers) {
-  std::vector<Task> tasks = FolderTasks(inputs, folder, forced);
   Normalising normalising(wanted);
-  std::size_t failed = RunTasks(tasks, normalising.Hooks(), workers);
-  WriteSummary(tasks.size(), failed);
+  std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), normalising.Hooks(), workers);
+  WriteSummary(inputs.size(), failed);
   if (inputs.size() > 1) WriteTally("all files", normalising.Totals());
   return ExitFor(failed);
 }

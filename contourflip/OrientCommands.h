@@ -1,8 +1,9 @@
 #pragma once
 
 // contourflip's orientation commands: --report and --to.
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "Orientation.h"
 #include "Tool.h"
@@ -12,11 +13,10 @@
 // One file at a time: the lines of all files share one stream, heading
 // first, each file's lines whole and in the order of the files, written
 // as they come and with no buffer beyond the run's own.
-int ReportFiles(const std::vector<std::string>& files, const Format* forced);
+int ReportFiles(std::span<const std::string_view> files, const Format* forced);
 
 // Converts INPUT to OUTPUT reversing only the records not yet running the
 // wanted way, then writes the counts on standard error.
-int OrientOne(const std::string& input, const std::string& output, const Format& format,
-              orientation::Way wanted);
-int OrientIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
+int OrientOne(std::string_view input, std::string_view output, const Format& format, orientation::Way wanted);
+int OrientIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
                      orientation::Way wanted, unsigned workers);

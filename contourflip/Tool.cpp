@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <span>
 #include <system_error>
@@ -208,18 +210,24 @@ int UsageError(std::string_view text) {
   return static_cast<int>(Exit::Usage);
 }
 
-conversion::Place PlaceOf(const std::string& argument) {
-  return argument == "-" ? conversion::Place::StandardStream() : conversion::Place::File(argument);
+TaskList Listed(std::vector<Task> tasks) {
+  auto held = std::make_shared<const std::vector<Task>>(std::move(tasks));
+  return {held->size(), [held](std::size_t order) { return (*held)[order]; }};
 }
 
-std::string NameOf(const std::string& argument, bool input) {
+conversion::Place PlaceOf(std::string_view argument) {
+  return argument == "-" ? conversion::Place::StandardStream() : conversion::Place::File(std::string(argument));
+}
+
+std::string NameOf(std::string_view argument, bool input) {
   if (argument == "-") return input ? StandardInputName : StandardOutputName;
   return Escaped(argument);
 }
 
-std::uint64_t InputBytes(const std::vector<Task>& tasks) {
+std::uint64_t InputBytes(const TaskList& tasks) {
   std::uint64_t total = 0;
-  for (const Task& task : tasks) {
+  for (std::size_t i = 0; i < tasks.Count; ++i) {
+    const Task task = tasks.At(i);
     if (!task.Problem.empty()) continue;
     if (task.Job.Input.Standard) return 0;
     const files::Status status = files::StatusOf(task.Job.Input.Path);
@@ -231,48 +239,35 @@ std::uint64_t InputBytes(const std::vector<Task>& tasks) {
 
 unsigned DefaultWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, unsigned workers) {
-  std::vector<conversion::Job> jobs;
-  std::vector<std::size_t> taskOfJob;
-  for (std::size_t i = 0; i < tasks.size(); ++i) {
-    if (!tasks[i].Problem.empty()) continue;
-    jobs.push_back(tasks[i].Job);
-    taskOfJob.push_back(i);
-  }
+std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned workers) {
+  const std::size_t count = tasks.Count;
   // Every identity is settled before the first output is opened.
-  const std::vector<batch::JobCheck> checks = batch::CheckJobs(jobs, workers);
-  // The copies of the paths go, to make room for the outcomes.
-  const std::size_t jobCount = jobs.size();
-  std::vector<conversion::Job>().swap(jobs);
+  const std::vector<batch::JobCheck> checks = batch::CheckJobs(
+      count,
+      [&](std::size_t i) {
+        Task task = tasks.At(i);
+        return task.Problem.empty() ? std::optional<conversion::Job>(std::move(task.Job)) : std::nullopt;
+      },
+      workers);
 
-  // What each task comes to. The routines are made here, in order, before
-  // any task runs.
-  struct TSlot {
+  // What a task came to, held from when it is known until it is told: a
+  // batch holds the tasks that run and those that wait to be told, not all.
+  struct TEnd {
     std::string Problem;  // told in the task's place instead of running it
-    conversion::Routine Routine;
     conversion::Outcome Outcome;
     std::exception_ptr Thrown;
-    bool Done = false;
   };
-  std::vector<TSlot> slots(tasks.size());
+  std::vector<std::unique_ptr<TEnd>> ends(count);
+  std::vector<bool> done(count, false);  // under the lock of telling
   ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? InputBytes(tasks) : 0, {}, {}});
-  for (std::size_t job = 0, i = 0; i < tasks.size(); ++i) {
-    TSlot& slot = slots[i];
-    slot.Problem = tasks[i].Problem;
-    if (!slot.Problem.empty()) continue;
-    const batch::JobCheck& check = checks[job++];
-    if (check.Kind != batch::Conflict::None)
-      slot.Problem = ConflictText(tasks[i], check, tasks[taskOfJob[check.Other]]);
-    else
-      slot.Routine = hooks.Routine(tasks[i]);
-  }
 
   // Each worker takes the next task not yet taken. The outcomes are told in
   // the order of the tasks, by one worker at a time: whoever finishes a task
   // while nobody tells tells every finished one in order, outside the lock,
   // so that a standard error that blocks holds up that worker alone.
   std::atomic<std::size_t> next{0};
-  conversion::Claims outputs;
+  conversion::Claims outputs([&](std::size_t order) { return tasks.At(order).Job.Output.Path; });
+  std::mutex making;
   std::mutex telling;
   std::size_t finished = 0;  // the tasks before it are all done
   std::size_t told = 0;      // touched by the worker telling only
@@ -280,27 +275,31 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
   std::size_t failed = 0;
   std::exception_ptr thrown;
   auto tell = [&](std::size_t i) {
-    TSlot& slot = slots[i];
-    if (slot.Thrown) std::rethrow_exception(slot.Thrown);
-    if (!slot.Problem.empty()) {
-      progress.WriteAbove([&] { Complain(slot.Problem); });
+    const std::unique_ptr<TEnd> end = std::move(ends[i]);
+    if (end->Thrown) std::rethrow_exception(end->Thrown);
+    if (!end->Problem.empty()) {
+      progress.WriteAbove([&] { Complain(end->Problem); });
       ++failed;
       return;
     }
+    conversion::Outcome& outcome = end->Outcome;
     // An output put in place whole and then taken by an earlier job's, which
     // the file system makes the same file, was not converted after all.
-    if (std::string by; slot.Outcome.Succeeded() && outputs.Taken(i, by)) conversion::TellTaken(slot.Outcome, by);
+    if (std::string by; outcome.Succeeded() && outputs.Taken(i, by)) conversion::TellTaken(outcome, by);
+    const bool after = hooks.After && RoutineRan(outcome);
+    if (outcome.Succeeded() && !after) return;
+    const Task task = tasks.At(i);
     // Messages go on a line of their own, never into the progress line.
-    if (!slot.Outcome.Succeeded()) {
-      progress.WriteAbove([&] { Complain(Failure(tasks[i], slot.Outcome)); });
+    if (!outcome.Succeeded()) {
+      progress.WriteAbove([&] { Complain(Failure(task, outcome)); });
       ++failed;
     }
-    if (hooks.After && RoutineRan(slot.Outcome)) progress.WriteAbove([&] { hooks.After(tasks[i], slot.Outcome); });
+    if (after) progress.WriteAbove([&] { hooks.After(i, task, outcome); });
   };
-  auto done = [&](std::span<const std::size_t> indices) {
+  auto finish = [&](std::span<const std::size_t> indices) {
     std::unique_lock lock(telling);
-    for (std::size_t i : indices) slots[i].Done = true;
-    while (finished < tasks.size() && slots[finished].Done) ++finished;
+    for (std::size_t i : indices) done[i] = true;
+    while (finished < count && done[finished]) ++finished;
     if (someoneTells) return;
     someoneTells = true;
     while (!thrown && told < finished) {
@@ -317,56 +316,72 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
         // Told on the thread that started the run, once the workers are
         // done; nothing more is started.
         thrown = caught;
-        next = tasks.size();
+        next = count;
       }
     }
     someoneTells = false;
   };
   // Each worker puts its outputs in place in groups, flushed together: one
   // wait for the disk for a group, not one a file.
-  const std::size_t groupSize = files::FlushedTogether(static_cast<unsigned>(std::min<std::size_t>(workers, jobCount)));
+  const std::size_t wanted = std::min<std::size_t>(workers, count);
+  const std::size_t groupSize = files::FlushedTogether(static_cast<unsigned>(wanted));
   auto work = [&] {
     std::vector<std::size_t> held;
     std::vector<conversion::Converted> group;
     auto putGroup = [&] {
       try {
         conversion::PutInPlace(group, &outputs);
-        for (std::size_t k = 0; k < group.size(); ++k) slots[held[k]].Outcome = std::move(group[k].State);
+        for (std::size_t k = 0; k < group.size(); ++k) ends[held[k]]->Outcome = std::move(group[k].State);
       } catch (...) {
-        for (std::size_t i : held) slots[i].Thrown = std::current_exception();
+        for (std::size_t i : held) ends[i]->Thrown = std::current_exception();
       }
       group.clear();
-      done(held);
+      finish(held);
       held.clear();
     };
-    for (std::size_t i; (i = next++) < tasks.size();) {
-      TSlot& slot = slots[i];
-      if (slot.Problem.empty()) {
+    for (std::size_t i; (i = next++) < count;) {
+      try {
+        ends[i] = std::make_unique<TEnd>();
+        TEnd& end = *ends[i];
         try {
-          conversion::Converted converted =
-              conversion::Convert(tasks[i].Job, slot.Routine, {progress.ForInput(), &outputs, i});
-          if (converted.Output != nullptr) {
-            group.reserve(groupSize);
-            held.reserve(groupSize);
-            group.push_back(std::move(converted));
-            held.push_back(i);
-            slot.Routine = nullptr;  // what the routine holds goes with it
-            if (group.size() >= groupSize) putGroup();
-            continue;
+          Task task = tasks.At(i);
+          const batch::JobCheck& check = checks[i];
+          if (!task.Problem.empty()) {
+            end.Problem = std::move(task.Problem);
+          } else if (check.Kind != batch::Conflict::None) {
+            end.Problem = ConflictText(task, check, tasks.At(check.Other));
+          } else {
+            conversion::Routine routine;
+            {
+              std::lock_guard lock(making);
+              routine = hooks.Routine(i, task);
+            }
+            conversion::Converted converted = conversion::Convert(task.Job, routine, {progress.ForInput(), &outputs, i});
+            if (converted.Output != nullptr) {
+              group.reserve(groupSize);
+              held.reserve(groupSize);
+              group.push_back(std::move(converted));
+              held.push_back(i);
+              if (group.size() >= groupSize) putGroup();
+              continue;
+            }
+            end.Outcome = std::move(converted.State);
           }
-          slot.Outcome = std::move(converted.State);
         } catch (...) {
-          slot.Thrown = std::current_exception();
+          end.Thrown = std::current_exception();
         }
-        slot.Routine = nullptr;
+      } catch (...) {
+        // No room even for the task's end: the run stops with it.
+        std::lock_guard lock(telling);
+        if (!thrown) thrown = std::current_exception();
+        next = count;
       }
-      done({&i, 1});
+      finish({&i, 1});
     }
     if (!group.empty()) putGroup();
   };
 
   std::vector<std::thread> helpers;
-  const std::size_t wanted = std::min<std::size_t>(workers, jobCount);
   try {
     while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
   } catch (const std::system_error&) {
@@ -378,28 +393,26 @@ std::size_t RunTasks(const std::vector<Task>& tasks, const TaskHooks& hooks, uns
   return failed;
 }
 
-std::vector<Task> FolderTasks(const std::vector<std::string>& inputs, const std::string& folder,
-                              const Format* forced) {
-  std::vector<Task> tasks;
-  tasks.reserve(inputs.size());
-  for (const std::string& input : inputs) {
-    Task task;
-    task.InputName = NameOf(input, true);
-    std::string name = files::TextOf(files::PathOf(input).filename());
-    task.Kind = forced != nullptr ? forced : FormatOfPath(name);
-    std::string output = files::Joined(folder, name);
-    task.OutputName = Escaped(output);
-    task.Job = {PlaceOf(input), conversion::Place::File(output)};
-    if (input == "-") {
-      task.Problem = "standard input cannot be converted into a folder";
-    } else if (task.Kind == nullptr) {
-      task.Problem = task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
-    } else if (name.empty() || name == "." || name == "..") {
-      task.Problem = task.InputName + ": not a file name";
-    }
-    tasks.push_back(std::move(task));
-  }
-  return tasks;
+TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced) {
+  return {inputs.size(), [inputs, folder, forced](std::size_t order) {
+            const std::string_view input = inputs[order];
+            Task task;
+            task.InputName = NameOf(input, true);
+            std::string name = files::TextOf(files::PathOf(std::string(input)).filename());
+            task.Kind = forced != nullptr ? forced : FormatOfPath(name);
+            std::string output = files::Joined(folder, name);
+            task.OutputName = Escaped(output);
+            task.Job = {PlaceOf(input), conversion::Place::File(std::move(output))};
+            if (input == "-") {
+              task.Problem = "standard input cannot be converted into a folder";
+            } else if (task.Kind == nullptr) {
+              task.Problem =
+                  task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
+            } else if (name.empty() || name == "." || name == "..") {
+              task.Problem = task.InputName + ": not a file name";
+            }
+            return task;
+          }};
 }
 
 void WriteSummary(std::size_t total, std::size_t failed) {
@@ -409,19 +422,18 @@ void WriteSummary(std::size_t total, std::size_t failed) {
 
 namespace {
 
-conversion::Routine Reversal(const Task& task) { return task.Kind->Reverse; }
+conversion::Routine Reversal(std::size_t, const Task& task) { return task.Kind->Reverse; }
 
 }  // namespace
 
-int ConvertOne(const std::string& input, const std::string& output, const Format& format) {
+int ConvertOne(std::string_view input, std::string_view output, const Format& format) {
   Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), &format, {}};
-  return ExitFor(RunTasks({task}, {Reversal, {}}));
+  return ExitFor(RunTasks(Listed({task}), {Reversal, {}}));
 }
 
-int ConvertIntoFolder(const std::vector<std::string>& inputs, const std::string& folder, const Format* forced,
+int ConvertIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
                       unsigned workers) {
-  std::vector<Task> tasks = FolderTasks(inputs, folder, forced);
-  std::size_t failed = RunTasks(tasks, {Reversal, {}}, workers);
-  WriteSummary(tasks.size(), failed);
+  std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), {Reversal, {}}, workers);
+  WriteSummary(inputs.size(), failed);
   return ExitFor(failed);
 }

@@ -48,7 +48,8 @@ bool ParseWorkers(const std::string& text, unsigned& workers) {
 }  // namespace
 
 static int Main(int argc, char** argv) {
-  std::vector<std::string> paths;
+  // The paths stay in argv: tens of thousands of them are not copied.
+  std::vector<std::string_view> paths;
   std::string formatName;
   bool formatGiven = false;
   std::string folder;
@@ -80,7 +81,7 @@ static int Main(int argc, char** argv) {
     if (optionsEnded || argument == "-" || argument.rfind("--", 0) != 0) {
       if (!optionsEnded && argument.size() > 1 && argument[0] == '-' && argument != "-")
         return UsageError("unknown option " + argument);
-      paths.push_back(argument);
+      paths.push_back(argv[i]);
       continue;
     }
     if (argument == "--") {
@@ -140,6 +141,7 @@ static int Main(int argc, char** argv) {
     return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
 
 #ifdef _WIN32
+  windows_arguments::Expanded expanded;  // holds the paths from here on
   if (folderGiven) {
     if (std::string problem = windows_arguments::QuoteInFolder(folder); !problem.empty())
       return UsageError(Escaped(problem));
@@ -149,14 +151,14 @@ static int Main(int argc, char** argv) {
   const bool allInputs = report || folderGiven || drawingGiven;
   if (allInputs || paths.size() == 2) {
     std::vector<std::string> inputs(paths.begin(), allInputs ? paths.end() : paths.begin() + 1);
-    windows_arguments::Expanded expanded = windows_arguments::ExpandPatterns(inputs);
+    expanded = windows_arguments::ExpandPatterns(inputs);
     for (const std::string& pattern : expanded.Unmatched) Complain("no file matches " + Escaped(pattern));
     if (!expanded.Unmatched.empty()) return static_cast<int>(Exit::Failure);
     if (!allInputs && expanded.Paths.size() != 1)
       return UsageError(Escaped(paths[0]) + " matches " + std::to_string(expanded.Paths.size()) +
                         " files; --output-dir DIR converts several");
-    if (!allInputs) expanded.Paths.push_back(paths[1]);
-    paths = std::move(expanded.Paths);
+    if (!allInputs) expanded.Paths.emplace_back(paths[1]);
+    paths.assign(expanded.Paths.begin(), expanded.Paths.end());
   }
 #endif
 
@@ -188,13 +190,14 @@ static int Main(int argc, char** argv) {
   }
 
   if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");
-  const std::string& input = paths[0];
-  const std::string& output = paths[1];
+  const std::string_view input = paths[0];
+  const std::string_view output = paths[1];
   if (input.empty() || output.empty()) return UsageError("empty file name");
   const Format* format = forced;
-  if (format == nullptr) format = FormatOfPath(input == "-" ? output : input);
+  if (format == nullptr) format = FormatOfPath(std::string(input == "-" ? output : input));
   if (format == nullptr)
-    return UsageError("cannot tell the format of " + input + " from its name; use --format nef or --format chc");
+    return UsageError("cannot tell the format of " + std::string(input) +
+                      " from its name; use --format nef or --format chc");
 
   if (orientationGiven) return OrientOne(input, output, *format, wanted);
   return ConvertOne(input, output, *format);

@@ -80,21 +80,21 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool Claims::PutInPlace(const std::string& path, const std::string& name, std::size_t order,
-                        const files::Identity& made, const std::function<bool()>& put, std::string& earlier) {
+bool Claims::PutInPlace(const std::string& path, std::size_t order, const files::Identity& made,
+                        const std::function<bool()>& put, std::string& earlier) {
   std::lock_guard lock(Lock);
   const files::Status there = files::StatusOf(path);
   auto found = there.Type == files::Kind::Missing ? Placed.end() : Placed.find(there.Id);
-  if (found != Placed.end() && found->second.Order < order) {
-    earlier = found->second.Name;
+  if (found != Placed.end() && found->second < order) {
+    earlier = NameOf(found->second);
     return false;
   }
   if (!put()) return false;
   if (found != Placed.end()) {
-    TakenFrom[found->second.Order] = name;
+    TakenFrom[found->second] = order;
     Placed.erase(found);
   }
-  Placed[made] = {order, name};
+  Placed[made] = order;
   return true;
 }
 
@@ -102,7 +102,7 @@ bool Claims::Taken(std::size_t order, std::string& by) {
   std::lock_guard lock(Lock);
   auto found = TakenFrom.find(order);
   if (found == TakenFrom.end()) return false;
-  by = found->second;
+  by = NameOf(found->second);
   return true;
 }
 
@@ -246,7 +246,7 @@ bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::strin
       put = [&] { return PutInPlace(error); };
     }
     if (claims == nullptr) return put();
-    if (claims->PutInPlace(Final, Final, order, made, put, earlier)) return true;
+    if (claims->PutInPlace(Final, order, made, put, earlier)) return true;
     if (!earlier.empty()) error = EEXIST;
   } catch (const std::bad_alloc&) {
     error = ENOMEM;

@@ -67,26 +67,29 @@ private:
 // is. The file system may make two names one file (by letter case, Unicode
 // normalisation or short names) where no name says so: of two such
 // outputs, the one of the earlier job is kept, whichever is put in place
-// first, and the other is told that it was not. Shared by the workers.
+// first, and the other is told that it was not. Shared by the workers; a
+// few tens of bytes an output, the names made only for the messages.
 class Claims {
 public:
+  // The name of the output of the job of an order.
+  using TNameOf = std::function<std::string(std::size_t order)>;
+  explicit Claims(TNameOf nameOf) : NameOf(std::move(nameOf)) {}
+
   // Under one lock: when path names a file that an earlier job (by order)
   // put in place, false with that job's name in earlier; otherwise whatever
   // put returns, the file it made (made) being claimed for the job when it
   // did, taken from a later job that had claimed it.
-  bool PutInPlace(const std::string& path, const std::string& name, std::size_t order, const files::Identity& made,
+  bool PutInPlace(const std::string& path, std::size_t order, const files::Identity& made,
                   const std::function<bool()>& put, std::string& earlier);
   // Whether a later job took the output of the job of order, and its name.
   bool Taken(std::size_t order, std::string& by);
 
 private:
-  struct Claim {
-    std::size_t Order;
-    std::string Name;
-  };
+  TNameOf NameOf;
   std::mutex Lock;
-  std::unordered_map<files::Identity, Claim, files::IdentityHash> Placed;
-  std::unordered_map<std::size_t, std::string> TakenFrom;
+  std::unordered_map<files::Identity, std::size_t, files::IdentityHash> Placed;
+  // The order of the job that took each output, by the order that lost it.
+  std::unordered_map<std::size_t, std::size_t> TakenFrom;
 };
 
 // Writes the output into a file that replaces the old one only when Commit

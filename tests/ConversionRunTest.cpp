@@ -305,7 +305,7 @@ TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotPutInPlace) {
   const std::string otherInput = "#HARMO 1\r\nother 2 0 0 2\r\n";
   WriteFile(Folder / "in.nef", NefInput);
   WriteFile(Folder / "other.nef", otherInput);
-  conversion::Claims claims;
+  conversion::Claims claims([&](std::size_t order) { return Folder / (order == 0 ? "first.nef" : "second.nef"); });
   conversion::Converted first = conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / "first.nef")},
                                                     ReverseEfdFile);
   conversion::RunOptions later;
@@ -328,7 +328,7 @@ TEST_F(ConversionRun, OfTwoOutputsThatAreOneFileTheEarlierJobsIsKept) {
   if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
   WriteFile(Folder / "in.nef", NefInput);
   WriteFile(Folder / "other.nef", "#HARMO 1\r\nother 2 0 0 2\r\n");
-  conversion::Claims claims;
+  conversion::Claims claims([&](std::size_t order) { return Folder / (order == 0 ? "first.nef" : "second.nef"); });
   conversion::RunOptions earlier;
   earlier.Order = 0;
   conversion::RunOptions later;

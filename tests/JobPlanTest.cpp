@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,36 @@ TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
       }
     }
   }
+}
+
+// Hundreds of jobs are looked at on several threads, each with paths of its
+// own, and compared as one list; a number with no job is in no one's way.
+TEST(CheckJobs, ManyJobsOnSeveralThreadsAreComparedAsOneList) {
+  TTempFolder folder;
+  WriteFile(folder / "a.nef", NefInput);
+  fs::create_directories(folder.Path / "out");
+  constexpr std::size_t Count = 300;
+  auto output = [&](std::size_t i) {
+    switch (i) {
+    case 250: return folder / "out/n20.nef";       // job 20's output
+    case 260: return folder / "out/missing.nef";   // job 5's input, not there
+    case 271: return folder / "out/skipped.nef";   // what job 270 would write
+    default: return folder / ("out/n" + std::to_string(i) + ".nef");
+    }
+  };
+  batch::JobAt jobAt = [&](std::size_t i) -> std::optional<Job> {
+    if (i == 270) return std::nullopt;
+    const std::string input = i == 5 ? folder / "out/missing.nef" : i == 270 ? "" : folder / "a.nef";
+    return Job{Place::File(input), Place::File(output(i))};
+  };
+  const std::vector<batch::JobCheck> checks = batch::CheckJobs(Count, jobAt, 2);
+  ASSERT_EQ(checks.size(), Count);
+  for (std::size_t i = 0; i < Count; ++i) {
+    const Conflict expected = i == 250 ? Conflict::SecondOutput : i == 260 ? Conflict::AnotherInput : Conflict::None;
+    EXPECT_EQ(checks[i].Kind, expected) << "job " << i;
+  }
+  EXPECT_EQ(checks[250].Other, 20u);
+  EXPECT_EQ(checks[260].Other, 5u);
 }
 
 }  // namespace
