@@ -17,7 +17,7 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-  -DCONTOURFLIP_BUILD_GUI="$gui" -DCONTOURFLIP_BUILD_TESTS=ON
+  -DCONTOURFLIP_BUILD_GUI="$gui" -DCONTOURFLIP_BUILD_TESTS=ON -DCONTOURFLIP_STATIC_TOOL=OFF
 cmake --build build-asan -j2
 
 # Qt and the font libraries keep plugins and caches until the process ends;
