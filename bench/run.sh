@@ -5,12 +5,17 @@
 #   - the copy floor: `dd bs=256K` of the same file, by CPU time, on data like
 #     real files (normalised nef descriptors with zeros, closed chains) and on
 #     the earlier data (no zeros, open walks), where contourflip is held to the
-#     ratio of the build this speed work started from (BEFORE);
+#     ratio of the build this speed work started from (BEFORE); beside it, for
+#     comparison, `dd conv=fsync`, a copy flushed to the disk as contourflip
+#     flushes its output (the flush writes the file out in the process's own
+#     time, where dd alone leaves it to the kernel's threads);
 #   - `cp -r` of a folder of 5,000 small nef files into an empty folder,
 #     followed by `sync -f` so that the copies are on the disk as
 #     contourflip's outputs are, by wall time, against `--output-dir` on one
 #     worker, on two, and on the default (one per core);
-#   - `wc -w` and a plain awk script doing the same conversion, by wall time.
+#   - `wc -w` and a plain awk script doing the same conversion, by wall time;
+#   - the peak memory of 50,000 files named on one command line (hard links
+#     to the 5,000 files, ten each).
 #
 # Builds its own Release tree in build-bench/build, contourflip before the
 # fast paths (REFERENCE) in build-bench/reference and before this round of
@@ -88,6 +93,16 @@ generate nef 200000 nef4x.nef
 generate chc 54000 chc4x.chc
 generate nef-files 5000 files
 files=("$data"/files/*.nef)
+if [ "$(find "$data/fifty" -name '*.nef' 2>/dev/null | wc -l)" != $((10 * ${#files[@]})) ]; then
+  rm -rf "$data/fifty"
+  mkdir -p "$data/fifty"
+  for ((k = 0; k < 10; k++)); do
+    for file in "${files[@]}"; do
+      name=${file##*/}
+      ln "$file" "$data/fifty/${name%.nef}_$k.nef"
+    done
+  done
+fi
 
 # One locale for every command: C.UTF-8, where wc -w is fastest (faster than
 # in C with coreutils 9), so that floor is the strictest; awk writes a decimal
@@ -114,6 +129,8 @@ for ((i = 1; i <= runs; i++)); do
     input="$data/${single}1x.${single#old-}"
     rm -f "$out/dd.out"
     "$measure" "$out/$single.dd" dd if="$input" of="$out/dd.out" bs=256K status=none
+    rm -f "$out/dd.out"
+    "$measure" "$out/$single.ddsync" dd if="$input" of="$out/dd.out" bs=256K status=none conv=fsync
     rm -f "$out/cf.$single"
     "$measure" "$out/$single.cf" "$tool" "$input" "$out/cf.$single"
     if [ -n "$before_tool" ]; then
@@ -157,6 +174,15 @@ for ((i = 1; i <= runs; i++)); do
   many_run floor1 "$build/bench/file_floor" "$data/files" "$out/floor1" 1
   many_run floor2 "$build/bench/file_floor" "$data/files" "$out/floor2" 2
 done
+# 50,000 files on one command line: the names are passed from inside the
+# folder, as a user's shell would pass them.
+for ((i = 1; i <= 3; i++)); do
+  rm -rf "${out:?}/fifty"
+  mkdir -p "$out/fifty"
+  sync
+  (cd "$data/fifty" && "$measure" "$out/many.fifty" "$tool" --output-dir "$out/fifty" *.nef 2>"$out/fifty.err")
+done
+rm -rf "${out:?}/fifty"
 load_many_after=$(load)
 
 # ---- The outputs
@@ -189,6 +215,8 @@ if [ -n "$ref_tool" ]; then
     "$(diff -r -q "$out/cf" "$out/ref-files" >/dev/null && echo yes || echo no)"
 fi
 bad_runs=$(failed_runs "$out"/*.cf "$out"/*.4x "$out"/many.*)
+fifty_done=$(grep -c "50000 of 50000 files converted, 0 failed" "$out/fifty.err" || true)
+check_output "output: 50,000 files, all converted" "$([ "$fifty_done" = 1 ] && echo yes || echo no)"
 
 # ---- The figures
 printf '\nmachine: %s cores, %s\n' "$(nproc)" \
@@ -197,12 +225,12 @@ printf 'load:    single files %s -> %s, many files %s -> %s (1-minute averages b
   "$load_single_before" "$load_single_after" "$load_many_before" "$load_many_after"
 printf 'runs:    %s each, interleaved (awk %s); medians\n\n' "$runs" "$awk_runs"
 
-printf '%-8s %8s %12s %12s %12s %12s %12s %12s\n' data "MB" "dd CPU s" "cf CPU s" "before CPU" "cf wall s" "wc -w wall" \
-  "awk wall"
+printf '%-8s %8s %12s %12s %12s %12s %12s %12s %12s\n' data "MB" "dd CPU s" "fsync CPU s" "cf CPU s" "before CPU" \
+  "cf wall s" "wc -w wall" "awk wall"
 for single in "${singles[@]}"; do
-  printf '%-8s %8.1f %12.4f %12.4f %12s %12.4f %12.4f %12s\n' "$single" \
+  printf '%-8s %8.1f %12.4f %12.4f %12.4f %12s %12.4f %12.4f %12s\n' "$single" \
     "$(stat -c %s "$data/${single}1x.${single#old-}" | awk '{ print $1 / 1e6 }')" \
-    "$(median "$out/$single.dd" 2)" "$(median "$out/$single.cf" 2)" \
+    "$(median "$out/$single.dd" 2)" "$(median "$out/$single.ddsync" 2)" "$(median "$out/$single.cf" 2)" \
     "$([ -n "$before_tool" ] && printf '%.4f' "$(median "$out/$single.before" 2)" || echo -)" \
     "$(median "$out/$single.cf" 1)" "$(median "$out/$single.wc" 1)" \
     "$([ -e "$out/$single.awk" ] && printf '%.4f' "$(median "$out/$single.awk" 1)" || echo -)"
@@ -238,6 +266,10 @@ figure() {  # label value comparison target unit
 cpu_ratio() { ratio "$(median "$out/$1.$2" 2)" "$(median "$out/$1.dd" 2)"; }
 figure "nef: CPU contourflip / CPU dd copy" "$(cpu_ratio nef cf)" "<=" 1.6
 figure "chc: CPU contourflip / CPU dd copy" "$(cpu_ratio chc cf)" "<=" 1.5
+for format in nef chc; do
+  printf '%-52s %8.2f   (for comparison)\n' "$format: CPU contourflip / CPU dd conv=fsync" \
+    "$(ratio "$(median "$out/$format.cf" 2)" "$(median "$out/$format.ddsync" 2)")"
+done
 for single in old-nef old-chc; do
   if [ -n "$before_tool" ]; then
     # No worse than before, on the same data in the same run.
@@ -263,6 +295,7 @@ for format in nef chc; do
 done
 figure "many files: peak memory, largest of all runs" \
   "$(ratio "$(cat "$out"/many.cf "$out"/many.j1 "$out"/many.j2 | largest - 3)" 1024)" "<=" 16 " MB"
+figure "50,000 files on one command line: peak memory" "$(ratio "$(largest "$out/many.fifty" 3)" 1024)" "<=" 16 " MB"
 for line in "${checks[@]}"; do echo "$line"; done
 [ "$bad_runs" = 0 ] || echo "runs of contourflip that failed: $bad_runs (see $out/*.err)"
 
