@@ -285,10 +285,13 @@ if [ -n "$before_tool" ]; then
   done
 fi
 figure "many files: wall contourflip / wall cp -r, sync -f" "$(ratio "$(median "$out/many.cf" 1)" "$(median "$out/many.cp" 1)")" "<=" 1.5
+# Two workers go as far as the folder's own system calls go on two threads,
+# less 0.1: the disk and the file system set the speed-up, not the cores.
+floor_speedup=$(ratio "$(median "$out/many.floor1" 1)" "$(median "$out/many.floor2" 1)")
+printf '%-52s %8.2f\n' "many files: their system calls on 2 threads over 1" "$floor_speedup"
 figure "many files on 2 cores: speed-up over one worker" \
-  "$(ratio "$(median "$out/many.j1" 1)" "$(median "$out/many.j2" 1)")" ">=" 1.7
-printf '%-52s %8.2f   (the system calls alone, for comparison)\n' "many files: their system calls on 2 threads over 1" \
-  "$(ratio "$(median "$out/many.floor1" 1)" "$(median "$out/many.floor2" 1)")"
+  "$(ratio "$(median "$out/many.j1" 1)" "$(median "$out/many.j2" 1)")" ">=" \
+  "$(awk -v f="$floor_speedup" 'BEGIN { printf "%.2f", f - 0.1 }')"
 for format in nef chc; do
   figure "$format: peak memory, 4x file (1x: $(largest "$out/$format.cf" 3 | awk '{ printf "%.1f", $1 / 1024 }') MB)" \
     "$(ratio "$(largest "$out/$format.4x" 3)" 1024)" "<=" 16 " MB"
