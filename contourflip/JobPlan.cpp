@@ -23,12 +23,13 @@ struct TKey {
 
 class TKeys {
 public:
-  explicit TKeys(std::size_t count) : Inputs(count), Outputs(count), Written(count, false) {}
+  explicit TKeys(std::size_t count) : Inputs(count), Outputs(count), Written(count, 0) {}
 
   std::vector<TKey> Inputs;
   std::vector<TKey> Outputs;
-  // Whether the job writes a file of its own (not standard output).
-  std::vector<bool> Written;
+  // Whether the job writes a file of its own (not standard output); bytes,
+  // not bits, since the threads that look set their own jobs' at once.
+  std::vector<char> Written;
   std::string Text;
 
   std::string_view TextOf(const TKey& key) const { return std::string_view(Text).substr(key.A, key.B); }
