@@ -157,6 +157,7 @@ bool Target::Open(const Place& place, int& error) {
     return true;
   }
   if (replacing) File.TakeOver(Final, existing);
+  Replacing = replacing;
   return true;
 }
 
@@ -215,8 +216,13 @@ bool Target::PutInPlace(int& error) noexcept {
     return false;
   }
   if (Kind == Way::Unnamed) {
-    if (files::Publish(File, Final, error)) return true;
-    if (error != EEXIST || !NameBeside(error)) return false;
+    // An output that was there when it was opened is replaced through a
+    // temporary name straight away; naming it first would only fail.
+    if (!Replacing) {
+      if (files::Publish(File, Final, error)) return true;
+      if (error != EEXIST) return false;
+    }
+    if (!NameBeside(error)) return false;
   }
   if (!files::Replace(Temporary, Final, error)) return false;
   Temporary.clear();

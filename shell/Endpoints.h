@@ -146,6 +146,7 @@ private:
   std::string Temporary;
   std::string Final;
   std::unique_ptr<files::RemovedOnSignal> Guard;
+  bool Replacing = false;  // a file was at Final when it was opened
 };
 
 }  // namespace conversion
