@@ -116,6 +116,10 @@ private:
   friend Handle OpenInPlace(const std::string& path, int& error) noexcept;
   friend bool Publish(Handle& file, const std::string& path, int& error) noexcept;
   friend bool FlushTogether(std::span<Handle* const> files, int& error) noexcept;
+#ifdef _WIN32
+  // A descriptor over a system handle (a HANDLE), which it then owns.
+  friend Handle Adopted(void* handle, int flags, int& error) noexcept;
+#endif
 
   int Descriptor = -1;
   bool Owned = false;

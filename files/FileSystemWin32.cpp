@@ -146,17 +146,19 @@ Status StatusOfHandle(HANDLE handle) noexcept {
 
 HANDLE OsHandle(int descriptor) noexcept { return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)); }
 
-// A descriptor of the C library over a handle, which it then owns.
-int DescriptorOf(HANDLE handle, int flags, int& error) noexcept {
+}  // namespace
+
+// A descriptor of the C library over a handle, which it then owns; the
+// handle is closed when none can be had.
+Handle Adopted(void* handle, int flags, int& error) noexcept {
   int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
   if (descriptor < 0) {
     error = EMFILE;
     ::CloseHandle(handle);
+    return {};
   }
-  return descriptor;
+  return Handle(descriptor, true);
 }
-
-}  // namespace
 
 std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(Wide(text)); }
 
@@ -280,9 +282,7 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
     error = PathError(::GetLastError(), wide);
     return {};
   }
-  int descriptor = DescriptorOf(handle, _O_RDONLY, error);
-  if (descriptor < 0) return {};
-  return Handle(descriptor, true);
+  return Adopted(handle, _O_RDONLY, error);
 }
 
 Handle CreateNew(const std::string& path, int& error) noexcept {
@@ -295,9 +295,7 @@ Handle CreateNew(const std::string& path, int& error) noexcept {
     error = PathError(::GetLastError(), wide);
     return {};
   }
-  int descriptor = DescriptorOf(handle, _O_WRONLY, error);
-  if (descriptor < 0) return {};
-  return Handle(descriptor, true);
+  return Adopted(handle, _O_WRONLY, error);
 }
 
 namespace {
@@ -337,11 +335,7 @@ Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
       ::CloseHandle(handle);
       return {};
     }
-    {
-      int descriptor = DescriptorOf(handle, _O_WRONLY, error);
-      if (descriptor < 0) return {};
-      return Handle(descriptor, true);
-    }
+    return Adopted(handle, _O_WRONLY, error);
   }
   error = EEXIST;
   return {};
@@ -400,9 +394,7 @@ Handle CreateScratch(int& error) noexcept {
     HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      int descriptor = DescriptorOf(handle, _O_RDWR, error);
-      if (descriptor < 0) return {};
-      return Handle(descriptor, true);
+      return Adopted(handle, _O_RDWR, error);
     }
     const DWORD reason = ::GetLastError();
     if (reason != ERROR_FILE_EXISTS && reason != ERROR_ALREADY_EXISTS) {
@@ -422,11 +414,7 @@ Handle OpenInPlace(const std::string& path, int& error) noexcept {
     error = PathError(::GetLastError(), wide);
     return {};
   }
-  {
-      int descriptor = DescriptorOf(handle, _O_WRONLY, error);
-      if (descriptor < 0) return {};
-      return Handle(descriptor, true);
-    }
+  return Adopted(handle, _O_WRONLY, error);
 }
 
 // Windows flushes one file at a time.
@@ -460,9 +448,7 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
     ::CloseHandle(handle);
     return {};
   }
-  int descriptor = DescriptorOf(handle, _O_WRONLY, error);
-  if (descriptor < 0) return {};
-  return Handle(descriptor, true);
+  return Adopted(handle, _O_WRONLY, error);
 }
 
 bool MayWrite(const std::string& path) noexcept {
