@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ChainText.h"
+#include "RecordsInPlace.h"
 #include "TokenValues.h"
 
 namespace chain {
@@ -173,41 +174,26 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
 
 // Whole records as the routine writes them (see chain_text::ScanLine) are
 // reversed where they stand in the reader's buffer and written from there.
-// Runs until a record is not such a one or the input ends. A record cut by
-// the end of the buffer is read on: the records before it are written
-// first, since reading ahead may move the buffer's bytes.
+// Runs until a record is not such a one or the input ends.
 void ReverseInPlace(TTokenReader& reader, TOutputFile& output) {
   const bool avx2 = reader.Avx2();
-  for (;;) {
-    std::string_view ahead = reader.Ahead();
-    if (ahead.empty()) return;
-    const char* const end = ahead.data() + ahead.size();
-    // The line end after the last token read, whose output is written.
-    const char* next = token_bytes::PastLineEnd(ahead.data());
-    if (next == nullptr) return;
-    const char* const first = next;
-    const char* terminal = nullptr;
-    long records = 0;
-    chain_text::TLineScan scan{};
-    for (;;) {
-      scan = chain_text::ScanLine(next, MaxCodes, avx2);
-      if (scan.Terminal == nullptr) break;
-      // "c c ... c " after the first space holds the codes, as " c ... c" from it.
-      chain_text::ReversePairs(reader.Changeable(scan.Pairs), static_cast<std::size_t>(scan.Terminal - 1 - scan.Pairs),
-                               avx2);
-      terminal = scan.Terminal;
-      ++records;
-      next = terminal + 4;
+  in_place::ConvertRecords(reader, output, [&](const char* name) {
+    in_place::TRecord record;
+    const chain_text::TLineScan scan = chain_text::ScanLine(name, MaxCodes, avx2);
+    if (scan.Terminal == nullptr) {
+      record.Needed = scan.Needed;
+      return record;
     }
-    if (records != 0) {
-      output.WriteFrom(first, static_cast<std::size_t>(next - first));
-      // A line end before each record; the last one's after its terminal.
-      reader.TakeCounted(terminal, terminal + 2, records);
-      if (output.Failed()) return;
-    }
-    // A record cut by the end of what was read: read on, and look again.
-    if (scan.Needed <= end || !reader.ReadAhead()) return;
-  }
+    // "c c ... c " after the first space holds the codes, as " c ... c" from it.
+    chain_text::ReversePairs(reader.Changeable(scan.Pairs), static_cast<std::size_t>(scan.Terminal - 1 - scan.Pairs),
+                             avx2);
+    // One line end, after the terminal.
+    record.LastToken = scan.Terminal;
+    record.LastTokenEnd = scan.Terminal + 2;
+    record.LineEnds = 1;
+    record.End = scan.Terminal + 4;
+    return record;
+  });
 }
 
 }  // namespace

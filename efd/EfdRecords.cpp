@@ -7,6 +7,7 @@
 #include "CoefficientRow.h"
 #include "CoefficientText.h"
 #include "EfdOrientation.h"
+#include "RecordsInPlace.h"
 #include "TokenValues.h"
 
 namespace efd {
@@ -206,9 +207,7 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
 // buffer and written from there: the converted text is the text read, b and
 // d negated in reversed records. Runs until a record is not such a one, or
 // its pass is Decide (then decided tells the caller to take that pass for
-// that record), or the input ends. A record cut by the end of the buffer is
-// read on: the records before it are written first, since reading ahead may
-// move the buffer's bytes.
+// that record), or the input ends.
 void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
                     bool& decided) {
   const bool avx2 = reader.Avx2();
@@ -218,44 +217,29 @@ void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Tr
       static_cast<int>((TTokenReader::BufferSize / 4 - TTokenReader::MaxTokenLength - 2) / (row_text::Length + 2));
   if (harmonics < 1 || harmonics > MostHarmonics) return;
   const std::size_t rowBytes = static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
-  for (;;) {
-    std::string_view ahead = reader.Ahead();
-    if (ahead.empty()) return;
-    const char* const end = ahead.data() + ahead.size();
-    // The line end after the last token read, whose output is written.
-    const char* next = token_bytes::PastLineEnd(ahead.data());
-    if (next == nullptr) return;
-    const char* const first = next;
-    const char* lastToken = nullptr;
-    const char* lastRowEnd = nullptr;
-    long records = 0;
-    row_text::TRecordScan scan{};
-    for (;;) {
-      scan = row_text::ScanRecord(next, harmonics, avx2);
-      if (scan.RowsEnd == nullptr) break;
-      Transform::Pass pass = transform.Begin();
-      if (pass == Transform::Pass::Decide) {
-        decided = true;
-        break;
-      }
-      // The last field, as a token: taken before its sign may change.
-      lastToken = scan.RowsEnd - CoefficientWidth + (scan.RowsEnd[-14] == '-' ? 1 : 2);
-      lastRowEnd = scan.RowsEnd;
-      if (pass == Transform::Pass::Reverse)
-        row_text::NegateRows(reader.Changeable(scan.RowsEnd + 2 - rowBytes), harmonics);
-      ++records;
-      next = scan.RowsEnd + 2;
+  in_place::ConvertRecords(reader, output, [&](const char* name) {
+    in_place::TRecord record;
+    const row_text::TRecordScan scan = row_text::ScanRecord(name, harmonics, avx2);
+    if (scan.RowsEnd == nullptr) {
+      record.Needed = scan.Needed;
+      return record;
     }
-    if (records != 0) {
-      output.WriteFrom(first, static_cast<std::size_t>(next - first));
-      // Each record's name and rows end in a line end; the last one's after
-      // its last token.
-      reader.TakeCounted(lastToken, lastRowEnd, records * (harmonics + 1));
-      if (output.Failed()) return;
+    const Transform::Pass pass = transform.Begin();
+    if (pass == Transform::Pass::Decide) {
+      decided = true;
+      record.Stop = true;
+      return record;
     }
-    // A record cut by the end of what was read: read on, and look again.
-    if (decided || scan.Needed <= end || !reader.ReadAhead()) return;
-  }
+    // The last field, as a token: taken before its sign may change. Each
+    // record's name and rows end in a line end.
+    record.LastToken = scan.RowsEnd - CoefficientWidth + (scan.RowsEnd[-14] == '-' ? 1 : 2);
+    record.LastTokenEnd = scan.RowsEnd;
+    record.LineEnds = harmonics + 1;
+    if (pass == Transform::Pass::Reverse)
+      row_text::NegateRows(reader.Changeable(scan.RowsEnd + 2 - rowBytes), harmonics);
+    record.End = scan.RowsEnd + 2;
+    return record;
+  });
 }
 
 }  // namespace
