@@ -119,6 +119,10 @@ private:
 #ifdef _WIN32
   // A descriptor over a system handle (a HANDLE), which it then owns.
   friend Handle Adopted(void* handle, int flags, int& error) noexcept;
+#else
+  // The owner of a descriptor just opened; none, with errno in error, when
+  // the opening failed.
+  static Handle Opened(int descriptor, int& error) noexcept;
 #endif
 
   int Descriptor = -1;

@@ -166,31 +166,24 @@ bool Handle::Resize(std::uint64_t size) noexcept {
   return false;
 }
 
-Handle OpenForReading(const std::string& path, int& error) noexcept {
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Handle Handle::Opened(int descriptor, int& error) noexcept {
   if (descriptor < 0) {
     error = errno;
     return {};
   }
   return Handle(descriptor, true);
+}
+
+Handle OpenForReading(const std::string& path, int& error) noexcept {
+  return Handle::Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC), error);
 }
 
 Handle CreateNew(const std::string& path, int& error) noexcept {
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
-  return Handle(descriptor, true);
+  return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
 }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
-  return Handle(descriptor, true);
+  return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), error);
 }
 
 namespace {
@@ -261,12 +254,7 @@ Handle CreateScratch(int& error) noexcept {
 }
 
 Handle OpenInPlace(const std::string& path, int& error) noexcept {
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
-  return Handle(descriptor, true);
+  return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), error);
 }
 
 bool FlushTogether(std::span<Handle* const> files, int& error) noexcept {
