@@ -11,17 +11,6 @@ namespace windows_arguments {
 
 namespace {
 
-// Upper case as NTFS compares names.
-std::wstring Folded(const std::wstring& text) {
-  if (text.empty()) return text;
-  std::wstring upper(text.size(), L'\0');
-  const int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
-                                    upper.data(), static_cast<int>(upper.size()));
-  if (length <= 0) return text;
-  upper.resize(static_cast<std::size_t>(length));
-  return upper;
-}
-
 // * and ? over UTF-16 units; a character outside the basic plane is two
 // units for ?, which no one types in a pattern.
 bool MatchesFolded(const std::wstring& name, const std::wstring& pattern) {
@@ -56,7 +45,7 @@ std::size_t NameStart(const std::string& path) {
 
 std::vector<std::string> FilesMatching(const std::string& folder, const std::string& pattern) {
   const std::wstring widePattern = files::PathOf(pattern).native();
-  const std::wstring key = Folded(widePattern);
+  const std::wstring key = files::UpperCase(widePattern);
   const std::wstring search = files::PathOf(folder).native() + (folder.empty() ? L".\\*" : L"*");
   struct Found {
     std::wstring Key;
@@ -70,7 +59,7 @@ std::vector<std::string> FilesMatching(const std::string& folder, const std::str
   do {
     if ((entry.dwFileAttributes & Skipped) != 0) continue;
     std::wstring name = entry.cFileName;
-    std::wstring nameKey = Folded(name);
+    std::wstring nameKey = files::UpperCase(name);
     // The long name only: a short 8.3 name such as DATA~1.NEF does not
     // make data.nefold a match of *.nef. "*.*" is every name, as in cmd.
     if (MatchesFolded(nameKey, key) || key == L"*.*") found.push_back({std::move(nameKey), std::move(name)});

@@ -28,6 +28,8 @@ std::string TextOf(const std::filesystem::path& path);
 // UTF-8 and the system's UTF-16, for every call that takes or gives text.
 std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view wide);
+// The invariant upper case, as NTFS compares names.
+std::wstring UpperCase(const std::wstring& text);
 #endif
 
 // A path as the system compares names: as it is on POSIX, in one letter case

@@ -164,18 +164,18 @@ std::filesystem::path PathOf(const std::string& text) { return std::filesystem::
 
 std::string TextOf(const std::filesystem::path& path) { return Narrow(path.native()); }
 
-std::string NameKey(const std::string& path) {
-  // The invariant upper case, as NTFS compares names; kernel32's, so that
-  // contourflip loads nothing of the window system.
-  const std::wstring wide = Wide(path);
-  if (wide.empty()) return path;
-  std::wstring upper(wide.size(), L'\0');
-  const int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+std::wstring UpperCase(const std::wstring& text) {
+  // kernel32's, so that contourflip loads nothing of the window system.
+  if (text.empty()) return text;
+  std::wstring upper(text.size(), L'\0');
+  const int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
                                     upper.data(), static_cast<int>(upper.size()));
-  if (length <= 0) return path;
+  if (length <= 0) return text;
   upper.resize(static_cast<std::size_t>(length));
-  return Narrow(upper);
+  return upper;
 }
+
+std::string NameKey(const std::string& path) { return Narrow(UpperCase(Wide(path))); }
 
 std::string Joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
