@@ -356,7 +356,7 @@ std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned wor
               std::lock_guard lock(making);
               routine = hooks.Routine(i, task);
             }
-            conversion::Converted converted = conversion::Convert(task.Job, routine, {progress.ForInput(), &outputs, i});
+            conversion::Converted converted = conversion::Convert(task.Job, routine, {progress.ForInput(), i});
             if (converted.Output != nullptr) {
               group.reserve(groupSize);
               held.reserve(groupSize);

@@ -10,6 +10,9 @@
 
 namespace conversion {
 
+namespace {
+
+// How a routine that returned result ended, the reader's failure first.
 Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
   switch (reader.FailureKind()) {
   case TTokenReader::Failure::LongWord:
@@ -21,8 +24,6 @@ Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
   }
   return result == crDone ? Ending::Done : Ending::FormatError;
 }
-
-namespace {
 
 // The words of the one Reason an outcome carries.
 std::string ReasonOf(const Outcome& outcome) {
@@ -204,7 +205,7 @@ void TellTaken(Outcome& outcome, const std::string& by) {
 
 Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
   Converted converted = Convert(job, routine, options);
-  PutInPlace({&converted, 1}, options.Outputs);
+  PutInPlace({&converted, 1}, nullptr);
   return std::move(converted.State);
 }
 

@@ -55,8 +55,6 @@ struct Outcome {
   }
 };
 
-// How a routine that returned result ended, the reader's failure first.
-Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept;
 // The outcome with its Reason worded for its ending, as a run words it.
 Outcome Worded(Outcome outcome);
 
@@ -64,9 +62,7 @@ struct RunOptions {
   // After every block read: the bytes read so far and the input's size (0
   // when unknown). Returning false cancels the run.
   Source::TProgress Progress;
-  // The outputs of the run so far, for a run of many jobs, and where this
-  // job stands among them.
-  Claims* Outputs = nullptr;
+  // Where the job stands among the jobs of a run of many.
   std::size_t Order = 0;
 };
 
