@@ -1,9 +1,7 @@
 #include "DrawCommand.h"
 
-#include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 
 #include "ChainOrientation.h"
 #include "ChainOutline.h"

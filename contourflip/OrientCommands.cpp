@@ -1,6 +1,5 @@
 #include "OrientCommands.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <unordered_map>

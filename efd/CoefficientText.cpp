@@ -1,6 +1,5 @@
 #include "CoefficientText.h"
 
-#include <array>
 #include <cstring>
 
 #include <cstdint>

@@ -92,8 +92,8 @@ private:
   std::unordered_map<std::size_t, std::size_t> TakenFrom;
 };
 
-// Writes the output into a file that replaces the old one only when Commit
-// is called, so that the old output is kept whole until then and whatever
+// Writes the output into a file that replaces the old one only when it
+// takes its place (TakePlace), so that the old output is kept whole until then and whatever
 // stops the run before leaves it as it was:
 // - beside it, a file with no name (on Windows, one whose name goes with
 //   it), named only in the moment it replaces the old one, so that however
@@ -105,7 +105,7 @@ private:
 //   the old output once complete;
 // - standard output, a device, a pipe: written as the run goes, having no
 //   content to lose.
-// Commit puts the new content on the disk before it replaces the old.
+// The new content is on the disk before it replaces the old.
 class Target final : public TOutputSink {
 public:
   Target() = default;
@@ -141,8 +141,8 @@ private:
 
   files::Handle File;
   Way Kind = Way::InPlace;
-  // The file written to until Commit, for Beside, and for Unnamed once it
-  // had to be named to replace the old output.
+  // The file written to until it takes its place, for Beside, and for
+  // Unnamed once it had to be named to replace the old output.
   std::string Temporary;
   std::string Final;
   std::unique_ptr<files::RemovedOnSignal> Guard;
