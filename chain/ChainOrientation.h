@@ -22,8 +22,11 @@ struct TChainShape {
 };
 
 TChainShape ChainShape(std::span<const std::int16_t> codes) noexcept;
-
 namespace chain {
+
+// The step of each code in Freeman's directions.
+inline constexpr int StepX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+inline constexpr int StepY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 
 orientation::Way WayOf(const TChainShape& shape) noexcept;
 

@@ -1,13 +1,8 @@
 #include "ChainOutline.h"
 
+#include "ChainOrientation.h"
+
 namespace chain {
-
-namespace {
-
-constexpr int StepX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-constexpr int StepY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-
-}  // namespace
 
 bool Outline(std::span<const std::int16_t> codes, std::vector<std::complex<double>>& corners) {
   corners.clear();
