@@ -397,7 +397,7 @@ TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string
             const std::string_view input = inputs[order];
             Task task;
             task.InputName = NameOf(input, true);
-            std::string name = files::TextOf(files::PathOf(std::string(input)).filename());
+            std::string name = conversion::FileName(std::string(input));
             task.Kind = forced != nullptr ? forced : FormatOfPath(name);
             std::string output = files::Joined(folder, name);
             task.OutputName = Escaped(output);
