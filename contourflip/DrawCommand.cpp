@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ChainOrientation.h"
 #include "ChainOutline.h"
@@ -94,7 +95,6 @@ TConvertResult DrawChainRecords(TTokenReader& reader, drawing::Sheet* sheet, con
 
 int DrawFiles(std::span<const std::string_view> inputs, const std::string& output, const Format* forced) {
   std::vector<Task> tasks;
-  std::vector<conversion::Job> jobs;
   for (const std::string_view input : inputs) {
     if (input == "-") return UsageError("standard input cannot be drawn: --draw reads each file twice");
     if (input.empty()) return UsageError("empty file name");
@@ -104,12 +104,12 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
       Complain(task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc");
       return static_cast<int>(Exit::Failure);
     }
-    jobs.push_back(task.Job);
     tasks.push_back(std::move(task));
   }
   // The output is checked against every input before anything is read.
   // Every job writes the one output, so that a second writer is no conflict.
-  const std::vector<batch::JobCheck> checks = batch::CheckJobs(jobs);
+  const std::vector<batch::JobCheck> checks =
+      batch::CheckJobs(tasks.size(), [&](std::size_t i) { return std::optional<conversion::Job>(tasks[i].Job); });
   for (std::size_t i = 0; i < checks.size(); ++i) {
     const batch::JobCheck& check = checks[i];
     if (check.Kind != batch::Conflict::SameFile && check.Kind != batch::Conflict::AnotherInput) continue;
@@ -118,7 +118,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
     return static_cast<int>(Exit::Failure);
   }
 
-  ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? 2 * InputBytes(Listed(tasks)) : 0, {}, {}});
+  ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? 2 * InputBytes({tasks.size(), [&](std::size_t i) { return tasks[i]; }}) : 0, {}, {}});
   auto fail = [&](const Task& task, const Outcome& outcome) {
     progress.WriteAbove([&] { Complain(Failure(task, outcome)); });
     return static_cast<int>(Exit::Failure);
