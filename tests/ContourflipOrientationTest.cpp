@@ -77,8 +77,7 @@ TDataSet MixedNef(unsigned seed, int records) {
 
 // A chc file: rectangles traced either way from a random corner, random walks
 // closed along the axes (orientation left to chance), figure eights, open
-// chains, chains with a code outside 0 to 7, and empty chains; records spread
-// over lines.
+// chains, and empty chains; records spread over lines.
 TDataSet MixedChc(unsigned seed, int records) {
   std::mt19937 random(seed);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -122,8 +121,7 @@ TDataSet MixedChc(unsigned seed, int records) {
       codes = {0, 2, 4, 6, 4, 2, 0, 6};
       orientation = "degenerate";
     } else if (kind == 10) {
-      codes = {0, 0, 2, 3, 8, 6};
-      orientation = "invalid";
+      codes = {0, 0, 2, 3, 6};  // ends one step up and right of its start
     } else {
       // Closed back to the start, the triangle (0,0) (3,0) (3,2).
       codes = {0, 0, 0, 2, 2};
@@ -238,7 +236,8 @@ TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
     ASSERT_GT(counts["ccw"], 0);
     ASSERT_GT(counts["cw"], 0);
     ASSERT_GT(counts["degenerate"], 0);
-    ASSERT_GT(counts["invalid"], 0);
+    // A chain is never invalid: a code that is no code is a format error.
+    if (nef) ASSERT_GT(counts["invalid"], 0);
 
     TCommandResult normalise = Run("--to ccw " + Path(name) + " " + Path("ccw-" + name));
     EXPECT_EQ(normalise.Exit, 0) << normalise.Err;
@@ -302,8 +301,6 @@ TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
     ASSERT_EQ(reversed.size(), original.size());
     for (std::size_t i = 0; i < reversed.size(); ++i) {
       const std::string& was = original[i].Orientation;
-      // Turning a chain maps a stray code such as 8 into the eight directions.
-      if (!nef && was == "invalid") continue;
       EXPECT_EQ(reversed[i].Orientation, was == "ccw" ? "cw" : was) << i;
     }
 
@@ -325,7 +322,7 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
   WriteFile(Folder / "a.nef", "#HARMO 2\ncircle 1 0 0 1 0 0 0 0\nback -1 0 0 1 0 0 0 0.5\nline 1 0 1 0 0 0 0 0\n"
                               "nan 1 0 0 1 -NAN 0 0 0\n");
   WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 tri 0 0 0 0 1 7 4 4 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n"
-                              "hook 0 0 0 0 0 0 2 -1 odd 0 0 0 0 0 2 -1 bad 0 0 0 0 0 9 4 -1 none 0 0 0 0 -1\n");
+                              "hook 0 0 0 0 0 0 2 -1 odd 0 0 0 0 0 2 -1 none 0 0 0 0 -1\n");
   TCommandResult result = Run("--report " + Path("a.nef") + " " + Path("b.chc"));
   EXPECT_EQ(result.Exit, 0) << result.Err;
   EXPECT_EQ(result.Err, "");
@@ -341,7 +338,6 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
                             b + "\teight\tdegenerate\t0\t\n" +
                             b + "\thook\tccw\t1\topen\n" +
                             b + "\todd\tccw\t0.5\topen\n" +
-                            b + "\tbad\tinvalid\t\t\n" +
                             b + "\tnone\tdegenerate\t0\t\n");
 }
 
