@@ -199,6 +199,46 @@ TEST_F(Drawing, StartArrowAndColourWhereHandComputationPutsThem) {
   EXPECT_NEAR((wide.Right - wide.Left) / (wide.Bottom - wide.Top), 2.0, 0.02);
 }
 
+// With y down each outline is drawn as the picture it was traced on shows it:
+// mirrored top to bottom against the drawing with y up, coloured by the way
+// it runs on the screen.
+TEST_F(Drawing, WithYDownEachOutlineLooksAsInItsPicture) {
+  WriteFile(Folder / "a.chc", "ccw 1 1 0 0 0 2 4 6 -1\nhook 0 0 0 0 0 0 1 -1\neight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n");
+  WriteFile(Folder / "a.nef", "#HARMO 2\nccw 1 0 0 1 0.1 0.2 0.3 0\ncw 1 0 0 -1 0 0 0 0.2\n");
+  for (const char* file : {"a.chc", "a.nef"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(Run("--draw " + In("up.svg") + " " + In(file)).Exit, 0);
+    TCommandResult down = Run("--draw " + In("down.svg") + " --y-down " + In(file));
+    ASSERT_EQ(down.Exit, 0) << down.Err;
+    const std::string upSvg = ReadFile(Folder / "up.svg");
+    const std::string downSvg = ReadFile(Folder / "down.svg");
+    std::vector<TPanel> up = Panels(upSvg);
+    std::vector<TPanel> mirrored = Panels(downSvg);
+    std::map<std::string, std::string> legend = Legend(upSvg);
+    const std::map<std::string, std::string> seen = {{legend["counter-clockwise"], legend["clockwise"]},
+                                                     {legend["clockwise"], legend["counter-clockwise"]},
+                                                     {legend["degenerate"], legend["degenerate"]},
+                                                     {legend["open"], legend["open"]}};
+    ASSERT_EQ(mirrored.size(), up.size());
+    for (std::size_t i = 0; i < up.size(); ++i) {
+      SCOPED_TRACE(up[i].Title);
+      EXPECT_EQ(mirrored[i].Colour, seen.at(up[i].Colour));
+      ASSERT_EQ(mirrored[i].Outline.size(), up[i].Outline.size());
+      const TBox a = BoxOf(up[i].Outline);
+      const TBox b = BoxOf(mirrored[i].Outline);
+      for (std::size_t p = 0; p < up[i].Outline.size(); ++p) {
+        EXPECT_NEAR(mirrored[i].Outline[p].X - b.Left, up[i].Outline[p].X - a.Left, 0.15);
+        EXPECT_NEAR(b.Bottom - mirrored[i].Outline[p].Y, up[i].Outline[p].Y - a.Top, 0.15);
+      }
+      ASSERT_EQ(mirrored[i].HasArrow, up[i].HasArrow);
+      if (up[i].HasArrow) {
+        EXPECT_NEAR(mirrored[i].Direction.X, up[i].Direction.X, 0.01);
+        EXPECT_NEAR(mirrored[i].Direction.Y, -up[i].Direction.Y, 0.01);
+      }
+    }
+  }
+}
+
 // Every record gets a panel, in order, with the orientation --report gives it.
 TEST_F(Drawing, OnePanelPerRecordWithTheReportsOrientation) {
   const std::vector<std::string> files = {Examples + "/leaves.nef", Examples + "/cells.chc", Examples + "/mixed.chc"};

@@ -341,6 +341,48 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
                             b + "\tnone\tdegenerate\t0\t\n");
 }
 
+// Image coordinates: what runs counter-clockwise by the numbers runs
+// clockwise on the screen, and --to makes the records run the way asked as
+// seen there.
+TEST_F(ContourflipOrientation, WithYDownTheWayIsAsSeenOnScreen) {
+  WriteFile(Folder / "a.nef", "#HARMO 1\ncircle 1 0 0 1\nback 1 0 0 -1\nline 1 0 1 0\n");
+  WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1 hook 0 0 0 0 0 0 2 -1\n");
+  TCommandResult result = Run("--report --y-down " + Path("a.nef") + " " + Path("b.chc"));
+  EXPECT_EQ(result.Exit, 0) << result.Err;
+  const std::string a = Folder / "a.nef";
+  const std::string b = Folder / "b.chc";
+  EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" +
+                            a + "\tcircle\tcw\t-3.1415927\t\n" +
+                            a + "\tback\tccw\t3.1415927\t\n" +
+                            a + "\tline\tdegenerate\t0\t\n" +
+                            b + "\tsq\tcw\t-1\t\n" +
+                            b + "\teight\tdegenerate\t0\t\n" +
+                            b + "\thook\tcw\t-1\topen\n");
+
+  for (const char* name : {"a.nef", "b.chc"}) {
+    SCOPED_TRACE(name);
+    TCommandResult toCcw = Run("--to ccw --y-down " + Path(name) + " " + Path(std::string("ccw-") + name));
+    EXPECT_EQ(toCcw.Exit, 0) << toCcw.Err;
+    std::vector<TReportLine> seen = ReportLines(Run("--y-down --report " + Path(std::string("ccw-") + name)).Out);
+    std::vector<TReportLine> counted = ReportLines(Run("--report " + Path(std::string("ccw-") + name)).Out);
+    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(counted.size(), 3u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i].Orientation == "degenerate") continue;
+      EXPECT_EQ(seen[i].Orientation, "ccw") << seen[i].Record;
+      EXPECT_EQ(counted[i].Orientation, "cw") << counted[i].Record;
+    }
+  }
+  EXPECT_EQ(Run("--to ccw --y-down " + Path("a.nef") + " " + Path("x.nef")).Err,
+            Summary(a, 1, 1, 1, 0));
+
+  // The plain conversion reverses every record: y does not matter to it.
+  TCommandResult plain = Run("--y-down " + Path("a.nef") + " " + Path("plain.nef"));
+  EXPECT_EQ(plain.Exit, 2);
+  EXPECT_NE(plain.Err.find("--y-down goes with --report, --to or --draw"), std::string::npos) << plain.Err;
+  EXPECT_FALSE(std::filesystem::exists(Folder / "plain.nef"));
+}
+
 TEST_F(ContourflipOrientation, ControlBytesInNamesAreShownEscaped) {
   // A name of a NUL and a tab-like byte, and a file name with a tab (which
   // Windows does not allow in file names).
