@@ -47,7 +47,7 @@ private:
 constexpr std::size_t MaxRecipe = 48 * 1024;
 
 const char* const LineEnds[] = {"\r\n", "\r\n", "\r\n", "\n", " ", "\r\r\n", "\t\n", "\r\n "};
-const char Alphabet[] = " -+09.e\r\n\t\x1A" "x1";
+const char Alphabet[] = " -+09.e\r\n\t\x1A" "x1,D";
 
 void Mutate(std::string& text, std::size_t from, TBytes& bytes) {
   if (bytes.Below(12) != 0 || text.size() <= from) return;
@@ -152,6 +152,9 @@ struct TRun {
   long Line = 0;
   std::string Record;
   TTokenReader::Failure Failure = TTokenReader::Failure::None;
+  // The word a format error was met at, and what was expected there.
+  std::string Rejected;
+  std::string Expected;
   std::string Decisions;
   bool operator==(const TRun&) const = default;
 };
@@ -217,6 +220,8 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Pat
   run.Line = reader.Line();
   run.Record = reader.RecordName();
   run.Failure = reader.FailureKind();
+  run.Rejected = reader.Rejected();
+  run.Expected = std::string(reader.Expected()) + "; " + std::string(reader.Note());
   return run;
 }
 
