@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "CoefficientRow.h"
@@ -19,14 +19,14 @@ namespace {
 constexpr char CoefficientNames[] = "abcd";
 
 // What a coefficient's place wants, and why a word may stand there instead:
-// a name of more than one word, or a count of harmonics the records do not
-// have.
+// a name of more than one word (the word right after the name, on its line),
+// or a count of harmonics the records do not have.
 void RejectCoefficient(TTokenReader& reader, const Header& header, int harmonic, std::size_t which) {
   std::string expected = "a number (coefficient ";
   expected += CoefficientNames[which];
   expected += " of harmonic " + std::to_string(harmonic + 1) + " of " + std::to_string(header.Harmonics) + ")";
   std::string note;
-  if (reader.Line() == reader.RecordLine())
+  if (harmonic == 0 && which == 0 && reader.Line() == reader.RecordLine())
     note = "a record's name is one word, and this one's line goes on after it";
   if (!header.HasHarmonics) {
     if (!note.empty()) note += "; ";

@@ -172,6 +172,8 @@ TEST(ReverseEfdFile, SaysWhichTokenItCouldNotTakeAndWhy) {
        "no #HARMO line, so 20 harmonics were assumed"},
       {"both", "a b\n1 0 0 1\n", "b", "coefficient a of harmonic 1 of 20", "goes on after it; the file has no #HARMO line"},
       {"a word on a later line", "#HARMO 2\nr\n1 0 0 1\n0.5 x 0 0\n", "x", "coefficient b of harmonic 2 of 2", ""},
+      // On the name's line but not right after the name: a value gone wrong.
+      {"a word within a record on one line", "#HARMO 1\nr 1 n/a 0 1\n", "n/a", "coefficient b of harmonic 1 of 1", ""},
       {"a count that is no count", "#HARMO 2.0\nr\n", "2.0", "count of harmonics (a whole number from 0 to 2147483647)",
        ""},
   };
