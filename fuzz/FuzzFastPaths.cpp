@@ -97,7 +97,8 @@ std::string NefRecipe(TBytes& bytes) {
   unsigned harmonics = 1 + bytes.Below(4);
   std::string text = "#HARMO " + std::to_string(harmonics) + lineEnd();
   for (int record = 0; !bytes.Empty() && text.size() < MaxRecipe; ++record) {
-    text += "r" + std::to_string(record);
+    text += 'r';
+    text += std::to_string(record);
     for (unsigned h = 0; h < harmonics; ++h) {
       text += lineEnd();
       std::size_t row = text.size();
@@ -122,7 +123,8 @@ std::string ChcRecipe(TBytes& bytes) {
   static const char* const Terminals[] = {" -1", " -1", " -1", " 65535", " -01", "", " -1\x1A"};
   std::string text;
   for (int record = 0; !bytes.Empty() && text.size() < MaxRecipe; ++record) {
-    text += "c" + std::to_string(record);
+    text += 'c';
+    text += std::to_string(record);
     for (int i = 0; i < 4; ++i) text += std::string(" ") + Starts[bytes.Below(4)];
     std::size_t codes = bytes.Next();
     if (bytes.Below(16) == 0) codes = 9990 + bytes.Below(20);
