@@ -89,14 +89,26 @@ void WriteName(TOutputFile& output, std::string_view name) {
   output.EndLine();
 }
 
-void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed) noexcept {
+void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed, bool turned) noexcept {
   double row[4] = {harmonic[0], harmonic[1], harmonic[2], harmonic[3]};
   if (reversed) {
     row[1] = -row[1];
     row[3] = -row[3];
   }
+  if (turned)
+    for (double& value : row) value = -value;
   output.Commit(FormatCoefficientRow(row, output.Reserve(CoefficientRowCapacity)));
   output.EndLine();
+}
+
+bool Turns(TurnedHarmonics turned, int harmonic) noexcept {
+  switch (turned) {
+  case TurnedHarmonics::None: return false;
+  case TurnedHarmonics::Even: return harmonic % 2 == 0;
+  case TurnedHarmonics::Odd: return harmonic % 2 != 0;
+  case TurnedHarmonics::All: return true;
+  }
+  return false;
 }
 
 RecordTooLarge::RecordTooLarge()
@@ -197,8 +209,10 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
   }
   if (transform.Looks()) transform.Look(held);
   bool reverse = transform.Decide(reader.RecordName(), std::numbers::pi * sum);
+  const TurnedHarmonics turned = transform.Turned();
   if (output != nullptr)
-    for (const Harmonic& row : held) WriteHarmonic(*output, row, reverse);
+    for (std::size_t h = 0; h < held.size(); ++h)
+      WriteHarmonic(*output, held[h], reverse, Turns(turned, static_cast<int>(h) + 1));
   return crDone;
 }
 

@@ -1,0 +1,365 @@
+#include "EfdStartAlignment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "EfdOrientation.h"
+
+namespace efd {
+
+namespace {
+
+// Written with eight significant digits, a normalised first harmonic reads
+// back as 1, 0, 0 or within a rounding of it; anything farther off was not
+// normalised.
+constexpr double NormalisedTolerance = 1e-3;
+// The separation a set needs (mu / sigma) and the log-odds a record needs
+// (99 to 1) to be decided.
+constexpr double LeastSeparation = 1.25;
+const double LeastLogOdds = std::log(99.0);
+// A new group must point elsewhere than every group found before it.
+constexpr double SameDirection = 0.5;
+// A later group takes the first group's end where their means agree so well.
+constexpr double AgreesWithFirst = 0.3;
+// How clear a measure of the mean record must be to choose the end by it.
+constexpr double Clear = 0.02;
+constexpr int MeanRecordPoints = 256;
+
+double Dot(std::span<const float> block, const std::vector<double>& v) noexcept {
+  double sum = 0;
+  for (std::size_t i = 0; i < block.size(); ++i) sum += block[i] * v[i];
+  return sum;
+}
+
+double Norm(const std::vector<double>& v) noexcept {
+  double sum = 0;
+  for (double x : v) sum += x * x;
+  return std::sqrt(sum);
+}
+
+double Cosine(const std::vector<double>& a, const std::vector<double>& b) noexcept {
+  double dot = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) dot += a[i] * b[i];
+  const double norms = Norm(a) * Norm(b);
+  return norms > 0 ? dot / norms : 0;
+}
+
+// The leading eigenvector of the symmetric matrix s (d by d), by power
+// iteration from its diagonal, which no record's end changes; empty when s
+// is zero.
+std::vector<double> LeadingEigenvector(const std::vector<double>& s, std::size_t d) {
+  std::vector<double> v(d);
+  for (std::size_t i = 0; i < d; ++i) v[i] = s[i * d + i];
+  double norm = Norm(v);
+  if (norm == 0) return {};
+  for (double& x : v) x /= norm;
+  std::vector<double> w(d);
+  for (int round = 0; round < 2000; ++round) {
+    for (std::size_t i = 0; i < d; ++i) {
+      double sum = 0;
+      for (std::size_t j = 0; j < d; ++j) sum += s[i * d + j] * v[j];
+      w[i] = sum;
+    }
+    norm = Norm(w);
+    if (norm == 0) return {};
+    double change = 0;
+    for (std::size_t i = 0; i < d; ++i) {
+      w[i] /= norm;
+      change = std::max(change, std::abs(w[i] - v[i]));
+    }
+    v.swap(w);
+    if (change < 1e-13) break;
+  }
+  return v;
+}
+
+// The side of the mean record that marks its end: +1 where the record
+// already starts at it, -1 where its start belongs at the other end, with
+// the measure that told. Turning the record half round changes the sign of
+// each measure, so each tells the two ends apart where it is clear.
+struct EndChoice {
+  int Sign = 1;
+  EndRule Rule = EndRule::Unclear;
+};
+
+EndChoice EndOf(std::span<const Harmonic> mean) {
+  std::vector<double> x(MeanRecordPoints);
+  std::vector<double> y(MeanRecordPoints);
+  for (int k = 0; k < MeanRecordPoints; ++k) {
+    double px = 0;
+    double py = 0;
+    for (std::size_t n = 1; n <= mean.size(); ++n) {
+      const double angle = 2 * std::numbers::pi * static_cast<double>(n) * k / MeanRecordPoints;
+      const double c = std::cos(angle);
+      const double s = std::sin(angle);
+      const Harmonic& h = mean[n - 1];
+      px += h[0] * c + h[1] * s;
+      py += h[2] * c + h[3] * s;
+    }
+    x[static_cast<std::size_t>(k)] = px;
+    y[static_cast<std::size_t>(k)] = py;
+  }
+  // The polygon's area and centroid, then its second and third moments
+  // about the centroid, each axis by Green's theorem.
+  double area = 0;
+  double cx = 0;
+  double cy = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::size_t j = (i + 1) % x.size();
+    const double cross = x[i] * y[j] - x[j] * y[i];
+    area += cross / 2;
+    cx += cross * (x[i] + x[j]) / 6;
+    cy += cross * (y[i] + y[j]) / 6;
+  }
+  if (area != 0) {
+    cx /= area;
+    cy /= area;
+  }
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] -= cx;
+    y[i] -= cy;
+  }
+  // The third moment along an axis, as a skewness: clear or not whatever
+  // the record's size.
+  auto skewness = [&](const std::vector<double>& u) {
+    double m2 = 0;
+    double m3 = 0;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+      const std::size_t j = (i + 1) % u.size();
+      const double cross = x[i] * y[j] - x[j] * y[i];
+      m2 += cross * (u[i] * u[i] + u[i] * u[j] + u[j] * u[j]) / 12;
+      m3 += cross * (u[i] + u[j]) * (u[i] * u[i] + u[j] * u[j]) / 20;
+    }
+    if (area == 0 || m2 / area <= 0) return 0.0;
+    return m3 / area / std::pow(m2 / area, 1.5);
+  };
+  const double alongX = skewness(x);
+  if (std::abs(alongX) >= Clear) return {alongX > 0 ? 1 : -1, EndRule::MomentX};
+  const double alongY = skewness(y);
+  if (std::abs(alongY) >= Clear) return {alongY > 0 ? 1 : -1, EndRule::MomentY};
+
+  double farthest[2] = {0, 0};  // on the side of +x and of -x
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double r = std::hypot(x[i], y[i]);
+    double& side = farthest[x[i] >= 0 ? 0 : 1];
+    side = std::max(side, r);
+  }
+  const double reach = std::max(farthest[0], farthest[1]);
+  if (reach > 0 && std::abs(farthest[0] - farthest[1]) >= Clear * reach)
+    return {farthest[0] > farthest[1] ? 1 : -1, EndRule::FarthestPoint};
+
+  double largest = 0;
+  for (std::size_t n = 2; n <= mean.size(); n += 2)
+    for (double value : mean[n - 1])
+      if (std::abs(value) > std::abs(largest)) largest = value;
+  return {largest < 0 ? -1 : 1, std::abs(largest) >= Clear ? EndRule::EvenCoefficient : EndRule::Unclear};
+}
+
+}  // namespace
+
+std::string_view NameOf(StartVerdict verdict) noexcept {
+  switch (verdict) {
+  case StartVerdict::Kept: return "kept";
+  case StartVerdict::Moved: return "moved";
+  case StartVerdict::Undecided: return "undecided";
+  case StartVerdict::NotNormalised: return "not normalised";
+  }
+  return "";
+}
+
+std::string_view NameOf(EndRule rule) noexcept {
+  switch (rule) {
+  case EndRule::MomentX: return "the third moment of its mean along x";
+  case EndRule::MomentY: return "the third moment of its mean along y";
+  case EndRule::FarthestPoint: return "the farthest point of its mean";
+  case EndRule::EvenCoefficient: return "the largest even coefficient of its mean";
+  case EndRule::Unclear: return "the largest even coefficient of its mean, though nothing is clear";
+  case EndRule::AsFirstGroup: return "the first group's, which its mean agrees with";
+  }
+  return "";
+}
+
+std::span<const float> StartAlignment::Block(std::size_t record) const noexcept {
+  return {Even.data() + Offsets[record], static_cast<std::size_t>(Offsets[record + 1] - Offsets[record])};
+}
+
+void StartAlignment::Add(std::span<const Harmonic> rows, double area) {
+  Fact fact;
+  const orientation::Way way = WayOf(area);
+  const bool finite = std::all_of(rows.begin(), rows.end(), [](const Harmonic& h) {
+    return std::all_of(h.begin(), h.end(), [](double v) { return std::isfinite(v); });
+  });
+  if (!rows.empty() && finite && (way == orientation::Way::CounterClockwise || way == orientation::Way::Clockwise)) {
+    const Harmonic& first = rows[0];
+    if (std::abs(first[1]) <= NormalisedTolerance && std::abs(first[2]) <= NormalisedTolerance) {
+      if (std::abs(first[0] - 1) <= NormalisedTolerance) fact.Standing = StartStanding::Normalised;
+      if (std::abs(first[0] + 1) <= NormalisedTolerance) fact.Standing = StartStanding::TurnedBack;
+    }
+  }
+  if (fact.Standing != StartStanding::NotNormalised) {
+    fact.NearCircle = std::abs(rows[0][3]) > NearCircle;
+    // Every record is taken counter-clockwise and the right way up, so that
+    // only its end is left to tell.
+    const double turn = fact.Standing == StartStanding::TurnedBack ? -1 : 1;
+    const double reverse = way == orientation::Way::Clockwise ? -1 : 1;
+    const double signs[4] = {turn, turn * reverse, turn, turn * reverse};
+    const std::size_t oddSlots = 4 * ((rows.size() + 1) / 2);
+    if (OddSum.size() < oddSlots) OddSum.resize(oddSlots);
+    for (std::size_t n = 1; n <= rows.size(); ++n)
+      for (std::size_t i = 0; i < 4; ++i) {
+        const double value = signs[i] * rows[n - 1][i];
+        if (n % 2 == 0)
+          Even.push_back(static_cast<float>(value));
+        else
+          OddSum[(n - 1) / 2 * 4 + i] += value;
+      }
+    ++OddCount;
+  }
+  Offsets.push_back(Even.size());
+  Dimension = std::max<std::size_t>(Dimension, Offsets.back() - Offsets[Offsets.size() - 2]);
+  Facts.push_back(fact);
+}
+
+void StartAlignment::Align() {
+  std::vector<std::size_t> pool;
+  for (std::size_t i = 0; i < Facts.size(); ++i)
+    if (Facts[i].Standing != StartStanding::NotNormalised) pool.push_back(i);
+  const std::size_t fewest = std::min<std::size_t>(8, std::max<std::size_t>(3, pool.size() / 10));
+  const std::size_t d = Dimension;
+  std::vector<std::vector<double>> directions;  // each group's m
+  std::vector<std::vector<double>> means;       // each group's mean even block, on its records' ends
+  std::vector<double> s(d * d);
+  std::vector<std::int8_t> sign;
+  std::vector<double> m(d);
+  std::vector<double> p;
+
+  while (pool.size() >= fewest && d > 0) {
+    // 1. The direction along which the records' even blocks spread most.
+    std::fill(s.begin(), s.end(), 0.0);
+    for (std::size_t i : pool) {
+      const std::span<const float> e = Block(i);
+      for (std::size_t a = 0; a < e.size(); ++a)
+        for (std::size_t b = 0; b <= a; ++b) s[a * d + b] += static_cast<double>(e[a]) * e[b];
+    }
+    for (std::size_t a = 0; a < d; ++a)
+      for (std::size_t b = 0; b < a; ++b) s[b * d + a] = s[a * d + b];
+    const std::vector<double> u = LeadingEigenvector(s, d);
+    if (u.empty()) break;
+    sign.assign(pool.size(), 1);
+    for (std::size_t k = 0; k < pool.size(); ++k)
+      if (Dot(Block(pool[k]), u) < 0) sign[k] = -1;
+
+    // 2. Each record on the side of the mean of all; |m| grows with every
+    // round that turns one, so the rounds end.
+    for (;;) {
+      std::fill(m.begin(), m.end(), 0.0);
+      for (std::size_t k = 0; k < pool.size(); ++k) {
+        const std::span<const float> e = Block(pool[k]);
+        for (std::size_t a = 0; a < e.size(); ++a) m[a] += sign[k] * static_cast<double>(e[a]);
+      }
+      bool turned = false;
+      for (std::size_t k = 0; k < pool.size(); ++k)
+        if (sign[k] * Dot(Block(pool[k]), m) < 0) {
+          sign[k] = static_cast<std::int8_t>(-sign[k]);
+          turned = true;
+        }
+      if (!turned) break;
+    }
+    const double norm = Norm(m);
+    if (norm == 0) break;
+
+    // 3. The projections as a mixture of two normals at -mu and +mu.
+    p.resize(pool.size());
+    double m2 = 0;
+    double m4 = 0;
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+      p[k] = Dot(Block(pool[k]), m) / norm;
+      m2 += p[k] * p[k];
+      m4 += p[k] * p[k] * p[k] * p[k];
+    }
+    m2 /= static_cast<double>(pool.size());
+    m4 /= static_cast<double>(pool.size());
+    const double q = (3 * m2 * m2 - m4) / 2;
+    const double mu = q > 0 ? std::pow(q, 0.25) : 0;
+    const double variance = std::max(m2 - mu * mu, 0.0);
+    constexpr double Infinite = std::numeric_limits<double>::infinity();
+    const double separation = variance > 0 ? mu / std::sqrt(variance) : mu > 0 ? Infinite : 0;
+    std::size_t decided = 0;
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+      const double odds = variance > 0 ? 2 * mu * std::abs(p[k]) / variance : mu > 0 && p[k] != 0 ? Infinite : 0;
+      Facts[pool[k]].LogOdds = static_cast<float>(odds);
+      if (odds >= LeastLogOdds) ++decided;
+    }
+
+    // 4. The decided records make a group, unless the set does not
+    // separate, too few are decided, or the direction is one found before.
+    if (separation < LeastSeparation || decided < fewest) break;
+    if (std::any_of(directions.begin(), directions.end(),
+                    [&](const std::vector<double>& g) { return std::abs(Cosine(g, m)) >= SameDirection; }))
+      break;
+    const std::uint32_t group = static_cast<std::uint32_t>(Found.size() + 1);
+    std::vector<double> mean(d);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+      Fact& fact = Facts[pool[k]];
+      if (fact.LogOdds < LeastLogOdds) {
+        pool[kept++] = pool[k];
+        continue;
+      }
+      fact.Group = group;
+      fact.Sign = sign[k];
+      const std::span<const float> e = Block(pool[k]);
+      for (std::size_t a = 0; a < e.size(); ++a) mean[a] += sign[k] * static_cast<double>(e[a]);
+    }
+    for (double& value : mean) value /= static_cast<double>(decided);
+    pool.resize(kept);
+    Found.push_back({decided, separation, EndRule::Unclear, false});
+    directions.push_back(m);
+    means.push_back(std::move(mean));
+  }
+
+  // 5. The end of each group: the first's from its mean record; a later
+  // one's the first's where their means agree.
+  GroupEnd.assign(Found.size(), 1);
+  for (std::size_t g = 0; g < Found.size(); ++g) {
+    if (g > 0) {
+      const double agreement = Cosine(means[g], means[0]) * GroupEnd[0];
+      if (std::abs(agreement) >= AgreesWithFirst) {
+        GroupEnd[g] = agreement > 0 ? 1 : -1;
+        Found[g].Rule = EndRule::AsFirstGroup;
+        continue;
+      }
+      Found[g].RelationUndetermined = true;
+    }
+    // The mean record: the mean odd harmonics of all records analysed, which
+    // no end changes, and the group's mean even ones.
+    const std::size_t harmonics = std::max(OddSum.size() / 4 * 2, d / 4 * 2);
+    std::vector<Harmonic> record(harmonics, Harmonic{0, 0, 0, 0});
+    for (std::size_t n = 1; n <= harmonics; ++n)
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t slot = (n % 2 == 0 ? n / 2 - 1 : (n - 1) / 2) * 4 + i;
+        if (n % 2 == 0 && slot < d) record[n - 1][i] = means[g][slot];
+        if (n % 2 != 0 && slot < OddSum.size()) record[n - 1][i] = OddSum[slot] / static_cast<double>(OddCount);
+      }
+    const EndChoice end = EndOf(record);
+    GroupEnd[g] = static_cast<std::int8_t>(end.Sign);
+    Found[g].Rule = end.Rule;
+  }
+}
+
+StartVerdict StartAlignment::Verdict(std::size_t record) const noexcept {
+  const Fact& fact = Facts[record];
+  if (fact.Standing == StartStanding::NotNormalised) return StartVerdict::NotNormalised;
+  if (fact.Group == 0) return StartVerdict::Undecided;
+  return fact.Sign * GroupEnd[fact.Group - 1] < 0 ? StartVerdict::Moved : StartVerdict::Kept;
+}
+
+TurnedHarmonics StartAlignment::Turned(std::size_t record) const noexcept {
+  const bool moved = Verdict(record) == StartVerdict::Moved;
+  if (TurnedBack(record)) return moved ? TurnedHarmonics::Odd : TurnedHarmonics::All;
+  return moved ? TurnedHarmonics::Even : TurnedHarmonics::None;
+}
+
+}  // namespace efd

@@ -1,0 +1,102 @@
+#pragma once
+
+// Where a normalised record starts: at either end of its first ellipse's
+// major axis, which nothing in a nef file records. Moving the start to the
+// other end negates the even harmonics and keeps the odd ones, so only the
+// even harmonics tell the two ends apart. StartAlignment gathers the even
+// harmonics of every record of a data set, finds the groups of records whose
+// ends can be told, and says for each record whether to move its start.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "EfdRecords.h"
+
+namespace efd {
+
+// What a record is, as far as its start goes.
+enum class StartStanding : std::uint8_t {
+  Normalised,     // a1 = 1, b1 = c1 = 0
+  TurnedBack,     // a1 = -1: normalised with the figure left turned half round
+  NotNormalised,  // anything else, a value that is not finite, or no area
+};
+
+// What becomes of a record's start.
+enum class StartVerdict : std::uint8_t { Kept, Moved, Undecided, NotNormalised };
+std::string_view NameOf(StartVerdict verdict) noexcept;
+
+// How the common end of a group was chosen.
+enum class EndRule : std::uint8_t {
+  MomentX,          // the third moment of the mean record's area along x
+  MomentY,          // ... along y
+  FarthestPoint,    // the side of the point farthest from the centroid
+  EvenCoefficient,  // the sign of the largest even coefficient
+  Unclear,          // that sign, though nothing was clear
+  AsFirstGroup,     // the first group's, which its mean agrees with
+};
+std::string_view NameOf(EndRule rule) noexcept;
+
+struct StartGroup {
+  std::size_t Records = 0;
+  double Separation = 0;  // mu / sigma of the records' projections
+  EndRule Rule = EndRule::Unclear;
+  // A later group whose mean agrees with the first's neither way: its end is
+  // its own, and how it relates to the first's is not known.
+  bool RelationUndetermined = false;
+};
+
+class StartAlignment {
+public:
+  // A first ellipse this close to a circle has no major axis to trust.
+  static constexpr double NearCircle = 0.85;
+
+  // Adds the next record, as read, with its signed area.
+  void Add(std::span<const Harmonic> rows, double area);
+  // Finds the groups and each record's verdict; once, after the last Add.
+  void Align();
+
+  std::size_t Records() const noexcept { return Facts.size(); }
+  StartVerdict Verdict(std::size_t record) const noexcept;
+  bool TurnedBack(std::size_t record) const noexcept { return Facts[record].Standing == StartStanding::TurnedBack; }
+  bool NearlyCircular(std::size_t record) const noexcept { return Facts[record].NearCircle; }
+  // The group of a decided record, from 1; 0 for none.
+  std::size_t GroupOf(std::size_t record) const noexcept { return Facts[record].Group; }
+  // The log-odds that the record's end is told right, from the last round
+  // of the method it took part in; 0 where it took part in none.
+  double LogOdds(std::size_t record) const noexcept { return Facts[record].LogOdds; }
+  // The harmonics to write turned, so that the record starts at its group's
+  // end, and runs its own way unless reversed.
+  TurnedHarmonics Turned(std::size_t record) const noexcept;
+
+  const std::vector<StartGroup>& Groups() const noexcept { return Found; }
+
+private:
+  // A few bytes a record beside its even harmonics.
+  struct Fact {
+    StartStanding Standing = StartStanding::NotNormalised;
+    bool NearCircle = false;
+    std::int8_t Sign = 0;  // the end it is given in the method: +1 or -1
+    std::uint32_t Group = 0;
+    float LogOdds = 0;
+  };
+
+  std::span<const float> Block(std::size_t record) const noexcept;
+
+  std::vector<Fact> Facts;
+  // The even harmonics of every record, counter-clockwise and turned back:
+  // a2, b2, c2, d2, a4, ... as floats, one record after another.
+  std::vector<float> Even;
+  std::vector<std::uint64_t> Offsets{0};
+  std::size_t Dimension = 0;  // the longest even block
+  // The sum of the odd harmonics of the records analysed, taken the same
+  // way, and how many: with a group's mean even block, its mean record.
+  std::vector<double> OddSum;
+  std::size_t OddCount = 0;
+  std::vector<StartGroup> Found;
+  std::vector<std::int8_t> GroupEnd;  // +1 or -1, by group
+};
+
+}  // namespace efd
