@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "ChainText.h"
 #include "RecordsInPlace.h"
@@ -73,8 +74,13 @@ TConvertResult ReadChain(TTokenReader& reader, Record& record) {
       record.Length = count;
       return crTerminalMissing;
     }
-    // Codes are 16-bit: 65535 is the terminal too.
-    auto code = static_cast<std::int16_t>(IntValue(reader.Token()));
+    std::optional<std::int32_t> value = IntegerValue(reader.Token(), Terminal, 7);
+    if (!value) {
+      record.Length = count;
+      reader.Reject("a chain code (0 to 7, or -1 after the last code)");
+      return crInvalidCode;
+    }
+    auto code = static_cast<std::int16_t>(*value);
     if (code == Terminal) break;
     if (count == MaxCodes) {
       record.Length = count;

@@ -41,7 +41,8 @@ struct Record {
 // otherwise crStartDataMissing, the record read so far.
 TConvertResult ReadHead(TTokenReader& reader, Record& record, bool& ended);
 // Reads the record's chain up to its terminal: crDone, or the format error
-// that stopped it with the codes read so far.
+// that stopped it (crInvalidCode for a token that is no code, the reader
+// saying which) with the codes read so far.
 TConvertResult ReadChain(TTokenReader& reader, Record& record);
 
 // A whole record on one line: its codes last to first and each turned when

@@ -83,7 +83,8 @@ public:
     if (Next == End) throw std::runtime_error("the file changed since it was first read");
     Record = Next++;
     if (Options.Report) WriteLine(name);
-    const orientation::Way way = efd::WayOf(area);
+    orientation::Way way = efd::WayOf(area);
+    if (Options.YDown) way = orientation::SeenWithYDown(way);
     const bool reverse = Options.Wanted && (way == orientation::Way::CounterClockwise ||
                                             way == orientation::Way::Clockwise) && way != *Options.Wanted;
     Written.Reversed += reverse;
@@ -178,7 +179,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
     }
     first.push_back(alignment.Records());
   }
-  alignment.Align();
+  alignment.Align(options.YDown ? efd::YAxis::Down : efd::YAxis::Up);
 
   std::mutex lock;
   std::unordered_map<std::size_t, std::shared_ptr<FileWritten>> toTell;

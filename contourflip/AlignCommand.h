@@ -14,11 +14,14 @@
 // Each input is read twice, first all of them to find the groups, then each
 // to its output: standard input and pipes are refused. Without wanted every
 // record keeps its way; with report a line per record goes to standard
-// output. The counts and the groups go to standard error.
+// output. The counts and the groups go to standard error. With yDown the
+// records' y points down: the way wanted is the way seen there, and a
+// group's end is chosen from its mean record as seen there.
 struct AlignOptions {
   const Format* Forced = nullptr;
   std::optional<orientation::Way> Wanted;
   bool Report = false;
+  bool YDown = false;
   unsigned Workers = 1;
 };
 int AlignOne(std::string_view input, std::string_view output, const AlignOptions& options);

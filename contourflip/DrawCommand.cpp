@@ -93,7 +93,8 @@ TConvertResult DrawChainRecords(TTokenReader& reader, drawing::Sheet* sheet, con
   return chain::ConvertRecords(reader, nullptr, panels);
 }
 
-int DrawFiles(std::span<const std::string_view> inputs, const std::string& output, const Format* forced) {
+int DrawFiles(std::span<const std::string_view> inputs, const std::string& output, const Format* forced,
+              bool yDown) {
   std::vector<Task> tasks;
   for (const std::string_view input : inputs) {
     if (input == "-") return UsageError("standard input cannot be drawn: --draw reads each file twice");
@@ -153,7 +154,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   bool written = false;
   {
     TOutputFile file(*target);
-    drawing::Sheet sheet(file, total, tasks.size() > 1);
+    drawing::Sheet sheet(file, total, tasks.size() > 1, yDown);
     for (std::size_t i = 0; i < counted.size(); ++i) {
       const Task& task = tasks[i];
       const std::size_t before = sheet.Drawn();

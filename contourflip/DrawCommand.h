@@ -12,7 +12,9 @@
 // the message a conversion gives, and the panels before it are kept.
 // Each file is read twice, first to count its records for the sheet's size,
 // so that the picture is written as the records are read.
-int DrawFiles(std::span<const std::string_view> files, const std::string& output, const Format* forced);
+// With yDown the records' y points down (image coordinates).
+int DrawFiles(std::span<const std::string_view> files, const std::string& output, const Format* forced,
+              bool yDown);
 
 // The passes of the two formats: each reads without an output, counting
 // the records, and draws them on the sheet when there is one.

@@ -290,7 +290,8 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
 
 std::string XmlText(std::string_view text) { return XmlLabel(text, std::string_view::npos); }
 
-Sheet::Sheet(TOutputFile& output, std::size_t panels, bool files) : Output(output), Files(files) {
+Sheet::Sheet(TOutputFile& output, std::size_t panels, bool files, bool yDown)
+    : Output(output), Files(files), YDown(yDown) {
   Columns = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(panels)))), 1,
                                     MostColumns);
   const std::size_t rows = (panels + Columns - 1) / Columns;
@@ -324,6 +325,17 @@ Sheet::Sheet(TOutputFile& output, std::size_t panels, bool files) : Output(outpu
 
 void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::string_view name,
                   std::string_view file) {
+  if (YDown) {
+    // Mirrored here, the sheet's own turn of y draws the outline as its
+    // picture shows it; the way it runs turns over with it.
+    Mirrored.assign(outline.begin(), outline.end());
+    for (Point& p : Mirrored) p = std::conj(p);
+    outline = Mirrored;
+    if (kind == Kind::CounterClockwise)
+      kind = Kind::Clockwise;
+    else if (kind == Kind::Clockwise)
+      kind = Kind::CounterClockwise;
+  }
   const std::size_t index = Count++;
   const double left = static_cast<double>(index % Columns) * CellWidth;
   const double top = LegendHeight + static_cast<double>(index / Columns) * CellHeight(Files);

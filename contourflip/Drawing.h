@@ -47,8 +47,10 @@ std::string XmlText(std::string_view text);
 class Sheet {
 public:
   // Writes the head and the legend of a sheet of this many panels; with
-  // files, each panel names its file under its record.
-  Sheet(TOutputFile& output, std::size_t panels, bool files);
+  // files, each panel names its file under its record. With yDown the
+  // outlines' y points down, as in a picture: each is drawn as it looks
+  // there, not mirrored, and coloured by the way it runs on screen.
+  Sheet(TOutputFile& output, std::size_t panels, bool files, bool yDown = false);
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
 
@@ -66,10 +68,12 @@ private:
   TOutputFile& Output;
   std::size_t Columns;
   bool Files;
+  bool YDown;
   std::size_t Count = 0;
   // The outline at hand, scaled to its panel: kept from panel to panel.
   std::vector<Point> Scaled;
   std::vector<Point> Held;
+  std::vector<Point> Mirrored;  // the outline at hand, y turned, with yDown
 };
 
 }  // namespace drawing

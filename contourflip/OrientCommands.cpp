@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,8 @@ void WriteReportLine(TOutputFile& output, const std::string& file, const orienta
 // that nothing reaches standard output before the checks have passed.
 class Reporting {
 public:
+  explicit Reporting(bool yDown) : YDown(yDown) {}
+
   TaskHooks Hooks() {
     return {[this](std::size_t, const Task& task) { return RoutineFor(task); }, {}};
   }
@@ -40,13 +43,15 @@ private:
       if (!HeadingWritten) output.Write("file\trecord\torientation\tarea\tclosure\n");
       HeadingWritten = true;
       // The report's lines go to the run's output; the file is read only.
-      return format.Orient(reader, nullptr, [&](const orientation::Record& record) {
+      orientation::Judge judge = [&](const orientation::Record& record) {
         WriteReportLine(output, file, record);
         return false;
-      });
+      };
+      return format.Orient(reader, nullptr, YDown ? orientation::WithYDown(std::move(judge)) : judge);
     };
   }
 
+  bool YDown;
   bool HeadingWritten = false;
 };
 
@@ -62,7 +67,7 @@ void WriteTally(const std::string& what, const Tally& tally) {
 // files' passes may start before an earlier one's counts are written.
 class Normalising {
 public:
-  explicit Normalising(Way wanted) : Wanted(wanted) {}
+  Normalising(Way wanted, bool yDown) : Wanted(wanted), YDown(yDown) {}
 
   TaskHooks Hooks() {
     return {[this](std::size_t order, const Task& task) { return RoutineFor(order, task); },
@@ -88,12 +93,15 @@ private:
       ToWrite[order] = counts;
     }
     const Format& format = *task.Kind;
-    return [&format, judge = orientation::Towards(Wanted, *counts)](TTokenReader& reader, TOutputFile& output) {
+    orientation::Judge judge = orientation::Towards(Wanted, *counts);
+    if (YDown) judge = orientation::WithYDown(std::move(judge));
+    return [&format, judge = std::move(judge)](TTokenReader& reader, TOutputFile& output) {
       return format.Orient(reader, &output, judge);
     };
   }
 
   Way Wanted;
+  bool YDown;
   // The counts of the passes whose tallies are still to be written, by the
   // order of their tasks; a routine is made while another's counts are told.
   std::mutex Lock;
@@ -103,7 +111,7 @@ private:
 
 }  // namespace
 
-int ReportFiles(std::span<const std::string_view> files, const Format* forced) {
+int ReportFiles(std::span<const std::string_view> files, const Format* forced, bool yDown) {
   TaskList tasks{files.size(), [files, forced](std::size_t order) {
                    const std::string_view file = files[order];
                    Task task;
@@ -116,19 +124,19 @@ int ReportFiles(std::span<const std::string_view> files, const Format* forced) {
                          task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
                    return task;
                  }};
-  Reporting reporting;
+  Reporting reporting(yDown);
   return ExitFor(RunTasks(tasks, reporting.Hooks()));
 }
 
-int OrientOne(std::string_view input, std::string_view output, const Format& format, Way wanted) {
+int OrientOne(std::string_view input, std::string_view output, const Format& format, Way wanted, bool yDown) {
   Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), &format, {}};
-  Normalising normalising(wanted);
+  Normalising normalising(wanted, yDown);
   return ExitFor(RunTasks(Listed({task}), normalising.Hooks()));
 }
 
 int OrientIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
-                     Way wanted, unsigned workers) {
-  Normalising normalising(wanted);
+                     Way wanted, bool yDown, unsigned workers) {
+  Normalising normalising(wanted, yDown);
   std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), normalising.Hooks(), workers);
   WriteSummary(inputs.size(), failed);
   if (inputs.size() > 1) WriteTally("all files", normalising.Totals());

@@ -13,10 +13,13 @@
 // One file at a time: the lines of all files share one stream, heading
 // first, each file's lines whole and in the order of the files, written
 // as they come and with no buffer beyond the run's own.
-int ReportFiles(std::span<const std::string_view> files, const Format* forced);
+// With yDown, the records' y points down (image coordinates): each is judged
+// by the way it runs as a person sees it there.
+int ReportFiles(std::span<const std::string_view> files, const Format* forced, bool yDown);
 
 // Converts INPUT to OUTPUT reversing only the records not yet running the
 // wanted way, then writes the counts on standard error.
-int OrientOne(std::string_view input, std::string_view output, const Format& format, orientation::Way wanted);
+int OrientOne(std::string_view input, std::string_view output, const Format& format, orientation::Way wanted,
+              bool yDown);
 int OrientIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
-                     orientation::Way wanted, unsigned workers);
+                     orientation::Way wanted, bool yDown, unsigned workers);

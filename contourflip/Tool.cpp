@@ -39,6 +39,8 @@ const std::string_view Usage =
     "\n"
     "Counter-clockwise (ccw) means a positive signed area with x to the right and\n"
     "y up; chain codes count Freeman's way: 0 is +x, 2 is +y, 4 is -x, 6 is -y.\n"
+    "With --y-down y points down, as in image coordinates: ccw and cw are then\n"
+    "as a person sees the outline on screen, and --draw does not mirror it.\n"
     "--report lists each record of each FILE on standard output, tab-separated:\n"
     "file, record, orientation (ccw, cw, degenerate or invalid), signed area, and\n"
     "'open' for a chain that does not return to its start. --to converts like\n"
@@ -64,6 +66,8 @@ const std::string_view Usage =
     "  --report             list the orientation of every record of the files\n"
     "  --draw OUT.svg       draw every record of the files into OUT.svg\n"
     "  --align              move every record's start to its data set's common end\n"
+    "  --y-down             with --report, --to, --draw or --align: the data's y\n"
+    "                       points down\n"
     "  -j N, --jobs N       with --output-dir, convert N files at a time (default: one\n"
     "                       per core); --report and --draw read one file at a time\n"
     "  --quiet              no progress line on a terminal during long runs\n"
@@ -87,6 +91,15 @@ std::string InRecord(const conversion::Outcome& outcome) {
   return outcome.RecordName.empty() ? std::string() : " (record " + Escaped(outcome.RecordName) + ")";
 }
 
+// The token a routine could not take, what it expected there, and what may
+// explain it.
+std::string Found(const conversion::Outcome& outcome) {
+  if (outcome.Token.empty()) return {};
+  std::string text = ": found \"" + Escaped(outcome.Token) + "\" where " + outcome.Expected + " was expected";
+  if (!outcome.Note.empty()) text += "; " + outcome.Note;
+  return text;
+}
+
 }  // namespace
 
 std::string Failure(const Task& task, const conversion::Outcome& outcome) {
@@ -103,7 +116,7 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
     return "cannot create output file " + task.OutputName + ": " + why;
   case Ending::FormatError:
   case Ending::LongWord:
-    return Where(task, outcome) + why + InRecord(outcome);
+    return Where(task, outcome) + why + InRecord(outcome) + Found(outcome);
   case Ending::ReadError:
     return "cannot read input file " + task.InputName + ": " + why;
   case Ending::WriteError:

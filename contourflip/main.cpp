@@ -61,6 +61,7 @@ static int Main(int argc, char** argv) {
   bool drawingGiven = false;
   bool report = false;
   bool align = false;
+  bool yDown = false;
   bool quiet = false;
   bool optionsEnded = false;
   unsigned workers = DefaultWorkers();
@@ -104,6 +105,10 @@ static int Main(int argc, char** argv) {
       quiet = true;
       continue;
     }
+    if (argument == "--y-down") {
+      yDown = true;
+      continue;
+    }
     std::string name = argument;
     std::string value;
     bool hasValue = false;
@@ -112,7 +117,8 @@ static int Main(int argc, char** argv) {
       value = argument.substr(equals + 1);
       hasValue = true;
     }
-    if (name == "--report" || name == "--quiet" || name == "--align") return UsageError("option " + name + " takes no value");
+    if (name == "--report" || name == "--quiet" || name == "--align" || name == "--y-down")
+      return UsageError("option " + name + " takes no value");
     if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs" && name != "--draw")
       return UsageError("unknown option " + name);
     if (!hasValue) {
@@ -168,6 +174,9 @@ static int Main(int argc, char** argv) {
   }
 #endif
 
+  if (yDown && !report && !orientationGiven && !drawingGiven && !align)
+    return UsageError("--y-down goes with --report, --to, --draw or --align: the plain conversion reverses every record");
+
   const bool printsToStandardOutput =
       report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-");
   ProgressLine::Configure(quiet, printsToStandardOutput);
@@ -175,7 +184,7 @@ static int Main(int argc, char** argv) {
   if (align) {
     if (drawingGiven) return UsageError("--draw and --align cannot be combined");
     if (forced != nullptr && forced->Name != "nef") return UsageError("--align takes nef files only");
-    AlignOptions options{forced, {}, report, workers};
+    AlignOptions options{forced, {}, report, yDown, workers};
     if (orientationGiven) options.Wanted = wanted;
     if (folderGiven) {
       if (folder.empty()) return UsageError("empty folder name");
@@ -193,20 +202,20 @@ static int Main(int argc, char** argv) {
     if (folderGiven) return UsageError("--draw writes one file; --output-dir does not apply");
     if (drawing.empty()) return UsageError("empty file name");
     if (paths.empty()) return UsageError("no files to draw");
-    return DrawFiles(paths, drawing, forced);
+    return DrawFiles(paths, drawing, forced, yDown);
   }
 
   if (report) {
     if (orientationGiven) return UsageError("--report and --to cannot be combined");
     if (folderGiven) return UsageError("--report writes no files; --output-dir does not apply");
     if (paths.empty()) return UsageError("no files to report");
-    return ReportFiles(paths, forced);
+    return ReportFiles(paths, forced, yDown);
   }
 
   if (folderGiven) {
     if (folder.empty()) return UsageError("empty folder name");
     if (paths.empty()) return UsageError("no input files");
-    if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted, workers);
+    if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted, yDown, workers);
     return ConvertIntoFolder(paths, folder, forced, workers);
   }
 
@@ -220,7 +229,7 @@ static int Main(int argc, char** argv) {
     return UsageError("cannot tell the format of " + std::string(input) +
                       " from its name; use --format nef or --format chc");
 
-  if (orientationGiven) return OrientOne(input, output, *format, wanted);
+  if (orientationGiven) return OrientOne(input, output, *format, wanted, yDown);
   return ConvertOne(input, output, *format);
 }
 

@@ -20,7 +20,8 @@ double EfdSignedArea(std::span<const efd::Harmonic> harmonics) noexcept {
 double EfdWrittenValue(double value) noexcept {
   char text[16];
   std::size_t length = FormatCoefficient(value, text);
-  return RealValue(std::string_view(text, length));
+  // The text written is always a number.
+  return *RealValue(std::string_view(text, length));
 }
 
 namespace efd {

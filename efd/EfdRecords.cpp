@@ -1,6 +1,8 @@
 #include "EfdRecords.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <numbers>
 #include <vector>
 
@@ -11,6 +13,40 @@
 #include "TokenValues.h"
 
 namespace efd {
+
+namespace {
+
+constexpr char CoefficientNames[] = "abcd";
+
+// What a coefficient's place wants, and why a word may stand there instead:
+// a name of more than one word, or a count of harmonics the records do not
+// have.
+void RejectCoefficient(TTokenReader& reader, const Header& header, int harmonic, std::size_t which) {
+  std::string expected = "a number (coefficient ";
+  expected += CoefficientNames[which];
+  expected += " of harmonic " + std::to_string(harmonic + 1) + " of " + std::to_string(header.Harmonics) + ")";
+  std::string note;
+  if (reader.Line() == reader.RecordLine())
+    note = "a record's name is one word, and this one's line goes on after it";
+  if (!header.HasHarmonics) {
+    if (!note.empty()) note += "; ";
+    note += "the file has no #HARMO line, so " + std::to_string(DefaultHarmonics) + " harmonics were assumed";
+  }
+  reader.Reject(std::move(expected), std::move(note));
+}
+
+// The token just read as a coefficient.
+bool TakeCoefficient(TTokenReader& reader, const Header& header, int harmonic, std::size_t which, double& value) {
+  std::optional<double> read = RealValue(reader.Token());
+  if (!read) {
+    RejectCoefficient(reader, header, harmonic, which);
+    return false;
+  }
+  value = *read;
+  return true;
+}
+
+}  // namespace
 
 bool ReadHeader(TTokenReader& reader, Header& header) {
   // An input that ends inside a header block is a format error, never a
@@ -31,8 +67,15 @@ bool ReadHeader(TTokenReader& reader, Header& header) {
     if (reader.Token() == "#HARMO") {
       header.HasHarmonics = true;
       if (!reader.NextToken()) return false;
+      std::optional<std::int32_t> count = IntegerValue(reader.Token(), 0, INT32_MAX);
+      if (!count) {
+        // Not even the keyword is written: the line would read as a count.
+        header.HasHarmonics = false;
+        reader.Reject("a count of harmonics (a whole number from 0 to " + std::to_string(INT32_MAX) + ")");
+        return false;
+      }
       header.HarmonicsToken.assign(reader.Token());
-      header.Harmonics = IntValue(reader.Token());
+      header.Harmonics = *count;
     } else {
       reader.PutBack();
     }
@@ -46,18 +89,16 @@ bool ReadName(TTokenReader& reader) {
   return true;
 }
 
-bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic) {
-  for (double& value : harmonic) {
-    if (!reader.NextToken()) return false;
-    value = RealValue(reader.Token());
+bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!reader.NextToken() || !TakeCoefficient(reader, header, h, i, harmonic[i])) return false;
   }
   return true;
 }
 
-bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic, Harmonic& written) {
+bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic, Harmonic& written) {
   for (std::size_t i = 0; i < 4; ++i) {
-    if (!reader.NextToken()) return false;
-    harmonic[i] = RealValue(reader.Token());
+    if (!reader.NextToken() || !TakeCoefficient(reader, header, h, i, harmonic[i])) return false;
     // A value in written form reads back as itself: no need to write it to know.
     bool asWritten = reader.FastPaths() && IsWrittenForm(reader.Token());
     written[i] = asWritten ? harmonic[i] : EfdWrittenValue(harmonic[i]);
@@ -144,10 +185,10 @@ int ConvertRowsText(TTokenReader& reader, TOutputFile& output, int rows, bool re
 
 // The next row field by field: a token in written form by its text, any
 // other by its value. Nothing is written unless all four are there.
-bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, bool reversed) {
+bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, const Header& header, int h, bool reversed) {
   char row[CoefficientRowCapacity];
   char* out = row;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     if (!reader.NextToken()) return false;
     bool negated = reversed && (i & 1) != 0;
     std::string_view token = reader.Token();
@@ -155,7 +196,8 @@ bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, bool reversed) 
       out = PutWrittenField(out, token, negated);
       continue;
     }
-    double value = RealValue(token);
+    double value;
+    if (!TakeCoefficient(reader, header, h, i, value)) return false;
     char field[CoefficientWidth];
     out = PutCoefficientField(out, field, FormatCoefficient(negated ? -value : value, field), i == 0);
   }
@@ -165,7 +207,8 @@ bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, bool reversed) 
 }
 
 // The rows of a record stream straight through.
-TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, int harmonics, bool reversed) {
+TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, const Header& header, bool reversed) {
+  const int harmonics = header.Harmonics;
   const bool fast = reader.FastPaths() && output != nullptr;
   for (int h = 0; h < harmonics; ++h) {
     if (fast) {
@@ -174,11 +217,11 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, int harmoni
         h += done - 1;
         continue;
       }
-      if (!ConvertRowFields(reader, *output, reversed)) return crCoefficientsMissing;
+      if (!ConvertRowFields(reader, *output, header, h, reversed)) return crCoefficientsMissing;
       continue;
     }
     Harmonic harmonic;
-    if (!ReadHarmonic(reader, harmonic)) return crCoefficientsMissing;
+    if (!ReadHarmonic(reader, header, h, harmonic)) return crCoefficientsMissing;
     if (output != nullptr) WriteHarmonic(*output, harmonic, reversed);
   }
   return crDone;
@@ -186,8 +229,9 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, int harmoni
 
 // The rows of a record held until the transform has seen its area, summed
 // as they come in the same order as EfdSignedArea sums.
-TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmonics, Transform& transform,
+TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Header& header, Transform& transform,
                           std::vector<Harmonic>& held) {
+  const int harmonics = header.Harmonics;
   held.clear();
   const bool hold = output != nullptr || transform.Looks();
   double n = 0.0;
@@ -195,7 +239,7 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, int harmoni
   for (int h = 0; h < harmonics; ++h) {
     Harmonic harmonic;
     Harmonic written;
-    if (!ReadHarmonic(reader, harmonic, written)) {
+    if (!ReadHarmonic(reader, header, h, harmonic, written)) {
       if (output != nullptr)
         for (const Harmonic& row : held) WriteHarmonic(*output, row, false);
       return crCoefficientsMissing;
@@ -281,8 +325,8 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
     pass = decided ? Transform::Pass::Decide : transform.Begin();
     decided = false;
     TConvertResult result = pass == Transform::Pass::Decide
-                                ? DecideRows(reader, output, header.Harmonics, transform, held)
-                                : StreamRows(reader, output, header.Harmonics, pass == Transform::Pass::Reverse);
+                                ? DecideRows(reader, output, header, transform, held)
+                                : StreamRows(reader, output, header, pass == Transform::Pass::Reverse);
     if (result != crDone) return result;
     reader.EndRecord();
   }

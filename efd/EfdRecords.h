@@ -34,15 +34,17 @@ struct Header {
   }
 };
 
-// Reads the header blocks; false when the input ends inside one.
+// Reads the header blocks; false when the input ends inside one, or the
+// count of harmonics is not a count (the reader says so).
 bool ReadHeader(TTokenReader& reader, Header& header);
 // The next record's name, marked as the record being read; false at the end
 // of the input (or where the reader failed).
 bool ReadName(TTokenReader& reader);
-// The next harmonic's values; false when the input ends before the fourth.
-bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic);
+// Harmonic h's values (from 0, of the header's count); false when the input
+// ends before the fourth, or a value is no number (the reader says which).
+bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic);
 // The same, with each value as it reads back once written (EfdWrittenValue).
-bool ReadHarmonic(TTokenReader& reader, Harmonic& harmonic, Harmonic& written);
+bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic, Harmonic& written);
 
 // Writes what was read of the header: whole lines, or a cut line as far as
 // it goes.

@@ -222,7 +222,7 @@ void StartAlignment::Add(std::span<const Harmonic> rows, double area) {
   Facts.push_back(fact);
 }
 
-void StartAlignment::Align() {
+void StartAlignment::Align(YAxis y) {
   std::vector<std::size_t> pool;
   for (std::size_t i = 0; i < Facts.size(); ++i)
     if (Facts[i].Standing != StartStanding::NotNormalised) pool.push_back(i);
@@ -342,6 +342,13 @@ void StartAlignment::Align() {
         const std::size_t slot = (n % 2 == 0 ? n / 2 - 1 : (n - 1) / 2) * 4 + i;
         if (n % 2 == 0 && slot < d) record[n - 1][i] = means[g][slot];
         if (n % 2 != 0 && slot < OddSum.size()) record[n - 1][i] = OddSum[slot] / static_cast<double>(OddCount);
+      }
+    // Seen with y down, the record made counter-clockwise is this one
+    // mirrored (c, d negated) and reversed (b, d negated).
+    if (y == YAxis::Down)
+      for (Harmonic& h : record) {
+        h[1] = -h[1];
+        h[2] = -h[2];
       }
     const EndChoice end = EndOf(record);
     GroupEnd[g] = static_cast<std::int8_t>(end.Sign);

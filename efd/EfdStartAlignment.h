@@ -28,6 +28,11 @@ enum class StartStanding : std::uint8_t {
 enum class StartVerdict : std::uint8_t { Kept, Moved, Undecided, NotNormalised };
 std::string_view NameOf(StartVerdict verdict) noexcept;
 
+// Which way the records' y points: a group's end is chosen from its mean
+// record as a person sees it, and seen with y down that record is mirrored,
+// which turns its skew along y (and more) the other way.
+enum class YAxis : std::uint8_t { Up, Down };
+
 // How the common end of a group was chosen.
 enum class EndRule : std::uint8_t {
   MomentX,          // the third moment of the mean record's area along x
@@ -56,7 +61,7 @@ public:
   // Adds the next record, as read, with its signed area.
   void Add(std::span<const Harmonic> rows, double area);
   // Finds the groups and each record's verdict; once, after the last Add.
-  void Align();
+  void Align(YAxis y = YAxis::Up);
 
   std::size_t Records() const noexcept { return Facts.size(); }
   StartVerdict Verdict(std::size_t record) const noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,9 @@ void CheckLayout(std::string_view output) {
   if (i < lines.size() && FirstToken(lines[i]) == "#HARMO") {
     std::vector<std::string_view> tokens = Tokens(lines[i++]);
     FUZZ_CHECK(tokens.size() == 2);
-    harmonics = IntValue(tokens[1]);
+    std::optional<std::int32_t> count = IntegerValue(tokens[1], 0, INT32_MAX);
+    FUZZ_CHECK(count.has_value());
+    harmonics = *count;
   }
   while (i < lines.size()) {
     FUZZ_CHECK(Tokens(lines[i++]).size() == 1);

@@ -82,6 +82,9 @@ void Call(Outcome& outcome, const TTokenReader& reader, const Routine& routine) 
 void Read(Outcome& outcome, const TTokenReader& reader, const Source& source) {
   outcome.Line = reader.Line();
   outcome.RecordName = reader.RecordName();
+  outcome.Token = reader.Rejected();
+  outcome.Expected = reader.Expected();
+  outcome.Note = reader.Note();
   outcome.BytesRead = source.BytesRead();
 }
 

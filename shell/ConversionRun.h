@@ -46,6 +46,11 @@ struct Outcome {
   // The line (from 1) where the reader stopped, and the record it was in.
   long Line = 0;
   std::string RecordName;
+  // For a token the routine could not take: the token, what it expected
+  // there, and what may explain it (each may be empty).
+  std::string Token;
+  std::string Expected;
+  std::string Note;
   std::uint64_t BytesRead = 0;
 
   bool Succeeded() const noexcept { return End == Ending::Done; }

@@ -12,6 +12,8 @@ std::string_view ResultText(TConvertResult result) noexcept {
     return "ChainCode is too long!";
   case crTerminalMissing:
     return "Cannot find the terminal of chain-code!";
+  case crInvalidCode:
+    return "Invalid chain code!";
   }
   return {};
 }

@@ -9,6 +9,7 @@ enum TConvertResult {
   crStartDataMissing,
   crChainTooLong,
   crTerminalMissing,
+  crInvalidCode,  // a chain code that is not 0 to 7, nor the terminal -1
 };
 
 // The one fixed message of each result.

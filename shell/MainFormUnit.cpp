@@ -31,6 +31,8 @@ TMessage ResultMessage(TConvertResult result) {
     return {text, "Data Format Error", false};
   case crChainTooLong:
     return {text, "Memory Error", true};
+  case crInvalidCode:
+    return {text, "Data Format Error", true};
   }
   return {text, "Error", true};
 }

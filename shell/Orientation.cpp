@@ -1,5 +1,7 @@
 #include "Orientation.h"
 
+#include <utility>
+
 namespace orientation {
 
 std::string_view NameOf(Way way) noexcept {
@@ -24,6 +26,33 @@ bool ParseWanted(std::string_view name, Way& way) noexcept {
     }
   }
   return false;
+}
+
+Way SeenWithYDown(Way way) noexcept {
+  switch (way) {
+  case Way::CounterClockwise:
+    return Way::Clockwise;
+  case Way::Clockwise:
+    return Way::CounterClockwise;
+  case Way::Degenerate:
+  case Way::Invalid:
+    break;
+  }
+  return way;
+}
+
+Judge WithYDown(Judge judge) {
+  return [judge = std::move(judge)](const Record& record) {
+    Record seen{record.Name, SeenWithYDown(record.Direction), record.Area, record.Open};
+    // Only a nonzero area changes sign: "0" stays as it is.
+    if (seen.Direction != record.Direction) {
+      if (seen.Area.starts_with('-'))
+        seen.Area.erase(0, 1);
+      else if (!seen.Area.empty())
+        seen.Area.insert(0, 1, '-');
+    }
+    return judge(seen);
+  };
 }
 
 Judge Towards(Way wanted, Tally& tally) {

@@ -46,6 +46,14 @@ struct Tally {
   }
 };
 
+// Where y points down (image coordinates, as most programs that trace
+// outlines from pictures keep them), a contour that runs counter-clockwise
+// by the numbers runs clockwise as a person sees it: the way and the sign of
+// the area turn over.
+Way SeenWithYDown(Way way) noexcept;
+// The judge that sees each record as judge would with y pointing down.
+Judge WithYDown(Judge judge);
+
 // The judge that makes every record that has a way run the wanted one;
 // degenerate and invalid records are never reversed. Counts into tally what
 // it decided.

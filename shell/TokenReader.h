@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "TextInput.h"
 
@@ -91,9 +92,27 @@ public:
   // A routine marks the token just read as the name of the record it starts,
   // and says when that record is complete: an error between two records is
   // in neither.
-  void MarkRecord() { Record.assign(Token()); }
+  void MarkRecord() {
+    Record.assign(Token());
+    RecordNameLine = Line();
+  }
   void EndRecord() noexcept { Record.clear(); }
   std::string_view RecordName() const noexcept { return Record; }
+  // The line of the marked record's name.
+  long RecordLine() const noexcept { return RecordNameLine; }
+
+  // A routine that meets a token it cannot take (a word where a number must
+  // stand) says what it expected there, and what may explain it, before it
+  // ends with its format error: the report then names the token, the last
+  // one read.
+  void Reject(std::string expected, std::string note = {}) {
+    RejectedToken.assign(Token());
+    ExpectedText = std::move(expected);
+    NoteText = std::move(note);
+  }
+  std::string_view Rejected() const noexcept { return RejectedToken; }
+  std::string_view Expected() const noexcept { return ExpectedText; }
+  std::string_view Note() const noexcept { return NoteText; }
 
   // ---- Fast paths
   // A routine may recognise a stretch of text it knows in the bytes buffered
@@ -193,6 +212,10 @@ private:
   mutable long CountedLines = 0;  // line ends before CountedTo
   long TokenLine = 0;
   std::string Record;
+  long RecordNameLine = 0;
+  std::string RejectedToken;
+  std::string ExpectedText;
+  std::string NoteText;
 };
 
 // The common case, inline: white space, then a whole token followed by white

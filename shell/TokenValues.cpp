@@ -44,32 +44,58 @@ long long DecimalMagnitude(const char* digits, const char* end) noexcept {
   return magnitude;
 }
 
+// Whether text is word in any letter case.
+bool IsWord(std::string_view text, std::string_view word) noexcept {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((text[i] | 0x20) != word[i]) return false;
+  return true;
+}
+
 }  // namespace
 
-double RealValue(std::string_view token) noexcept {
+std::optional<std::int32_t> IntegerValue(std::string_view token, std::int32_t least, std::int32_t most) noexcept {
   const char* p = token.data();
   const char* end = p + token.size();
   bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p++ == '-';
-    std::string_view rest(p, static_cast<std::size_t>(end - p));
-    if (rest.starts_with("INF")) {
+  if (p != end && (*p == '+' || (*p == '-' && least < 0))) negative = *p++ == '-';
+  if (p == end) return std::nullopt;
+  // Beyond ten significant digits every value is out of range: counting
+  // stops there, so that nothing overflows.
+  long long value = 0;
+  for (; p != end; ++p) {
+    if (!IsDigit(*p)) return std::nullopt;
+    if (value < 10'000'000'000LL) value = value * 10 + (*p - '0');
+  }
+  if (negative) value = -value;
+  if (value < least || value > most) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+std::optional<double> RealValue(std::string_view token) noexcept {
+  const char* p = token.data();
+  const char* end = p + token.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p == end) return std::nullopt;
+
+  if (!(IsDigit(*p) || *p == '.')) {
+    // Only the words themselves: std::from_chars would also take "nan(...)".
+    std::string_view word(p, static_cast<std::size_t>(end - p));
+    if (IsWord(word, "inf") || IsWord(word, "infinity")) {
       double infinity = std::numeric_limits<double>::infinity();
       return negative ? -infinity : infinity;
     }
-    if (rest.starts_with("NAN")) {
-      return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
-    }
+    if (IsWord(word, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+    return std::nullopt;
   }
 
-  // Only the decimal form is accepted: std::from_chars would also take "inf",
-  // "nan" and "infinity" in any case, which a digit or a point first rules
-  // out. It finds the number's end itself: an exponent without digits is not
-  // part of it, as with strtod.
-  if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
+  // A digit or a point first: from_chars reads the decimal form alone, and
+  // where it stops short of the token's end the token is no number ("1e",
+  // "0x1p3", "1,5").
   double value = 0.0;
   auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
-  if (error == std::errc::invalid_argument) return 0.0;  // "." alone: no digits
+  if (error == std::errc::invalid_argument || stop != end) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     value = DecimalMagnitude(p, stop) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }

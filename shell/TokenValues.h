@@ -1,28 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-// The integer value of a token: its leading optional sign and decimal digits,
-// taken modulo 2^32 as a signed 32-bit integer. A token that does not start
-// with digits (after the sign) is 0.
-inline std::int32_t IntValue(std::string_view token) noexcept {
-  const char* p = token.data();
-  const char* end = p + token.size();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  std::uint32_t value = 0;
-  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
-    value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<std::int32_t>(value);
-}
+// The values of tokens. A token is a value only when the whole of it is one:
+// text before, after or inside a number makes it no value at all, so that a
+// file another program wrote differently ends in a format error rather than
+// in zeros that look like data.
 
-// The real value of a token: its leading decimal floating-point number
-// (optional sign, digits with a point, optional exponent), correctly rounded
-// and independent of the locale. "+INF", "-INF", "+NAN" and "-NAN" read as
-// infinities and not-a-numbers of their sign; a value beyond the range of a
-// double reads as an infinity of its sign, one below it as the nearest double.
-// A token that does not start with a number is 0.0.
-double RealValue(std::string_view token) noexcept;
+// A whole decimal integer (an optional sign, then digits) from least to most;
+// a minus sign only where least is below zero. Nothing for any other token.
+std::optional<std::int32_t> IntegerValue(std::string_view token, std::int32_t least, std::int32_t most) noexcept;
+
+// A whole decimal number: an optional sign, digits with an optional point
+// ("5", "5.", ".5"), an optional exponent (e or E, an optional sign,
+// digits); or INF, INFINITY or NAN in any case, with an optional sign.
+// Correctly rounded and independent of the locale; a value beyond the range
+// of a double reads as an infinity of its sign, one below it as the nearest
+// double. Nothing for any other token ("1,5", "0x1p3", "1.5D+00", "1e").
+std::optional<double> RealValue(std::string_view token) noexcept;

@@ -116,10 +116,11 @@ std::string LongChain(int codes) {
   return text + " -1\n";
 }
 
-// Inputs that exercise the reader and writer: records across lines, the
-// 16-bit cut, codes outside 0 to 7, each format error after good records.
+// Inputs that exercise the reader and writer: records across lines, codes
+// spelled otherwise, each format error after good records.
 const std::string WriterInputs[] = {
-    "sq 10 20\n5 5 0 2\n4 6 -1\nodd 1 2 3 4 8 -3 65539 7 65535 last a b c d -1",
+    "sq 10 20\n5 5 0 2\n4 6 -1\nodd 1 2 3 4 +3 07 -01 last a b c d -1",
+    "ok 1 2 3 4 0 -1 odd 1 2 3 4 1 8 -1",
     "e 1 2 3 4 -1\n",
     "ok 1 2 3 4 0 -1 cut 1 2",
     "ok 1 2 3 4 0 -1 cut 1 2 3 4 0 1",
@@ -142,23 +143,21 @@ TEST(ChainRecords, KeepingEveryRecordWritesItsCodesAsRead) {
   EXPECT_EQ(kept.Result, crDone);
   EXPECT_EQ(kept.Output,
             "sq 10 20 5 5 0 2 4 6 -1\r\n"
-            "odd 1 2 3 4 8 -3 3 7 -1\r\n"
+            "odd 1 2 3 4 3 7 -1\r\n"
             "last a b c d -1\r\n");
 }
 
 TEST(ChainRecords, ChoosesRecordByRecord) {
-  const std::string input = "ccw 0 0 0 0 0 2 4 6 -1\ncw 0 0 0 0 0 6 4 2 -1\nbad 0 0 0 0 9 -1\nopen 0 0 0 0 0 0 2 -1\n";
+  const std::string input = "ccw 0 0 0 0 0 2 4 6 -1\ncw 0 0 0 0 0 6 4 2 -1\nopen 0 0 0 0 0 0 2 -1\n";
   TOriented oriented = Orient(input, [](const TChainShape& shape) { return shape.Valid && shape.TwiceArea < 0; });
   EXPECT_EQ(oriented.Result, crDone);
-  EXPECT_EQ(oriented.Names, (std::vector<std::string>{"ccw", "cw", "bad", "open"}));
-  ASSERT_EQ(oriented.Shapes.size(), 4u);
+  EXPECT_EQ(oriented.Names, (std::vector<std::string>{"ccw", "cw", "open"}));
+  ASSERT_EQ(oriented.Shapes.size(), 3u);
   EXPECT_EQ(oriented.Shapes[1].TwiceArea, -2);
-  EXPECT_FALSE(oriented.Shapes[2].Valid);
-  EXPECT_FALSE(oriented.Shapes[3].Closed);
+  EXPECT_FALSE(oriented.Shapes[2].Closed);
   EXPECT_EQ(oriented.Output,
             "ccw 0 0 0 0 0 2 4 6 -1\r\n"
             "cw 0 0 0 0 6 0 2 4 -1\r\n"
-            "bad 0 0 0 0 9 -1\r\n"
             "open 0 0 0 0 0 0 2 -1\r\n");
 
   TOriented read = Orient(input, [](const TChainShape&) { return true; }, false);

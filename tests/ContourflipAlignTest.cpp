@@ -78,6 +78,9 @@ void Move(TRecord& record) {
 void Reverse(TRecord& record) {
   for (Row& row : record.Rows) row[1] = -row[1], row[3] = -row[3];
 }
+void Mirror(TRecord& record) {  // y turned over: c and d negated
+  for (Row& row : record.Rows) row[2] = -row[2], row[3] = -row[3];
+}
 void Turn(TRecord& record) {
   for (Row& row : record.Rows)
     for (double& value : row) value = -value;
@@ -252,6 +255,38 @@ TEST(AlignTest, ThreeSpeciesEachConsistentOneAsymmetricAlongItsMinorAxis) {
   TAligned aligned = AlignOne(folder, records);
   ASSERT_EQ(aligned.Result.Exit, 0) << aligned.Result.Err;
   for (int decided : CheckGroups(aligned, records, species)) EXPECT_GE(decided, 54);
+}
+
+// With y down the set is seen as the mirror image of its numbers: aligned
+// with --y-down, a mirrored set comes out as the mirror image of the set
+// aligned with y up, also where a group's end is told by its skew along y,
+// which the mirror turns over.
+TEST(AlignTest, WithYDownAMirroredSetAlignsAsTheSetDoes) {
+  std::mt19937 random(2);
+  std::vector<TRecord> records = Simulate(random, {AlongMinorAxis(0.03)}, 100);
+  Scramble(random, records, true);
+  std::vector<TRecord> mirrored = records;
+  for (TRecord& record : mirrored) Mirror(record);
+  TTempFolder up;
+  TTempFolder down;
+  TTempFolder plain;
+  const TAligned upright = AlignOne(up, records, "--to ccw");
+  const TAligned seen = AlignOne(down, mirrored, "--to ccw --y-down");
+  const TAligned unseen = AlignOne(plain, mirrored, "--to ccw");
+  ASSERT_EQ(upright.Result.Exit, 0) << upright.Result.Err;
+  ASSERT_EQ(seen.Result.Exit, 0) << seen.Result.Err;
+  ASSERT_EQ(unseen.Result.Exit, 0) << unseen.Result.Err;
+  ASSERT_NE(upright.Result.Err.find("along y"), std::string::npos) << upright.Result.Err;
+  int differ = 0;
+  for (const TRecord& record : records) {
+    TRecord expected{record.Name, upright.Records.at(record.Name), 0, {}};
+    Mirror(expected);
+    EXPECT_EQ(seen.Records.at(record.Name), expected.Rows) << record.Name;
+    EXPECT_EQ(seen.Report.at(record.Name).Start, upright.Report.at(record.Name).Start) << record.Name;
+    differ += unseen.Records.at(record.Name) != expected.Rows;
+  }
+  // Without --y-down the group told along y takes the other end.
+  EXPECT_GT(differ, 0);
 }
 
 void CheckNearSymmetric(double spread) {

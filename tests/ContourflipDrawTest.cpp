@@ -199,6 +199,46 @@ TEST_F(Drawing, StartArrowAndColourWhereHandComputationPutsThem) {
   EXPECT_NEAR((wide.Right - wide.Left) / (wide.Bottom - wide.Top), 2.0, 0.02);
 }
 
+// With y down each outline is drawn as the picture it was traced on shows it:
+// mirrored top to bottom against the drawing with y up, coloured by the way
+// it runs on the screen.
+TEST_F(Drawing, WithYDownEachOutlineLooksAsInItsPicture) {
+  WriteFile(Folder / "a.chc", "ccw 1 1 0 0 0 2 4 6 -1\nhook 0 0 0 0 0 0 1 -1\neight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n");
+  WriteFile(Folder / "a.nef", "#HARMO 2\nccw 1 0 0 1 0.1 0.2 0.3 0\ncw 1 0 0 -1 0 0 0 0.2\n");
+  for (const char* file : {"a.chc", "a.nef"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(Run("--draw " + In("up.svg") + " " + In(file)).Exit, 0);
+    TCommandResult down = Run("--draw " + In("down.svg") + " --y-down " + In(file));
+    ASSERT_EQ(down.Exit, 0) << down.Err;
+    const std::string upSvg = ReadFile(Folder / "up.svg");
+    const std::string downSvg = ReadFile(Folder / "down.svg");
+    std::vector<TPanel> up = Panels(upSvg);
+    std::vector<TPanel> mirrored = Panels(downSvg);
+    std::map<std::string, std::string> legend = Legend(upSvg);
+    const std::map<std::string, std::string> seen = {{legend["counter-clockwise"], legend["clockwise"]},
+                                                     {legend["clockwise"], legend["counter-clockwise"]},
+                                                     {legend["degenerate"], legend["degenerate"]},
+                                                     {legend["open"], legend["open"]}};
+    ASSERT_EQ(mirrored.size(), up.size());
+    for (std::size_t i = 0; i < up.size(); ++i) {
+      SCOPED_TRACE(up[i].Title);
+      EXPECT_EQ(mirrored[i].Colour, seen.at(up[i].Colour));
+      ASSERT_EQ(mirrored[i].Outline.size(), up[i].Outline.size());
+      const TBox a = BoxOf(up[i].Outline);
+      const TBox b = BoxOf(mirrored[i].Outline);
+      for (std::size_t p = 0; p < up[i].Outline.size(); ++p) {
+        EXPECT_NEAR(mirrored[i].Outline[p].X - b.Left, up[i].Outline[p].X - a.Left, 0.15);
+        EXPECT_NEAR(b.Bottom - mirrored[i].Outline[p].Y, up[i].Outline[p].Y - a.Top, 0.15);
+      }
+      ASSERT_EQ(mirrored[i].HasArrow, up[i].HasArrow);
+      if (up[i].HasArrow) {
+        EXPECT_NEAR(mirrored[i].Direction.X, up[i].Direction.X, 0.01);
+        EXPECT_NEAR(mirrored[i].Direction.Y, -up[i].Direction.Y, 0.01);
+      }
+    }
+  }
+}
+
 // Every record gets a panel, in order, with the orientation --report gives it.
 TEST_F(Drawing, OnePanelPerRecordWithTheReportsOrientation) {
   const std::vector<std::string> files = {Examples + "/leaves.nef", Examples + "/cells.chc", Examples + "/mixed.chc"};
@@ -270,14 +310,14 @@ TEST_F(Drawing, RecordsThatCannotBeDrawn) {
             "overflow 1.7e308 0 0 1.7e308 -1.7e308 0 0 0\n"  // finite values, a contour beyond double's range
             "good 1 0 0 1 0 0 0 0\n"
             "zero 0 0 0 0 0 0 0 0\n");
-  WriteFile(Folder / "bad.chc", "badcode 0 0 0 0 0 9 4 -1\nnocodes 0 0 0 0 -1\n");
+  WriteFile(Folder / "bad.chc", "nocodes 0 0 0 0 -1\n");
   TCommandResult result = Run("--draw " + In("bad.svg") + " " + In("bad.nef") + " " + In("bad.chc"));
   ASSERT_EQ(result.Exit, 0) << result.Err;
   const std::string svg = ReadFile(Folder / "bad.svg");
   std::vector<TPanel> panels = Panels(svg);
   std::map<std::string, std::string> legend = Legend(svg);
-  ASSERT_EQ(panels.size(), 7u);
-  for (std::size_t i : {0, 1, 2, 5}) {
+  ASSERT_EQ(panels.size(), 6u);
+  for (std::size_t i : {0, 1, 2}) {
     SCOPED_TRACE(panels[i].Title);
     EXPECT_EQ(panels[i].Colour, legend["invalid"]);
     EXPECT_NE(panels[i].Title.find(": invalid"), std::string::npos);
@@ -286,7 +326,7 @@ TEST_F(Drawing, RecordsThatCannotBeDrawn) {
   }
   EXPECT_EQ(panels[3].Colour, legend["counter-clockwise"]);
   // No length: a start and no direction.
-  for (std::size_t i : {4, 6}) {
+  for (std::size_t i : {4, 5}) {
     EXPECT_EQ(panels[i].Colour, legend["degenerate"]) << panels[i].Title;
     EXPECT_TRUE(panels[i].HasStart);
     EXPECT_FALSE(panels[i].HasArrow);

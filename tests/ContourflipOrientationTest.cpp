@@ -77,8 +77,7 @@ TDataSet MixedNef(unsigned seed, int records) {
 
 // A chc file: rectangles traced either way from a random corner, random walks
 // closed along the axes (orientation left to chance), figure eights, open
-// chains, chains with a code outside 0 to 7, and empty chains; records spread
-// over lines.
+// chains, and empty chains; records spread over lines.
 TDataSet MixedChc(unsigned seed, int records) {
   std::mt19937 random(seed);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -122,8 +121,7 @@ TDataSet MixedChc(unsigned seed, int records) {
       codes = {0, 2, 4, 6, 4, 2, 0, 6};
       orientation = "degenerate";
     } else if (kind == 10) {
-      codes = {0, 0, 2, 3, 8, 6};
-      orientation = "invalid";
+      codes = {0, 0, 2, 3, 6};  // ends one step up and right of its start
     } else {
       // Closed back to the start, the triangle (0,0) (3,0) (3,2).
       codes = {0, 0, 0, 2, 2};
@@ -238,7 +236,8 @@ TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
     ASSERT_GT(counts["ccw"], 0);
     ASSERT_GT(counts["cw"], 0);
     ASSERT_GT(counts["degenerate"], 0);
-    ASSERT_GT(counts["invalid"], 0);
+    // A chain is never invalid: a code that is no code is a format error.
+    if (nef) ASSERT_GT(counts["invalid"], 0);
 
     TCommandResult normalise = Run("--to ccw " + Path(name) + " " + Path("ccw-" + name));
     EXPECT_EQ(normalise.Exit, 0) << normalise.Err;
@@ -302,8 +301,6 @@ TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
     ASSERT_EQ(reversed.size(), original.size());
     for (std::size_t i = 0; i < reversed.size(); ++i) {
       const std::string& was = original[i].Orientation;
-      // Turning a chain maps a stray code such as 8 into the eight directions.
-      if (!nef && was == "invalid") continue;
       EXPECT_EQ(reversed[i].Orientation, was == "ccw" ? "cw" : was) << i;
     }
 
@@ -325,7 +322,7 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
   WriteFile(Folder / "a.nef", "#HARMO 2\ncircle 1 0 0 1 0 0 0 0\nback -1 0 0 1 0 0 0 0.5\nline 1 0 1 0 0 0 0 0\n"
                               "nan 1 0 0 1 -NAN 0 0 0\n");
   WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 tri 0 0 0 0 1 7 4 4 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n"
-                              "hook 0 0 0 0 0 0 2 -1 odd 0 0 0 0 0 2 -1 bad 0 0 0 0 0 9 4 -1 none 0 0 0 0 -1\n");
+                              "hook 0 0 0 0 0 0 2 -1 odd 0 0 0 0 0 2 -1 none 0 0 0 0 -1\n");
   TCommandResult result = Run("--report " + Path("a.nef") + " " + Path("b.chc"));
   EXPECT_EQ(result.Exit, 0) << result.Err;
   EXPECT_EQ(result.Err, "");
@@ -341,8 +338,49 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
                             b + "\teight\tdegenerate\t0\t\n" +
                             b + "\thook\tccw\t1\topen\n" +
                             b + "\todd\tccw\t0.5\topen\n" +
-                            b + "\tbad\tinvalid\t\t\n" +
                             b + "\tnone\tdegenerate\t0\t\n");
+}
+
+// Image coordinates: what runs counter-clockwise by the numbers runs
+// clockwise on the screen, and --to makes the records run the way asked as
+// seen there.
+TEST_F(ContourflipOrientation, WithYDownTheWayIsAsSeenOnScreen) {
+  WriteFile(Folder / "a.nef", "#HARMO 1\ncircle 1 0 0 1\nback 1 0 0 -1\nline 1 0 1 0\n");
+  WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1 hook 0 0 0 0 0 0 2 -1\n");
+  TCommandResult result = Run("--report --y-down " + Path("a.nef") + " " + Path("b.chc"));
+  EXPECT_EQ(result.Exit, 0) << result.Err;
+  const std::string a = Folder / "a.nef";
+  const std::string b = Folder / "b.chc";
+  EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" +
+                            a + "\tcircle\tcw\t-3.1415927\t\n" +
+                            a + "\tback\tccw\t3.1415927\t\n" +
+                            a + "\tline\tdegenerate\t0\t\n" +
+                            b + "\tsq\tcw\t-1\t\n" +
+                            b + "\teight\tdegenerate\t0\t\n" +
+                            b + "\thook\tcw\t-1\topen\n");
+
+  for (const char* name : {"a.nef", "b.chc"}) {
+    SCOPED_TRACE(name);
+    TCommandResult toCcw = Run("--to ccw --y-down " + Path(name) + " " + Path(std::string("ccw-") + name));
+    EXPECT_EQ(toCcw.Exit, 0) << toCcw.Err;
+    std::vector<TReportLine> seen = ReportLines(Run("--y-down --report " + Path(std::string("ccw-") + name)).Out);
+    std::vector<TReportLine> counted = ReportLines(Run("--report " + Path(std::string("ccw-") + name)).Out);
+    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(counted.size(), 3u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i].Orientation == "degenerate") continue;
+      EXPECT_EQ(seen[i].Orientation, "ccw") << seen[i].Record;
+      EXPECT_EQ(counted[i].Orientation, "cw") << counted[i].Record;
+    }
+  }
+  EXPECT_EQ(Run("--to ccw --y-down " + Path("a.nef") + " " + Path("x.nef")).Err,
+            Summary(a, 1, 1, 1, 0));
+
+  // The plain conversion reverses every record: y does not matter to it.
+  TCommandResult plain = Run("--y-down " + Path("a.nef") + " " + Path("plain.nef"));
+  EXPECT_EQ(plain.Exit, 2);
+  EXPECT_NE(plain.Err.find("--y-down goes with --report, --to, --draw or --align"), std::string::npos) << plain.Err;
+  EXPECT_FALSE(std::filesystem::exists(Folder / "plain.nef"));
 }
 
 TEST_F(ContourflipOrientation, ControlBytesInNamesAreShownEscaped) {

@@ -105,8 +105,11 @@ TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
     const char* Name;
     std::string Input;
     const char* Message;
-    const char* Output;
+    std::string Output;
   };
+  std::string noHarmonics;  // 2 harmonics a record, as another program writes them without #HARMO
+  for (int i = 0; i < 3; ++i) noHarmonics += "s" + std::to_string(i) + "\n1 0 0 1\n0.25 0 0 0.25\n";
+  const std::string identity = "  1.0000000e+00 -0.0000000e+00  0.0000000e+00 -1.0000000e+00\r\n";
   const TCase cases[] = {
       {"cut.nef", "#HARMO 1\nleaf1\n1 2 3 4\nleaf2\n5 6\n", "cut.nef:5: Cannot find all Fourier coefficients (record leaf2)",
        "#HARMO 1\r\nleaf1\r\n  1.0000000e+00 -2.0000000e+00  3.0000000e+00 -4.0000000e+00\r\nleaf2\r\n"},
@@ -118,6 +121,23 @@ TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
       // A word too long to hold is named for what it is, where it stands.
       {"long.chc", "a 1 2 3 4 -1\nb 1 2\n" + std::string(256, 'x') + " 4 -1\n",
        "long.chc:3: word longer than 255 characters (record b)", "a 1 2 3 4 -1\r\nb 1 2"},
+      // A word where a number must stand: which, where, and what may explain it.
+      {"six.nef", "#HARMO 1\na b c d e f\n 1.0 0.5 0.25 0.125\n",
+       "six.nef:2: Cannot find all Fourier coefficients (record a): found \"b\" where a number (coefficient a of "
+       "harmonic 1 of 1) was expected; a record's name is one word, and this one's line goes on after it",
+       "#HARMO 1\r\na\r\n"},
+      {"noharmo.nef", noHarmonics,
+       "noharmo.nef:4: Cannot find all Fourier coefficients (record s0): found \"s1\" where a number (coefficient a "
+       "of harmonic 3 of 20) was expected; the file has no #HARMO line, so 20 harmonics were assumed",
+       "s0\r\n" + identity + "  2.5000000e-01 -0.0000000e+00  0.0000000e+00 -2.5000000e-01\r\n"},
+      {"count.nef", "#CONST 0 0 0 0\n#HARMO 2.5\nr\n",
+       "count.nef:2: Cannot find all Fourier coefficients: found \"2.5\" where a count of harmonics (a whole number "
+       "from 0 to 2147483647) was expected",
+       "#CONST 0 0 0 0\r\n"},
+      {"code.chc", "a 1 2 3 4 0 -1\nb 1 2 3 4 0 9\x01 -1\n",
+       "code.chc:2: Invalid chain code! (record b): found \"9\\x01\" where a chain code (0 to 7, or -1 after the last "
+       "code) was expected",
+       "a 1 2 3 4 4 -1\r\nb 1 2 3 4"},
   };
   for (const TCase& c : cases) {
     WriteFile(Folder / c.Name, c.Input);

@@ -22,11 +22,13 @@ struct TPassResult {
   std::string Output;
   long Line;
   std::string Record;
+  std::string Rejected;  // the token a format error was met at, if any
   bool operator==(const TPassResult&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TPassResult& pass) {
-  return out << "result " << pass.Result << ", line " << pass.Line << ", record \"" << pass.Record << "\", output\n"
+  return out << "result " << pass.Result << ", line " << pass.Line << ", record \"" << pass.Record << "\", rejected \""
+             << pass.Rejected << "\", output\n"
              << pass.Output;
 }
 
@@ -43,6 +45,7 @@ inline TPassResult RunPass(const TPass& pass, std::string_view text, std::size_t
     result.Result = pass(reader, output);
     result.Line = reader.Line();
     result.Record = reader.RecordName();
+    result.Rejected = reader.Rejected();
   }
   result.Output = sink.Text;
   return result;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "CoefficientRow.h"
@@ -102,19 +103,21 @@ private:
   long Differences = 0;
 };
 
-// strtod, held to the C standard where a C library strays: a text with no
-// number in it reads as +0 (the Windows C library keeps the sign of "-e5").
-double ReferenceRead(const char* text) {
+// strtod on a whole text: a number only where it reads every character.
+std::optional<double> ReferenceRead(const char* text) {
   char* end = nullptr;
   double value = std::strtod(text, &end);
-  return end == text ? 0.0 : value;
+  if (end == text || *end != '\0') return std::nullopt;
+  return value;
 }
 
+std::string Shown(std::optional<double> value) { return value ? Bits(*value) : "no number"; }
+
 void CheckRead(TTally& tally, const char* text) {
-  double expected = ReferenceRead(text);
-  double actual = RealValue(text);
-  tally.Add(SameDouble(actual, expected),
-            std::string("\"") + text + "\": RealValue " + Bits(actual) + ", strtod " + Bits(expected));
+  std::optional<double> expected = ReferenceRead(text);
+  std::optional<double> actual = RealValue(text);
+  bool same = expected.has_value() == actual.has_value() && (!expected || SameDouble(*actual, *expected));
+  tally.Add(same, std::string("\"") + text + "\": RealValue " + Shown(actual) + ", strtod " + Shown(expected));
 }
 
 void CheckReadPrinted(TTally& tally, const char* format, double value) {
@@ -240,13 +243,13 @@ TEST(RealValueAgainstStrtod, RandomDecimalTexts) {
 
 TEST(RealValueAgainstStrtod, NonFiniteFormsWithTheirSign) {
   TTally tally;
-  for (const char* text : {"+INF", "-INF", "+NAN", "-NAN", "+INFINITY", "-INFINITY", "1e999", "-1e999"}) {
+  for (const char* text : {"+INF", "-INF", "+NAN", "-NAN", "+INFINITY", "-INFINITY", "1e999", "-1e999", "INF",
+                           "NAN", "inf", "-inf", "+nan", "Infinity", "-Inf", "infinit", "nanx"}) {
     CheckRead(tally, text);
   }
-  // strtod also takes these; a token needs the sign and the capitals.
-  for (const char* text : {"INF", "NAN", "inf", "-inf", "+nan", "Infinity", "-Inf"}) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(RealValue(text)), 0u) << text;
-  }
+  // strtod also takes these; a token does not.
+  for (const char* text : {"nan(1)", "-nan()", "0x1p3", "0X10", " 5", "\t-1"})
+    EXPECT_FALSE(RealValue(text).has_value()) << text;
 }
 
 // ---- FormatCoefficient against snprintf "%.7e" ----
@@ -363,7 +366,8 @@ void CheckWrittenForm(TTally& tally, const std::string& text) {
   bool twoDigitExponent = text.size() - (text[0] == '-') == 13;
   bool survives = text == printed && twoDigitExponent;
   char formatted[32];
-  std::string ours(formatted, FormatCoefficient(RealValue(text), formatted));
+  std::optional<double> read = RealValue(text);
+  std::string ours = read ? std::string(formatted, FormatCoefficient(*read, formatted)) : "no number";
   tally.Add(efd::IsWrittenForm(text) == survives && (ours == printed),
             "\"" + text + "\": IsWrittenForm " + std::to_string(efd::IsWrittenForm(text)) + ", printf \"" +
                 printed + "\", FormatCoefficient \"" + ours + "\"");

@@ -36,10 +36,7 @@ TEST(ReverseChainFile, ReversesAndTurnsEachChain) {
       {"spread over lines, one line out", "r\n1\r\n2\n3 4\n\n0\n0\n-1\n", "r 1 2 3 4 4 4 -1\r\n"},
       {"two records on one line", "a 0 0 0 0 1 -1 b 0 0 0 0 7 -1", "a 0 0 0 0 5 -1\r\nb 0 0 0 0 3 -1\r\n"},
       {"no line end after the terminal", "a 1 1 1 1 3 -1", "a 1 1 1 1 7 -1\r\n"},
-      {"a code that is no number reads as 0", "a 1 1 1 1 x 2.9 -1", "a 1 1 1 1 6 4 -1\r\n"},
-      // Codes are 16-bit: 65535 and -65537 are -1, 65536 is 0.
-      {"16-bit terminal", "a 1 1 1 1 2 65535 b 1 1 1 1 -65537", "a 1 1 1 1 6 -1\r\nb 1 1 1 1 -1\r\n"},
-      {"16-bit codes", "a 1 1 1 1 65536 65543 -32768 -1", "a 1 1 1 1 -32764 3 4 -1\r\n"},
+      {"codes of other spellings", "a 1 1 1 1 +3 007 -0 -01", "a 1 1 1 1 4 3 7 -1\r\n"},
       {"empty file", "", ""},
       {"white space only", "\r\n \t\r\n", ""},
   };
@@ -82,12 +79,32 @@ TEST(ReverseChainFile, FormatErrorsKeepWhatWasWritten) {
       {"long name", "a 0 0 0 0 -1 " + std::string(256, 'n') + " 1 2 3 4 -1", crStartDataMissing, "a 0 0 0 0 -1\r\n"},
       {"long start value", "a 1 " + std::string(256, '2') + " 3 4 -1", crStartDataMissing, "a 1"},
       {"long code", "a 1 2 3 4 0 " + std::string(256, '0') + " -1", crTerminalMissing, "a 1 2 3 4"},
+      // A token that is no code, nor the terminal.
+      {"a word for a code", "a 0 0 0 0 1 -1 b 1 2 3 4 0 x 1 -1", crInvalidCode, "a 0 0 0 0 5 -1\r\nb 1 2 3 4"},
+      {"code 8", "a 1 2 3 4 8 -1", crInvalidCode, "a 1 2 3 4"},
+      {"code -3", "a 1 2 3 4 -3 -1", crInvalidCode, "a 1 2 3 4"},
+      {"65535 is no terminal", "a 1 2 3 4 2 65535", crInvalidCode, "a 1 2 3 4"},
+      {"a code with a point", "a 1 2 3 4 2.0 -1", crInvalidCode, "a 1 2 3 4"},
+      {"a terminal with text after it", "a 1 2 3 4 2 -1x", crInvalidCode, "a 1 2 3 4"},
+      {"a code beyond 32 bits", "a 1 2 3 4 4294967297 -1", crInvalidCode, "a 1 2 3 4"},
   };
   for (const TCase& c : cases) {
     TConverted converted = Chain(c.Input);
     EXPECT_EQ(converted.Result, c.Result) << c.Name;
     EXPECT_EQ(converted.Output, c.Expected) << c.Name;
   }
+}
+
+TEST(ReverseChainFile, SaysWhichTokenIsNoCode) {
+  TMemoryInput input("ok 0 0 0 0 -1\nleaf 1 2 3 4 0 1 N 2 -1\n");
+  TTokenReader reader(input);
+  TStringSink sink;
+  TOutputFile output(sink);
+  EXPECT_EQ(ReverseChainFile(reader, output), crInvalidCode);
+  EXPECT_EQ(reader.Rejected(), "N");
+  EXPECT_EQ(reader.RecordName(), "leaf");
+  EXPECT_EQ(reader.Line(), 2);
+  EXPECT_NE(reader.Expected().find("0 to 7, or -1"), std::string_view::npos) << reader.Expected();
 }
 
 TEST(ReverseChainFile, ConvertingTwiceGivesBackTheChains) {

@@ -44,8 +44,6 @@ TEST(ReverseEfdFile, HeaderBlocks) {
       {"both", "#CONST 1 2.50 x -4 #HARMO 1 r 0 0 0 0", "#CONST 1 2.50 x -4\r\n#HARMO 1\r\nr\r\n" + zeroRow},
       {"count token copied as read", "#HARMO +01 r 0 0 0 0", "#HARMO +01\r\nr\r\n" + zeroRow},
       {"count 0: every token a name", "#HARMO 0 a 1.5 b", "#HARMO 0\r\na\r\n1.5\r\nb\r\n"},
-      {"negative count: names alone", "#HARMO -3 a b", "#HARMO -3\r\na\r\nb\r\n"},
-      {"count not a number is 0", "#HARMO many a b", "#HARMO many\r\na\r\nb\r\n"},
       // Once past the header, "#CONST" is an ordinary name.
       {"harmonics before constants", "#HARMO 0 #CONST", "#HARMO 0\r\n#CONST\r\n"},
       {"empty file", "", ""},
@@ -69,13 +67,15 @@ TEST(ReverseEfdFile, ConstantsWithoutHarmonicsMeansTwentyRows) {
 }
 
 TEST(ReverseEfdFile, SpecialValues) {
-  TConverted converted = Efd("#HARMO 3 r  0 -0 x y  +INF -INF +NAN -NAN  1.234567851 9.999999951 -1e-5 123456789");
+  TConverted converted = Efd(
+      "#HARMO 4 r  0 -0 inf -Infinity  +INF -INF +NAN -NAN  nan NaN -nan INF  1.234567851 9.999999951 -1e-5 123456789");
   EXPECT_EQ(converted.Result, crDone);
   EXPECT_EQ(converted.Output,
-            "#HARMO 3\r\nr\r\n" +
-                // Zero negates to negative zero; text that is no number reads as zero.
-                Row("0.0000000e+00", "0.0000000e+00", "0.0000000e+00", "-0.0000000e+00") +
-                Row("+INF", "+INF", "+NAN", "+NAN") +
+            "#HARMO 4\r\nr\r\n" +
+                // Zero negates to negative zero; infinities and not-a-numbers in
+                // any case are written as this program writes them.
+                Row("0.0000000e+00", "0.0000000e+00", "+INF", "+INF") + Row("+INF", "+INF", "+NAN", "+NAN") +
+                Row("+NAN", "-NAN", "-NAN", "-INF") +
                 // Eight significant digits, rounded as printf rounds the binary value.
                 Row("1.2345679e+00", "-1.0000000e+01", "-1.0000000e-05", "-1.2345679e+08"));
 }
@@ -130,11 +130,63 @@ TEST(ReverseEfdFile, FormatErrorsKeepWhatWasWritten) {
       {"long first token", std::string(256, '#') + " r", ""},
       {"long constant", "#CONST 1 " + std::string(256, 'c') + " 3 4", "#CONST 1"},
       {"long count", "#HARMO " + std::string(256, '9'), "#HARMO"},
+      // A count that is no count: not even the keyword is written.
+      {"negative count", "#HARMO -3 a b", ""},
+      {"count that is a word", "#HARMO many a b", ""},
+      {"count with a point", "#CONST 1 2 3 4 #HARMO 2.0 r", "#CONST 1 2 3 4\r\n"},
+      {"count beyond 32 bits", "#HARMO 4294967297 r 1 1 1 1", ""},
+      // A coefficient that is no number: nothing of its harmonic is written.
+      {"a word for a coefficient", "#HARMO 2 r 1 1 1 1 1 x 1 1", "#HARMO 2\r\nr\r\n" + row},
+      {"a name of two words", "#HARMO 1 leaf one 1 1 1 1", "#HARMO 1\r\nleaf\r\n"},
+      {"text after a number", "#HARMO 1 r 1 1 1 1.0e+00x", "#HARMO 1\r\nr\r\n"},
+      {"decimal comma", "#HARMO 1 r 1 1 1,5 1", "#HARMO 1\r\nr\r\n"},
+      {"Fortran exponent", "#HARMO 1 r 1.5D+00 1 1 1", "#HARMO 1\r\nr\r\n"},
+      {"hexadecimal", "#HARMO 1 r 1 0x1p3 1 1", "#HARMO 1\r\nr\r\n"},
+      {"exponent without digits", "#HARMO 1 r 1 1 1e 1", "#HARMO 1\r\nr\r\n"},
+      {"a row in written form, then a word", "#HARMO 2 r\r\n" + row + "  1.0000000e+00 b c d\r\n",
+       "#HARMO 2\r\nr\r\n" + Row("1.0000000e+00", "1.0000000e+00", "1.0000000e+00", "1.0000000e+00")},
   };
   for (const TCase& c : cases) {
     TConverted converted = Efd(c.Input);
     EXPECT_EQ(converted.Result, crCoefficientsMissing) << c.Name;
     EXPECT_EQ(converted.Output, c.Expected) << c.Name;
+  }
+}
+
+// What contourflip tells of a word where a number must stand: files written
+// by other programs, one mistake each.
+TEST(ReverseEfdFile, SaysWhichTokenItCouldNotTakeAndWhy) {
+  struct TCase {
+    const char* Name;
+    std::string Input;
+    const char* Token;
+    const char* Expected;  // a part of it
+    const char* Note;      // a part of it, or "" for none
+  };
+  std::string noHarmonics;  // records of 2 harmonics, without a #HARMO line
+  for (int i = 0; i < 9; ++i) noHarmonics += "s" + std::to_string(i) + "\n1 0 0 1\n0.25 0 0 0.25\n";
+  const TCase cases[] = {
+      {"a name of six words", "#HARMO 1\na b c d e f\n 1.0 0.5 0.25 0.125\n", "b", "coefficient a of harmonic 1 of 1",
+       "a record's name is one word"},
+      {"no #HARMO line", noHarmonics, "s1", "coefficient a of harmonic 3 of 20",
+       "no #HARMO line, so 20 harmonics were assumed"},
+      {"both", "a b\n1 0 0 1\n", "b", "coefficient a of harmonic 1 of 20", "goes on after it; the file has no #HARMO line"},
+      {"a word on a later line", "#HARMO 2\nr\n1 0 0 1\n0.5 x 0 0\n", "x", "coefficient b of harmonic 2 of 2", ""},
+      {"a count that is no count", "#HARMO 2.0\nr\n", "2.0", "count of harmonics (a whole number from 0 to 2147483647)",
+       ""},
+  };
+  for (const TCase& c : cases) {
+    TMemoryInput input(c.Input);
+    TTokenReader reader(input);
+    TStringSink sink;
+    TOutputFile output(sink);
+    EXPECT_EQ(ReverseEfdFile(reader, output), crCoefficientsMissing) << c.Name;
+    EXPECT_EQ(reader.Rejected(), c.Token) << c.Name;
+    EXPECT_NE(reader.Expected().find(c.Expected), std::string_view::npos) << c.Name << ": " << reader.Expected();
+    if (*c.Note == '\0')
+      EXPECT_EQ(reader.Note(), "") << c.Name;
+    else
+      EXPECT_NE(reader.Note().find(c.Note), std::string_view::npos) << c.Name << ": " << reader.Note();
   }
 }
 

@@ -7,41 +7,63 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
 struct TIntCase {
   const char* Token;
-  std::int32_t Expected;
+  std::int32_t Least;
+  std::int32_t Most;
+  std::optional<std::int32_t> Expected;
 };
 
-TEST(IntValue, ReadsSignAndDigitsModulo2To32) {
+constexpr std::int32_t Largest = INT32_MAX;
+
+TEST(IntegerValue, TakesWholeDecimalIntegersInTheirRangeAndNothingElse) {
   const TIntCase cases[] = {
-      {"0", 0},
-      {"20", 20},
-      {"+7", 7},
-      {"-1", -1},
-      {"007", 7},
-      {"12abc", 12},
-      {"3.9", 3},
-      {"-", 0},
-      {"+", 0},
-      {"", 0},
-      {"abc", 0},
-      {"#HARMO", 0},
-      {" 5", 0},  // tokens carry no white space; a leading one is no number
-      {"--1", 0},
-      {"2147483647", 2147483647},
-      {"2147483648", INT32_MIN},          // wraps, no clamping
-      {"-2147483648", INT32_MIN},
-      {"4294967295", -1},
-      {"4294967296", 0},
-      {"4294967297", 1},
-      {"65535", 65535},
-      {"99999999999", 1215752191},       // 99999999999 mod 2^32
-      {"-99999999999", -1215752191},
+      // A count of harmonics: 0 to 2^31-1, an optional plus.
+      {"0", 0, Largest, 0},
+      {"20", 0, Largest, 20},
+      {"+7", 0, Largest, 7},
+      {"007", 0, Largest, 7},
+      {"2147483647", 0, Largest, Largest},
+      {"2147483648", 0, Largest, std::nullopt},  // no wrapping round
+      {"4294967316", 0, Largest, std::nullopt},  // 20 modulo 2^32
+      {"99999999999999999999999", 0, Largest, std::nullopt},
+      {"-1", 0, Largest, std::nullopt},
+      {"-0", 0, Largest, std::nullopt},  // no minus where none can stand
+      {"", 0, Largest, std::nullopt},
+      {"+", 0, Largest, std::nullopt},
+      {"many", 0, Largest, std::nullopt},
+      {"12abc", 0, Largest, std::nullopt},
+      {"3.9", 0, Largest, std::nullopt},
+      {"20.", 0, Largest, std::nullopt},
+      {"2e1", 0, Largest, std::nullopt},
+      {" 5", 0, Largest, std::nullopt},
+      {"++1", 0, Largest, std::nullopt},
+      // A chain code: 0 to 7, or the terminal -1.
+      {"0", -1, 7, 0},
+      {"7", -1, 7, 7},
+      {"-1", -1, 7, -1},
+      {"-01", -1, 7, -1},
+      {"+3", -1, 7, 3},
+      {"-0", -1, 7, 0},
+      {"8", -1, 7, std::nullopt},
+      {"-2", -1, 7, std::nullopt},
+      {"65535", -1, 7, std::nullopt},  // once the terminal by its low 16 bits
+      {"65536", -1, 7, std::nullopt},
+      {"-65537", -1, 7, std::nullopt},
+      {"4294967295", -1, 7, std::nullopt},
+      {"-", -1, 7, std::nullopt},
+      {"--1", -1, 7, std::nullopt},
+      {"-1x", -1, 7, std::nullopt},
+      {"1.0", -1, 7, std::nullopt},
+      {"x", -1, 7, std::nullopt},
   };
-  for (const TIntCase& c : cases) EXPECT_EQ(IntValue(c.Token), c.Expected) << '"' << c.Token << '"';
+  for (const TIntCase& c : cases)
+    EXPECT_EQ(IntegerValue(c.Token, c.Least, c.Most), c.Expected)
+        << '"' << c.Token << "\" in " << c.Least << " to " << c.Most;
 }
 
 struct TRealCase {
@@ -49,13 +71,14 @@ struct TRealCase {
   double Expected;
 };
 
-void ExpectSameDouble(double actual, double expected, const char* token) {
+void ExpectSameDouble(std::optional<double> actual, double expected, const char* token) {
+  ASSERT_TRUE(actual.has_value()) << '"' << token << "\" read as no number";
   // Bit for bit: the sign of zero matters to the output.
-  EXPECT_TRUE(std::memcmp(&actual, &expected, sizeof actual) == 0)
-      << '"' << token << "\" read as " << actual << ", expected " << expected;
+  EXPECT_TRUE(std::memcmp(&*actual, &expected, sizeof expected) == 0)
+      << '"' << token << "\" read as " << *actual << ", expected " << expected;
 }
 
-TEST(RealValue, ReadsTheLeadingDecimalNumber) {
+TEST(RealValue, ReadsAWholeDecimalNumber) {
   constexpr double Infinity = std::numeric_limits<double>::infinity();
   const TRealCase cases[] = {
       {"0.5", 0.5},
@@ -69,33 +92,19 @@ TEST(RealValue, ReadsTheLeadingDecimalNumber) {
       {"1E3", 1000.0},
       {"1.5e-2", 0.015},
       {"2.5E+02", 250.0},
+      {"5.e1", 50.0},
       {"-0", -0.0},
       {"-0.0000000e+00", -0.0},
       {"0", 0.0},
-      // Trailing text is ignored, as is an exponent without digits.
-      {"1.5abc", 1.5},
-      {"1e", 1.0},
-      {"1e+", 1.0},
-      {"1.5e-x", 1.5},
-      {"3,5", 3.0},  // the decimal separator is a point, whatever the locale
-      // Not a number: 0.0.
-      {"", 0.0},
-      {"abc", 0.0},
-      {".", 0.0},
-      {"-", 0.0},
-      {"-.", 0.0},
-      {"e5", 0.0},
-      {"0x1p3", 0.0},  // no hexadecimal floats: "0" then junk
-      {"inf", 0.0},
-      {"nan", 0.0},
-      {"INF", 0.0},  // the capital forms need their sign
-      {"Infinity", 0.0},
-      {"+inf", 0.0},
-      {"-nan", 0.0},
-      // Infinities: spelled, or by overflow.
+      // Infinities: spelled in any case, or by overflow.
       {"+INF", Infinity},
       {"-INF", -Infinity},
+      {"INF", Infinity},
+      {"inf", Infinity},
+      {"-inf", -Infinity},
+      {"Infinity", Infinity},
       {"+INFINITY", Infinity},
+      {"-iNfInItY", -Infinity},
       {"1e309", Infinity},
       {"-1e309", -Infinity},
       {"1.7976931348623159e308", Infinity},
@@ -117,13 +126,31 @@ TEST(RealValue, ReadsTheLeadingDecimalNumber) {
   for (const TRealCase& c : cases) ExpectSameDouble(RealValue(c.Token), c.Expected, c.Token);
 }
 
-TEST(RealValue, SignedNotANumbers) {
-  EXPECT_TRUE(std::isnan(RealValue("+NAN")));
-  EXPECT_FALSE(std::signbit(RealValue("+NAN")));
-  EXPECT_TRUE(std::isnan(RealValue("-NAN")));
-  EXPECT_TRUE(std::signbit(RealValue("-NAN")));
-  EXPECT_TRUE(std::isnan(RealValue("-NANxyz")));
-  EXPECT_EQ(RealValue("NAN"), 0.0);
+TEST(RealValue, AnythingButAWholeNumberIsNone) {
+  const char* const tokens[] = {
+      "", "abc", ".", "-", "+", "-.", "e5", ".e5",
+      "1.5abc", "1e", "1e+", "1E-", "1.5e-x", "1.0e+00x",
+      "1,5", "3,5e2",                  // the decimal separator is a point, whatever the locale
+      "1.5D+00", "1.5d0",              // Fortran's exponents
+      "0x1p3", "0x10",                 // no hexadecimal
+      "1..5", "1.5.", "--1", "+-1", "1e5e5", "1e+-5",
+      "in", "infinit", "infinityx", "nana", "nan(1)", "+nan()", "-NaNx", "INFx", "+",
+      "a1", "#HARMO", "s1",
+  };
+  for (const char* token : tokens) EXPECT_FALSE(RealValue(token).has_value()) << '"' << token << '"';
+}
+
+TEST(RealValue, NotANumbersInAnyCaseWithTheirSign) {
+  for (const char* token : {"+NAN", "NAN", "nan", "NaN", "+nan"}) {
+    std::optional<double> value = RealValue(token);
+    ASSERT_TRUE(value.has_value()) << token;
+    EXPECT_TRUE(std::isnan(*value) && !std::signbit(*value)) << token;
+  }
+  for (const char* token : {"-NAN", "-nan", "-NaN"}) {
+    std::optional<double> value = RealValue(token);
+    ASSERT_TRUE(value.has_value()) << token;
+    EXPECT_TRUE(std::isnan(*value) && std::signbit(*value)) << token;
+  }
 }
 
 TEST(RealValue, IgnoresADecimalCommaLocale) {
@@ -137,9 +164,11 @@ TEST(RealValue, IgnoresADecimalCommaLocale) {
     }
   }
   if (!found) GTEST_SKIP() << "no decimal-comma locale installed";
-  double value = RealValue("0.5");
+  std::optional<double> value = RealValue("0.5");
+  std::optional<double> comma = RealValue("0,5");
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_EQ(value, 0.5);
+  EXPECT_FALSE(comma.has_value());
 }
 
 }  // namespace

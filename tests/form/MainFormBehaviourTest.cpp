@@ -137,6 +137,16 @@ TEST_P(MainFormBehaviour, FormatErrorShowsItsBox) {
   ExpectBox(User.Boxes[0], program.FormatError);
 }
 
+TEST_P(MainFormBehaviour, AWordWhereANumberMustStandShowsItsBoxAndKeepsWhatCameBefore) {
+  const TProgramCase& program = GetParam();
+  WriteFile(Folder / "in", program.WordInput);
+  ChooseBoth(Folder / "in", Folder / "out");
+  Click(Form.btConvert);
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], program.WordError);
+  EXPECT_EQ(ReadFile(Folder / "out"), program.WordOutput);
+}
+
 TEST_P(MainFormBehaviour, VanishedInputShowsNothingAndCreatesNoOutput) {
   WriteFile(Folder / "in", GetParam().Input);
   ChooseBoth(Folder / "in", Folder / "out");
