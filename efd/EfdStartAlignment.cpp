@@ -1,6 +1,7 @@
 #include "EfdStartAlignment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -73,6 +74,90 @@ std::vector<double> LeadingEigenvector(const std::vector<double>& s, std::size_t
     if (change < 1e-13) break;
   }
   return v;
+}
+
+// v off the unit vector q.
+void TakeOff(std::vector<double>& v, const std::vector<double>& q) noexcept {
+  double along = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) along += v[i] * q[i];
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] -= along * q[i];
+}
+
+// The symmetric matrix s (d by d) off the unit vector q on both sides:
+// the sum of e e^T of the records' blocks taken off q.
+void TakeOff(std::vector<double>& s, std::size_t d, const std::vector<double>& q) {
+  std::vector<double> w(d);
+  double c = 0;
+  for (std::size_t a = 0; a < d; ++a) {
+    for (std::size_t b = 0; b < d; ++b) w[a] += s[a * d + b] * q[b];
+    c += q[a] * w[a];
+  }
+  for (std::size_t a = 0; a < d; ++a)
+    for (std::size_t b = 0; b < d; ++b) s[a * d + b] += -q[a] * w[b] - w[a] * q[b] + q[a] * c * q[b];
+}
+
+// Projections fitted as a mixture of two normals at -mu and +mu with one
+// variance, by their second and fourth moments.
+struct Mixture {
+  double Mu = 0;
+  double Variance = 0;
+  double Separation = 0;  // mu / sigma
+
+  // The log-odds that a projection p lies on the side of its sign.
+  double LogOdds(double p) const noexcept {
+    constexpr double Infinite = std::numeric_limits<double>::infinity();
+    return Variance > 0 ? 2 * Mu * std::abs(p) / Variance : Mu > 0 && p != 0 ? Infinite : 0;
+  }
+};
+
+Mixture Fit(std::span<const double> p) {
+  double m2 = 0;
+  double m4 = 0;
+  for (double x : p) {
+    m2 += x * x;
+    m4 += x * x * x * x;
+  }
+  m2 /= static_cast<double>(p.size());
+  m4 /= static_cast<double>(p.size());
+  const double q = (3 * m2 * m2 - m4) / 2;
+  Mixture fit;
+  fit.Mu = q > 0 ? std::pow(q, 0.25) : 0;
+  fit.Variance = std::max(m2 - fit.Mu * fit.Mu, 0.0);
+  constexpr double Infinite = std::numeric_limits<double>::infinity();
+  fit.Separation = fit.Variance > 0 ? fit.Mu / std::sqrt(fit.Variance) : fit.Mu > 0 ? Infinite : 0;
+  return fit;
+}
+
+// Whether values spread flatter than a normal sample of as many does but
+// once in forty: the kurtosis M4 / M2^2 (3 for a normal distribution, down
+// to 1 for two points) at least two standard errors below its mean for a
+// normal sample of that size. Two groups look so; a few values may look so
+// by chance, however they lie, and the fewer the more.
+bool FlatterThanChance(std::span<const double> p) {
+  double m2 = 0;
+  double m4 = 0;
+  for (double x : p) {
+    m2 += x * x;
+    m4 += x * x * x * x;
+  }
+  const double n = static_cast<double>(p.size());
+  if (m2 == 0 || n < 4) return false;
+  m2 /= n;
+  m4 /= n;
+  const double mean = 3 * (n - 1) / (n + 1);
+  const double variance = 24 * n * (n - 2) * (n - 3) / ((n + 1) * (n + 1) * (n + 3) * (n + 5));
+  return m4 / (m2 * m2) <= mean - 2 * std::sqrt(variance);
+}
+
+// Which of two halves a record falls in, from the magnitudes of its even
+// block's values: neither its end nor the order of the files changes it.
+int HalfOf(std::span<const float> block) noexcept {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (float value : block) hash = (hash ^ std::bit_cast<std::uint32_t>(std::abs(value))) * 1099511628211ull;
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdull;
+  hash ^= hash >> 33;
+  return static_cast<int>(hash & 1);
 }
 
 // The side of the mean record that marks its end: +1 where the record
@@ -222,89 +307,149 @@ void StartAlignment::Add(std::span<const Harmonic> rows, double area) {
   Facts.push_back(fact);
 }
 
+std::vector<double> StartAlignment::Separate(std::span<const std::size_t> records,
+                                             const std::vector<std::vector<double>>& basis,
+                                             std::vector<std::int8_t>& sign) const {
+  // 1. The direction along which the records' even blocks spread most.
+  const std::size_t d = Dimension;
+  std::vector<double> s(d * d);
+  for (std::size_t i : records) {
+    const std::span<const float> e = Block(i);
+    for (std::size_t a = 0; a < e.size(); ++a)
+      for (std::size_t b = 0; b <= a; ++b) s[a * d + b] += static_cast<double>(e[a]) * e[b];
+  }
+  for (std::size_t a = 0; a < d; ++a)
+    for (std::size_t b = 0; b < a; ++b) s[b * d + a] = s[a * d + b];
+  for (const std::vector<double>& q : basis) TakeOff(s, d, q);
+  const std::vector<double> u = LeadingEigenvector(s, d);
+  if (u.empty()) return {};
+  sign.assign(records.size(), 1);
+  for (std::size_t k = 0; k < records.size(); ++k)
+    if (Dot(Block(records[k]), u) < 0) sign[k] = -1;
+
+  // 2. Each record on the side of the mean of all; |m| grows with every
+  // round that turns one, so the rounds end.
+  std::vector<double> m(d);
+  for (;;) {
+    std::fill(m.begin(), m.end(), 0.0);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      const std::span<const float> e = Block(records[k]);
+      for (std::size_t a = 0; a < e.size(); ++a) m[a] += sign[k] * static_cast<double>(e[a]);
+    }
+    for (const std::vector<double>& q : basis) TakeOff(m, q);
+    bool turned = false;
+    for (std::size_t k = 0; k < records.size(); ++k)
+      if (sign[k] * Dot(Block(records[k]), m) < 0) {
+        sign[k] = static_cast<std::int8_t>(-sign[k]);
+        turned = true;
+      }
+    if (!turned) break;
+  }
+  if (Norm(m) == 0) return {};
+  return m;
+}
+
+bool StartAlignment::HoldsAcrossHalves(std::span<const std::size_t> pool,
+                                       const std::vector<std::vector<double>>& basis, const std::vector<double>& m,
+                                       std::span<const std::int8_t> sign, std::size_t fewest,
+                                       std::vector<double>& logOdds) const {
+  std::vector<std::size_t> halves[2];
+  std::vector<std::size_t> places[2];  // in pool
+  for (std::size_t k = 0; k < pool.size(); ++k) {
+    const int h = HalfOf(Block(pool[k]));
+    halves[h].push_back(pool[k]);
+    places[h].push_back(k);
+  }
+  std::vector<double> found[2];
+  std::vector<std::int8_t> halfSign;
+  for (int h = 0; h < 2; ++h) {
+    if (halves[h].size() < fewest) return false;
+    found[h] = Separate(halves[h], basis, halfSign);
+    if (found[h].empty()) return false;
+    // Turned to m's side, whichever way the search left it.
+    const double agreement = Cosine(found[h], m);
+    if (agreement == 0) return false;
+    const double scale = (agreement > 0 ? 1 : -1) / Norm(found[h]);
+    for (double& value : found[h]) value *= scale;
+  }
+  std::vector<double> q(pool.size());
+  for (int h = 0; h < 2; ++h)
+    for (std::size_t j = 0; j < halves[h].size(); ++j) q[places[h][j]] = Dot(Block(halves[h][j]), found[1 - h]);
+  const Mixture fit = Fit(q);
+  if (fit.Separation < LeastSeparation || !FlatterThanChance(q)) return false;
+  for (std::size_t k = 0; k < pool.size(); ++k) {
+    const bool same = q[k] * sign[k] > 0;
+    logOdds[k] = same ? std::min(logOdds[k], fit.LogOdds(q[k])) : 0;
+  }
+  return true;
+}
+
 void StartAlignment::Align(YAxis y) {
   std::vector<std::size_t> pool;
   for (std::size_t i = 0; i < Facts.size(); ++i)
     if (Facts[i].Standing != StartStanding::NotNormalised) pool.push_back(i);
   const std::size_t fewest = std::min<std::size_t>(8, std::max<std::size_t>(3, pool.size() / 10));
   const std::size_t d = Dimension;
-  std::vector<std::vector<double>> directions;  // each group's m
+  std::vector<std::vector<double>> directions;  // each group's records' sum, on their ends
+  std::vector<std::vector<double>> basis;       // each group's m, orthonormal
   std::vector<std::vector<double>> means;       // each group's mean even block, on its records' ends
-  std::vector<double> s(d * d);
   std::vector<std::int8_t> sign;
-  std::vector<double> m(d);
   std::vector<double> p;
+  std::vector<double> logOdds;
 
   while (pool.size() >= fewest && d > 0) {
-    // 1. The direction along which the records' even blocks spread most.
-    std::fill(s.begin(), s.end(), 0.0);
-    for (std::size_t i : pool) {
-      const std::span<const float> e = Block(i);
-      for (std::size_t a = 0; a < e.size(); ++a)
-        for (std::size_t b = 0; b <= a; ++b) s[a * d + b] += static_cast<double>(e[a]) * e[b];
-    }
-    for (std::size_t a = 0; a < d; ++a)
-      for (std::size_t b = 0; b < a; ++b) s[b * d + a] = s[a * d + b];
-    const std::vector<double> u = LeadingEigenvector(s, d);
-    if (u.empty()) break;
-    sign.assign(pool.size(), 1);
-    for (std::size_t k = 0; k < pool.size(); ++k)
-      if (Dot(Block(pool[k]), u) < 0) sign[k] = -1;
-
-    // 2. Each record on the side of the mean of all; |m| grows with every
-    // round that turns one, so the rounds end.
-    for (;;) {
-      std::fill(m.begin(), m.end(), 0.0);
-      for (std::size_t k = 0; k < pool.size(); ++k) {
-        const std::span<const float> e = Block(pool[k]);
-        for (std::size_t a = 0; a < e.size(); ++a) m[a] += sign[k] * static_cast<double>(e[a]);
-      }
-      bool turned = false;
-      for (std::size_t k = 0; k < pool.size(); ++k)
-        if (sign[k] * Dot(Block(pool[k]), m) < 0) {
-          sign[k] = static_cast<std::int8_t>(-sign[k]);
-          turned = true;
-        }
-      if (!turned) break;
-    }
+    // 1 and 2. A later round looks only off the directions of the groups
+    // before it: the records an earlier group leaves crowd about zero along
+    // its direction, evenly rather than as a bell, and such a spread looks
+    // to 3 like two groups close together (mu / sigma near 1.8) though it
+    // holds records of both ends.
+    const std::vector<double> m = Separate(pool, basis, sign);
+    if (m.empty()) break;
     const double norm = Norm(m);
-    if (norm == 0) break;
 
     // 3. The projections as a mixture of two normals at -mu and +mu.
     p.resize(pool.size());
-    double m2 = 0;
-    double m4 = 0;
-    for (std::size_t k = 0; k < pool.size(); ++k) {
-      p[k] = Dot(Block(pool[k]), m) / norm;
-      m2 += p[k] * p[k];
-      m4 += p[k] * p[k] * p[k] * p[k];
-    }
-    m2 /= static_cast<double>(pool.size());
-    m4 /= static_cast<double>(pool.size());
-    const double q = (3 * m2 * m2 - m4) / 2;
-    const double mu = q > 0 ? std::pow(q, 0.25) : 0;
-    const double variance = std::max(m2 - mu * mu, 0.0);
-    constexpr double Infinite = std::numeric_limits<double>::infinity();
-    const double separation = variance > 0 ? mu / std::sqrt(variance) : mu > 0 ? Infinite : 0;
-    std::size_t decided = 0;
-    for (std::size_t k = 0; k < pool.size(); ++k) {
-      const double odds = variance > 0 ? 2 * mu * std::abs(p[k]) / variance : mu > 0 && p[k] != 0 ? Infinite : 0;
-      Facts[pool[k]].LogOdds = static_cast<float>(odds);
-      if (odds >= LeastLogOdds) ++decided;
-    }
+    for (std::size_t k = 0; k < pool.size(); ++k) p[k] = Dot(Block(pool[k]), m) / norm;
+    const Mixture fit = Fit(p);
+    logOdds.resize(pool.size());
+    for (std::size_t k = 0; k < pool.size(); ++k) logOdds[k] = fit.LogOdds(p[k]);
 
     // 4. The decided records make a group, unless the set does not
     // separate, too few are decided, or the direction is one found before.
-    if (separation < LeastSeparation || decided < fewest) break;
+    if (fit.Separation < LeastSeparation) {
+      for (std::size_t k = 0; k < pool.size(); ++k) Facts[pool[k]].LogOdds = static_cast<float>(logOdds[k]);
+      break;
+    }
+    // A later round's direction is searched for among the many that a few
+    // left-over records spread along, and noise alone looks like two groups
+    // along the one the search ends on. A group found there holds only where
+    // the records' halves tell the same: each half's records are projected
+    // on the direction found from the other half alone, those projections
+    // must separate too, and more clearly than a normal sample of as many
+    // does by chance, and a record is decided only where the other half's
+    // direction puts it on the same side with odds as good. Noise has no
+    // direction that both halves find.
+    if (!basis.empty() && !HoldsAcrossHalves(pool, basis, m, sign, fewest, logOdds)) break;
+    std::size_t decided = 0;
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+      Facts[pool[k]].LogOdds = static_cast<float>(logOdds[k]);
+      decided += logOdds[k] >= LeastLogOdds;
+    }
+    if (decided < fewest) break;
+    std::vector<double> sum(d);
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+      const std::span<const float> e = Block(pool[k]);
+      for (std::size_t a = 0; a < e.size(); ++a) sum[a] += sign[k] * static_cast<double>(e[a]);
+    }
     if (std::any_of(directions.begin(), directions.end(),
-                    [&](const std::vector<double>& g) { return std::abs(Cosine(g, m)) >= SameDirection; }))
+                    [&](const std::vector<double>& g) { return std::abs(Cosine(g, sum)) >= SameDirection; }))
       break;
     const std::uint32_t group = static_cast<std::uint32_t>(Found.size() + 1);
     std::vector<double> mean(d);
     std::size_t kept = 0;
     for (std::size_t k = 0; k < pool.size(); ++k) {
       Fact& fact = Facts[pool[k]];
-      if (fact.LogOdds < LeastLogOdds) {
+      if (logOdds[k] < LeastLogOdds) {
         pool[kept++] = pool[k];
         continue;
       }
@@ -315,8 +460,11 @@ void StartAlignment::Align(YAxis y) {
     }
     for (double& value : mean) value /= static_cast<double>(decided);
     pool.resize(kept);
-    Found.push_back({decided, separation, EndRule::Unclear, false});
-    directions.push_back(m);
+    Found.push_back({decided, fit.Separation, EndRule::Unclear, false});
+    directions.push_back(std::move(sum));
+    std::vector<double> unit = m;  // off basis already
+    for (double& value : unit) value /= norm;
+    basis.push_back(std::move(unit));
     means.push_back(std::move(mean));
   }
 

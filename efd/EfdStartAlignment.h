@@ -89,6 +89,17 @@ private:
   };
 
   std::span<const float> Block(std::size_t record) const noexcept;
+  // The direction along which the records listed separate, taken off the
+  // (orthonormal) directions of basis, and each record's side of it; empty
+  // when they do not spread off basis at all.
+  std::vector<double> Separate(std::span<const std::size_t> records, const std::vector<std::vector<double>>& basis,
+                               std::vector<std::int8_t>& sign) const;
+  // Whether the group a later round found along m holds across two halves
+  // of the records; lowers each record's log-odds to what the other half's
+  // direction gives it, or to 0 where that puts it on the other side.
+  bool HoldsAcrossHalves(std::span<const std::size_t> pool, const std::vector<std::vector<double>>& basis,
+                         const std::vector<double>& m, std::span<const std::int8_t> sign, std::size_t fewest,
+                         std::vector<double>& logOdds) const;
 
   std::vector<Fact> Facts;
   // The even harmonics of every record, counter-clockwise and turned back:

@@ -304,10 +304,10 @@ void CheckNearSymmetric(double spread) {
 
 TEST(AlignTest, NearSymmetricShapesDecideOnlyWhatTheyCanAndRightly) { CheckNearSymmetric(0.1); }
 
-// Known fault, open: with a little more spread, the records the first group
-// leaves behind crowd about zero along its direction, and later rounds find
-// groups in them (separation about 1.7) whose records are not on one end.
-TEST(AlignTest, DISABLED_NoisierNearSymmetricShapesMakeNoSpuriousGroups) { CheckNearSymmetric(0.15); }
+// With a little more spread, the records the first group leaves behind
+// crowd about zero along its direction, and noise alone looks like groups
+// to a search among them: no later group may be found there.
+TEST(AlignTest, NoisierNearSymmetricShapesMakeNoSpuriousGroups) { CheckNearSymmetric(0.15); }
 
 TEST(AlignTest, NoAsymmetryLeavesEveryRecordUndecidedAndUnchanged) {
   std::mt19937 random(4);
