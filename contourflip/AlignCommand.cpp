@@ -72,28 +72,38 @@ std::string Confidence(double logOdds) {
 }
 
 // The second pass: each record as the alignment says, in the same order
-// the first pass read them.
+// the first pass read them. Each record's fate is known by its place, before
+// its rows are read, so that a record laid out as the row format writes it
+// is converted where it stands; only a report, which names each record,
+// waits for its rows.
 class Placing final : public efd::Transform {
 public:
   Placing(const efd::StartAlignment& alignment, std::size_t first, std::size_t end, const AlignOptions& options,
           const std::string& file, FileWritten& written)
       : Alignment(alignment), Next(first), End(end), Options(options), File(file), Written(written) {}
-  Pass Begin() override { return Pass::Decide; }
-  bool Decide(std::string_view name, double area) override {
+  Pass Begin() override {
     if (Next == End) throw std::runtime_error("the file changed since it was first read");
     Record = Next++;
-    if (Options.Report) WriteLine(name);
-    orientation::Way way = efd::WayOf(area);
+    if (Options.Report) return Pass::Decide;
+    return Reverses() ? Pass::Reverse : Pass::Keep;
+  }
+  bool Decide(std::string_view name, double) override {
+    WriteLine(name);
+    return Reverses();
+  }
+  efd::TurnedHarmonics Turned() const noexcept override { return Alignment.Turned(Record); }
+  bool Whole() const noexcept { return Next == End; }
+
+private:
+  bool Reverses() {
+    orientation::Way way = Alignment.Way(Record);
     if (Options.YDown) way = orientation::SeenWithYDown(way);
     const bool reverse = Options.Wanted && (way == orientation::Way::CounterClockwise ||
                                             way == orientation::Way::Clockwise) && way != *Options.Wanted;
     Written.Reversed += reverse;
     return reverse;
   }
-  efd::TurnedHarmonics Turned() const noexcept override { return Alignment.Turned(Record); }
-  bool Whole() const noexcept { return Next == End; }
 
-private:
   void WriteLine(std::string_view name) {
     std::string& line = Written.Report;
     const StartVerdict verdict = Alignment.Verdict(Record);

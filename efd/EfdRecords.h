@@ -80,7 +80,10 @@ public:
   // just before Decide.
   virtual bool Looks() const noexcept { return false; }
   virtual void Look(std::span<const Harmonic> rows) { (void)rows; }
-  // Asked after Decide: the harmonics of that record to write turned.
+  // Asked after Decide, and after Begin for a pass that does not decide:
+  // the harmonics of that record to write turned. A transform that knows
+  // each record's fate before its rows are read so has it written where it
+  // stands, as the plain reversal is.
   virtual TurnedHarmonics Turned() const noexcept { return TurnedHarmonics::None; }
 };
 

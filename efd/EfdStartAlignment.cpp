@@ -28,10 +28,16 @@ constexpr double AgreesWithFirst = 0.3;
 constexpr double Clear = 0.02;
 constexpr int MeanRecordPoints = 256;
 
+// Four sums side by side, one for each value of a harmonic, so that no sum
+// waits for the one before: the analysis is mostly this. Negating the block
+// negates the result exactly.
 double Dot(std::span<const float> block, const std::vector<double>& v) noexcept {
-  double sum = 0;
-  for (std::size_t i = 0; i < block.size(); ++i) sum += block[i] * v[i];
-  return sum;
+  double sums[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 4 <= block.size(); i += 4)
+    for (std::size_t j = 0; j < 4; ++j) sums[j] += block[i + j] * v[i + j];
+  for (; i < block.size(); ++i) sums[0] += block[i] * v[i];
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 double Norm(const std::vector<double>& v) noexcept {
@@ -273,6 +279,7 @@ std::span<const float> StartAlignment::Block(std::size_t record) const noexcept 
 void StartAlignment::Add(std::span<const Harmonic> rows, double area) {
   Fact fact;
   const orientation::Way way = WayOf(area);
+  fact.Way = static_cast<std::uint8_t>(way);
   const bool finite = std::all_of(rows.begin(), rows.end(), [](const Harmonic& h) {
     return std::all_of(h.begin(), h.end(), [](double v) { return std::isfinite(v); });
   });
@@ -328,22 +335,49 @@ std::vector<double> StartAlignment::Separate(std::span<const std::size_t> record
     if (Dot(Block(records[k]), u) < 0) sign[k] = -1;
 
   // 2. Each record on the side of the mean of all; |m| grows with every
-  // round that turns one, so the rounds end.
+  // round that turns one, so the rounds end. A round moves m by little, and
+  // e . m by at most |e| times that: a record whose e . m, as last worked
+  // out, lies farther from zero than all the moves since could not turn,
+  // and is passed over. m moves by the records turned.
   std::vector<double> m(d);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const std::span<const float> e = Block(records[k]);
+    for (std::size_t a = 0; a < e.size(); ++a) m[a] += sign[k] * static_cast<double>(e[a]);
+  }
+  for (const std::vector<double>& q : basis) TakeOff(m, q);
+  std::vector<double> along(records.size());  // e . m as last worked out
+  std::vector<float> length(records.size());  // |e|, a little over
+  std::vector<float> since(records.size());   // moved, when along was worked out, to a float's rounding
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const std::span<const float> e = Block(records[k]);
+    along[k] = Dot(e, m);
+    double squares = 0;
+    for (float value : e) squares += static_cast<double>(value) * value;
+    length[k] = static_cast<float>(std::sqrt(squares) * (1 + 1e-6));
+  }
+  double moved = 0;  // the sum of |m's moves|
+  std::vector<double> move(d);
   for (;;) {
-    std::fill(m.begin(), m.end(), 0.0);
+    std::fill(move.begin(), move.end(), 0.0);
+    bool turned = false;
+    // The rounding of a product of e and m, and of the moves summed.
+    const double slack = 1e-9 * Norm(m);
     for (std::size_t k = 0; k < records.size(); ++k) {
       const std::span<const float> e = Block(records[k]);
-      for (std::size_t a = 0; a < e.size(); ++a) m[a] += sign[k] * static_cast<double>(e[a]);
-    }
-    for (const std::vector<double>& q : basis) TakeOff(m, q);
-    bool turned = false;
-    for (std::size_t k = 0; k < records.size(); ++k)
-      if (sign[k] * Dot(Block(records[k]), m) < 0) {
+      if (std::abs(along[k]) <= length[k] * (moved - since[k] + 1e-6 * moved + slack)) {
+        along[k] = Dot(e, m);
+        since[k] = static_cast<float>(moved);
+      }
+      if (sign[k] * along[k] < 0) {
         sign[k] = static_cast<std::int8_t>(-sign[k]);
         turned = true;
+        for (std::size_t a = 0; a < e.size(); ++a) move[a] += 2 * sign[k] * static_cast<double>(e[a]);
       }
+    }
     if (!turned) break;
+    for (const std::vector<double>& q : basis) TakeOff(move, q);
+    for (std::size_t a = 0; a < d; ++a) m[a] += move[a];
+    moved += Norm(move);
   }
   if (Norm(m) == 0) return {};
   return m;

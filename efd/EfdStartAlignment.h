@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "EfdRecords.h"
+#include "Orientation.h"
 
 namespace efd {
 
@@ -66,6 +67,8 @@ public:
   std::size_t Records() const noexcept { return Facts.size(); }
   StartVerdict Verdict(std::size_t record) const noexcept;
   bool TurnedBack(std::size_t record) const noexcept { return Facts[record].Standing == StartStanding::TurnedBack; }
+  // The way the record runs, as its area said when it was added.
+  orientation::Way Way(std::size_t record) const noexcept { return static_cast<orientation::Way>(Facts[record].Way); }
   bool NearlyCircular(std::size_t record) const noexcept { return Facts[record].NearCircle; }
   // The group of a decided record, from 1; 0 for none.
   std::size_t GroupOf(std::size_t record) const noexcept { return Facts[record].Group; }
@@ -84,6 +87,7 @@ private:
     StartStanding Standing = StartStanding::NotNormalised;
     bool NearCircle = false;
     std::int8_t Sign = 0;  // the end it is given in the method: +1 or -1
+    std::uint8_t Way = 0;  // an orientation::Way
     std::uint32_t Group = 0;
     float LogOdds = 0;
   };

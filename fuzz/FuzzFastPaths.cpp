@@ -171,12 +171,29 @@ private:
   std::string& Notes;
 };
 
+// Each record's fate by its place, told before its rows are read, as
+// --align tells it: kept or reversed, with no harmonic turned, the even
+// ones, the odd ones, or all.
+class TEfdFates final : public efd::Transform {
+public:
+  Pass Begin() override {
+    Fate = Next++ % 8;
+    return Fate % 2 != 0 ? Pass::Reverse : Pass::Keep;
+  }
+  bool Decide(std::string_view, double) override { return false; }
+  efd::TurnedHarmonics Turned() const noexcept override { return static_cast<efd::TurnedHarmonics>(Fate / 2); }
+
+private:
+  int Next = 0;
+  int Fate = 0;
+};
+
 std::string TallyText(const orientation::Tally& tally) {
   return std::to_string(tally.Reversed) + " " + std::to_string(tally.Kept) + " " + std::to_string(tally.Degenerate) +
          " " + std::to_string(tally.Invalid);
 }
 
-enum class TPass { ReverseEfd, OneWayEfd, ReadEfd, ReverseChain, OneWayChain };
+enum class TPass { ReverseEfd, OneWayEfd, ReadEfd, PlaceEfd, ReverseChain, OneWayChain };
 
 TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
   TMemoryInput input(text, piece);
@@ -201,6 +218,11 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Pat
       run.Result = efd::ConvertRecords(reader, nullptr, notes);
       break;
     }
+    case TPass::PlaceEfd: {
+      TEfdFates fates;
+      run.Result = efd::ConvertRecords(reader, &output, fates);
+      break;
+    }
     case TPass::ReverseChain:
       run.Result = ReverseChainFile(reader, output);
       break;
@@ -221,7 +243,8 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Pat
 }
 
 void CheckPasses(std::string_view text, std::size_t piece) {
-  for (TPass pass : {TPass::ReverseEfd, TPass::OneWayEfd, TPass::ReadEfd, TPass::ReverseChain, TPass::OneWayChain}) {
+  for (TPass pass : {TPass::ReverseEfd, TPass::OneWayEfd, TPass::ReadEfd, TPass::PlaceEfd, TPass::ReverseChain,
+                     TPass::OneWayChain}) {
     using Paths = TTokenReader::Paths;
     TRun exact = Run(pass, text, piece, Paths::Exact);
     FUZZ_CHECK(Run(pass, text, piece, Paths::Baseline) == exact);

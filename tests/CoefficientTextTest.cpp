@@ -119,6 +119,22 @@ private:
   std::string& Notes;
 };
 
+// Each record's fate by its place, told before its rows are read: kept or
+// reversed, with no harmonic turned, the even ones, the odd ones, or all.
+class TFates final : public efd::Transform {
+public:
+  Pass Begin() override {
+    Fate = Next++ % 8;
+    return Fate % 2 != 0 ? Pass::Reverse : Pass::Keep;
+  }
+  bool Decide(std::string_view, double) override { return false; }
+  efd::TurnedHarmonics Turned() const noexcept override { return static_cast<efd::TurnedHarmonics>(Fate / 2); }
+
+private:
+  int Next = 0;
+  int Fate = 0;
+};
+
 TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
   const std::string row = " -4.9377383e-02  2.1345358e-02 -6.0466640e-02  5.0744817e-03";
   const std::string zeros = "  0.0000000e+00 -0.0000000e+00  1.0000000e+00  0.0000000e+00";
@@ -173,6 +189,10 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
         TConvertResult result = efd::ConvertRecords(reader, nullptr, areas);
         output.Write(notes);
         return result;
+      },
+      [](TTokenReader& reader, TOutputFile& output) {
+        TFates fates;
+        return efd::ConvertRecords(reader, &output, fates);
       },
   };
   // Whole, byte by byte, and in pieces that cut rows anywhere.

@@ -201,12 +201,21 @@ struct TAligned {
   std::map<std::string, TReportLine> Report;
 };
 
+// Aligned twice: with --report, which reads each record whole before it is
+// written, and without, which converts records where they stand in the
+// input's buffer; the two write the same bytes.
 TAligned AlignOne(const TTempFolder& folder, const std::vector<TRecord>& records, const std::string& options = "") {
   WriteFile(folder / "in.nef", NefText(records));
   TAligned aligned;
-  aligned.Result = RunCommand(folder, Quoted(Tool) + " --align --report " + options + " " + Quoted(folder / "in.nef") +
-                                          " " + Quoted(folder / "out.nef"));
-  aligned.Records = ParseNef(ReadFile(folder / "out.nef"));
+  const std::string files = Quoted(folder / "in.nef") + " " + Quoted(folder / "out.nef");
+  const TCommandResult quiet = RunCommand(folder, Quoted(Tool) + " --align " + options + " " + files);
+  const std::string written = ReadFile(folder / "out.nef");
+  aligned.Result = RunCommand(folder, Quoted(Tool) + " --align --report " + options + " " + files);
+  const std::string text = ReadFile(folder / "out.nef");
+  EXPECT_EQ(quiet.Exit, aligned.Result.Exit);
+  EXPECT_EQ(quiet.Err, aligned.Result.Err);
+  EXPECT_TRUE(written == text) << "the output without --report differs from the output with it";
+  aligned.Records = ParseNef(text);
   aligned.Report = ParseReport(aligned.Result.Out);
   return aligned;
 }
