@@ -14,29 +14,12 @@
 # bench/run.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-work="$PWD/build-bench"
-build="${BUILD:-$work/build}"
-data="$work/data"
-out="$work/align"
+out="$PWD/build-bench/align"
 runs="${RUNS:-5}"
 records=50000
-
-if [ -z "${BUILD:-}" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONTOURFLIP_BUILD_GUI=OFF \
-    -DCONTOURFLIP_BUILD_TESTS=OFF -DCONTOURFLIP_BUILD_BENCHMARKS=ON >/dev/null
-fi
-cmake --build "$build" --target contourflip generate_data measure -j2 >/dev/null
-tool="$build/contourflip/contourflip"
-measure="$build/bench/measure"
-rm -rf "$out"
-mkdir -p "$data" "$out"
+. bench/setup.sh
 input="$data/nef1x.nef"
 [ -e "$input" ] || "$build/bench/generate_data" nef "$records" "$input"
-
-median() {  # file column: 1 wall, 2 CPU, 3 peak KiB
-  awk -v c="$2" '{ print $c }' "$1" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 echo "load before: $(cut -d' ' -f1 /proc/loadavg)"
 for ((i = 1; i <= runs; i++)); do

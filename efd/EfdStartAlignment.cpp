@@ -108,11 +108,25 @@ struct Mixture {
   double Mu = 0;
   double Variance = 0;
   double Separation = 0;  // mu / sigma
+  double Kurtosis = 0;    // M4 / M2^2: 3 for one normal, down to 1 for two points
+  double Count = 0;
 
   // The log-odds that a projection p lies on the side of its sign.
   double LogOdds(double p) const noexcept {
     constexpr double Infinite = std::numeric_limits<double>::infinity();
     return Variance > 0 ? 2 * Mu * std::abs(p) / Variance : Mu > 0 && p != 0 ? Infinite : 0;
+  }
+
+  // Whether the projections spread flatter than a normal sample of as many
+  // does but once in forty: their kurtosis at least two standard errors
+  // below its mean for such a sample. Two groups look so; a few values may
+  // look so by chance, however they lie, and the fewer the more.
+  bool FlatterThanChance() const noexcept {
+    const double n = Count;
+    if (Kurtosis == 0 || n < 4) return false;
+    const double mean = 3 * (n - 1) / (n + 1);
+    const double variance = 24 * n * (n - 2) * (n - 3) / ((n + 1) * (n + 1) * (n + 3) * (n + 5));
+    return Kurtosis <= mean - 2 * std::sqrt(variance);
   }
 };
 
@@ -123,36 +137,17 @@ Mixture Fit(std::span<const double> p) {
     m2 += x * x;
     m4 += x * x * x * x;
   }
-  m2 /= static_cast<double>(p.size());
-  m4 /= static_cast<double>(p.size());
-  const double q = (3 * m2 * m2 - m4) / 2;
   Mixture fit;
+  fit.Count = static_cast<double>(p.size());
+  m2 /= fit.Count;
+  m4 /= fit.Count;
+  const double q = (3 * m2 * m2 - m4) / 2;
   fit.Mu = q > 0 ? std::pow(q, 0.25) : 0;
   fit.Variance = std::max(m2 - fit.Mu * fit.Mu, 0.0);
   constexpr double Infinite = std::numeric_limits<double>::infinity();
   fit.Separation = fit.Variance > 0 ? fit.Mu / std::sqrt(fit.Variance) : fit.Mu > 0 ? Infinite : 0;
+  fit.Kurtosis = m2 > 0 ? m4 / (m2 * m2) : 0;
   return fit;
-}
-
-// Whether values spread flatter than a normal sample of as many does but
-// once in forty: the kurtosis M4 / M2^2 (3 for a normal distribution, down
-// to 1 for two points) at least two standard errors below its mean for a
-// normal sample of that size. Two groups look so; a few values may look so
-// by chance, however they lie, and the fewer the more.
-bool FlatterThanChance(std::span<const double> p) {
-  double m2 = 0;
-  double m4 = 0;
-  for (double x : p) {
-    m2 += x * x;
-    m4 += x * x * x * x;
-  }
-  const double n = static_cast<double>(p.size());
-  if (m2 == 0 || n < 4) return false;
-  m2 /= n;
-  m4 /= n;
-  const double mean = 3 * (n - 1) / (n + 1);
-  const double variance = 24 * n * (n - 2) * (n - 3) / ((n + 1) * (n + 1) * (n + 3) * (n + 5));
-  return m4 / (m2 * m2) <= mean - 2 * std::sqrt(variance);
 }
 
 // Which of two halves a record falls in, from the magnitudes of its even
@@ -410,7 +405,7 @@ bool StartAlignment::HoldsAcrossHalves(std::span<const std::size_t> pool,
   for (int h = 0; h < 2; ++h)
     for (std::size_t j = 0; j < halves[h].size(); ++j) q[places[h][j]] = Dot(Block(halves[h][j]), found[1 - h]);
   const Mixture fit = Fit(q);
-  if (fit.Separation < LeastSeparation || !FlatterThanChance(q)) return false;
+  if (fit.Separation < LeastSeparation || !fit.FlatterThanChance()) return false;
   for (std::size_t k = 0; k < pool.size(); ++k) {
     const bool same = q[k] * sign[k] > 0;
     logOdds[k] = same ? std::min(logOdds[k], fit.LogOdds(q[k])) : 0;

@@ -23,6 +23,7 @@
 #include "ChainOrientation.h"
 #include "ChainText.h"
 #include "CoefficientText.h"
+#include "EfdFates.h"
 #include "EfdOrientation.h"
 #include "FuzzCheck.h"
 #include "ReverseChainFile.h"
@@ -169,23 +170,6 @@ public:
 
 private:
   std::string& Notes;
-};
-
-// Each record's fate by its place, told before its rows are read, as
-// --align tells it: kept or reversed, with no harmonic turned, the even
-// ones, the odd ones, or all.
-class TEfdFates final : public efd::Transform {
-public:
-  Pass Begin() override {
-    Fate = Next++ % 8;
-    return Fate % 2 != 0 ? Pass::Reverse : Pass::Keep;
-  }
-  bool Decide(std::string_view, double) override { return false; }
-  efd::TurnedHarmonics Turned() const noexcept override { return static_cast<efd::TurnedHarmonics>(Fate / 2); }
-
-private:
-  int Next = 0;
-  int Fate = 0;
 };
 
 std::string TallyText(const orientation::Tally& tally) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ConvertText.h"
+#include "EfdFates.h"
 #include "EfdOrientation.h"
 #include "ReverseEfdFile.h"
 
@@ -119,22 +120,6 @@ private:
   std::string& Notes;
 };
 
-// Each record's fate by its place, told before its rows are read: kept or
-// reversed, with no harmonic turned, the even ones, the odd ones, or all.
-class TFates final : public efd::Transform {
-public:
-  Pass Begin() override {
-    Fate = Next++ % 8;
-    return Fate % 2 != 0 ? Pass::Reverse : Pass::Keep;
-  }
-  bool Decide(std::string_view, double) override { return false; }
-  efd::TurnedHarmonics Turned() const noexcept override { return static_cast<efd::TurnedHarmonics>(Fate / 2); }
-
-private:
-  int Next = 0;
-  int Fate = 0;
-};
-
 TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
   const std::string row = " -4.9377383e-02  2.1345358e-02 -6.0466640e-02  5.0744817e-03";
   const std::string zeros = "  0.0000000e+00 -0.0000000e+00  1.0000000e+00  0.0000000e+00";
@@ -191,7 +176,7 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
         return result;
       },
       [](TTokenReader& reader, TOutputFile& output) {
-        TFates fates;
+        TEfdFates fates;
         return efd::ConvertRecords(reader, &output, fates);
       },
   };
