@@ -161,6 +161,7 @@ void TellAlignment(const efd::StartAlignment& alignment, const NamedRecords& nea
 // Checks the tasks, reads every input once for the alignment, then writes
 // each through the run; returns how many failed, or the exit of a refusal.
 int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& failed) {
+  std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < tasks.Count; ++i) {
     const Task task = tasks.At(i);
     if (task.Job.Input.Standard)
@@ -170,9 +171,11 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
     const files::Status status = files::StatusOf(task.Job.Input.Path);
     if (status.Type != files::Kind::Regular && status.Type != files::Kind::Missing)
       return UsageError(task.InputName + ": not a regular file: --align reads each file twice");
+    bytes += status.Size;
   }
 
   efd::StartAlignment alignment;
+  alignment.Expect(bytes);
   NamedRecords nearCircles;
   NamedRecords notNormalised;
   std::vector<std::size_t> first{0};

@@ -271,6 +271,11 @@ std::span<const float> StartAlignment::Block(std::size_t record) const noexcept 
   return {Even.data() + Offsets[record], static_cast<std::size_t>(Offsets[record + 1] - Offsets[record])};
 }
 
+void StartAlignment::Expect(std::uint64_t bytes) {
+  // A row is 62 bytes; every other one keeps four floats.
+  Even.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 31 + 1024, Even.max_size())));
+}
+
 void StartAlignment::Add(std::span<const Harmonic> rows, double area) {
   Fact fact;
   const orientation::Way way = WayOf(area);
@@ -326,8 +331,6 @@ std::vector<double> StartAlignment::Separate(std::span<const std::size_t> record
   const std::vector<double> u = LeadingEigenvector(s, d);
   if (u.empty()) return {};
   sign.assign(records.size(), 1);
-  for (std::size_t k = 0; k < records.size(); ++k)
-    if (Dot(Block(records[k]), u) < 0) sign[k] = -1;
 
   // 2. Each record on the side of the mean of all; |m| grows with every
   // round that turns one, so the rounds end. A round moves m by little, and
@@ -337,6 +340,7 @@ std::vector<double> StartAlignment::Separate(std::span<const std::size_t> record
   std::vector<double> m(d);
   for (std::size_t k = 0; k < records.size(); ++k) {
     const std::span<const float> e = Block(records[k]);
+    if (Dot(e, u) < 0) sign[k] = -1;
     for (std::size_t a = 0; a < e.size(); ++a) m[a] += sign[k] * static_cast<double>(e[a]);
   }
   for (const std::vector<double>& q : basis) TakeOff(m, q);
@@ -437,8 +441,14 @@ void StartAlignment::Align(YAxis y) {
     const double norm = Norm(m);
 
     // 3. The projections as a mixture of two normals at -mu and +mu.
+    // With the sum of the records on their sides, for 4.
     p.resize(pool.size());
-    for (std::size_t k = 0; k < pool.size(); ++k) p[k] = Dot(Block(pool[k]), m) / norm;
+    std::vector<double> sum(d);
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+      const std::span<const float> e = Block(pool[k]);
+      p[k] = Dot(e, m) / norm;
+      for (std::size_t a = 0; a < e.size(); ++a) sum[a] += sign[k] * static_cast<double>(e[a]);
+    }
     const Mixture fit = Fit(p);
     logOdds.resize(pool.size());
     for (std::size_t k = 0; k < pool.size(); ++k) logOdds[k] = fit.LogOdds(p[k]);
@@ -465,11 +475,6 @@ void StartAlignment::Align(YAxis y) {
       decided += logOdds[k] >= LeastLogOdds;
     }
     if (decided < fewest) break;
-    std::vector<double> sum(d);
-    for (std::size_t k = 0; k < pool.size(); ++k) {
-      const std::span<const float> e = Block(pool[k]);
-      for (std::size_t a = 0; a < e.size(); ++a) sum[a] += sign[k] * static_cast<double>(e[a]);
-    }
     if (std::any_of(directions.begin(), directions.end(),
                     [&](const std::vector<double>& g) { return std::abs(Cosine(g, sum)) >= SameDirection; }))
       break;

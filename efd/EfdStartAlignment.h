@@ -59,6 +59,10 @@ public:
   // A first ellipse this close to a circle has no major axis to trust.
   static constexpr double NearCircle = 0.85;
 
+  // Room for the even harmonics of this many bytes of nef text in the row
+  // format's layout, taken before the first Add so that they are not moved
+  // as they grow: room not used is never touched.
+  void Expect(std::uint64_t bytes);
   // Adds the next record, as read, with its signed area.
   void Add(std::span<const Harmonic> rows, double area);
   // Finds the groups and each record's verdict; once, after the last Add.
