@@ -6,24 +6,16 @@
 #
 #   bench/draw.sh           5 runs per command, interleaved; medians
 #   RUNS=9 bench/draw.sh
+#   BUILD=build bench/draw.sh    an existing tree configured with
+#                                -DCONTOURFLIP_BUILD_BENCHMARKS=ON
 #
 # Builds in build-bench/build and keeps its inputs in build-bench/data, as
 # bench/run.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-work="$PWD/build-bench"
-build="$work/build"
-data="$work/data"
-out="$work/draw"
+out="$PWD/build-bench/draw"
 runs="${RUNS:-5}"
-
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONTOURFLIP_BUILD_GUI=OFF \
-  -DCONTOURFLIP_BUILD_TESTS=OFF -DCONTOURFLIP_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target contourflip generate_data measure -j2 >/dev/null
-tool="$build/contourflip/contourflip"
-measure="$build/bench/measure"
-rm -rf "$out"
-mkdir -p "$data" "$out"
+. bench/setup.sh
 export LC_ALL=C.UTF-8
 
 for format in nef chc; do
@@ -32,11 +24,6 @@ for format in nef chc; do
     [ -e "$file" ] || "$build/bench/generate_data" "$format" "$records" "$file"
   done
 done
-
-median() {  # file column: 1 wall, 2 CPU, 3 peak KiB
-  awk -v c="$2" '{ print $c }' "$1" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 echo "load before: $(cut -d' ' -f1 /proc/loadavg)"
 for ((i = 1; i <= runs; i++)); do

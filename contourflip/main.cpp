@@ -16,6 +16,7 @@
 #include "WindowsArguments.h"
 #endif
 
+#include "AlignCommand.h"
 #include "DrawCommand.h"
 #include "FileSystem.h"
 #include "OrientCommands.h"
@@ -59,6 +60,7 @@ static int Main(int argc, char** argv) {
   std::string drawing;
   bool drawingGiven = false;
   bool report = false;
+  bool align = false;
   bool yDown = false;
   bool quiet = false;
   bool optionsEnded = false;
@@ -95,6 +97,10 @@ static int Main(int argc, char** argv) {
       report = true;
       continue;
     }
+    if (argument == "--align") {
+      align = true;
+      continue;
+    }
     if (argument == "--quiet") {
       quiet = true;
       continue;
@@ -111,7 +117,8 @@ static int Main(int argc, char** argv) {
       value = argument.substr(equals + 1);
       hasValue = true;
     }
-    if (name == "--report" || name == "--quiet" || name == "--y-down") return UsageError("option " + name + " takes no value");
+    if (name == "--report" || name == "--quiet" || name == "--align" || name == "--y-down")
+      return UsageError("option " + name + " takes no value");
     if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs" && name != "--draw")
       return UsageError("unknown option " + name);
     if (!hasValue) {
@@ -153,7 +160,7 @@ static int Main(int argc, char** argv) {
   }
   // cmd and PowerShell pass * and ? on as typed, quoted or not: the inputs
   // are expanded here. The plain command's OUTPUT is no input.
-  const bool allInputs = report || folderGiven || drawingGiven;
+  const bool allInputs = (report && !align) || folderGiven || drawingGiven;
   if (allInputs || paths.size() == 2) {
     std::vector<std::string> inputs(paths.begin(), allInputs ? paths.end() : paths.begin() + 1);
     expanded = windows_arguments::ExpandPatterns(inputs);
@@ -167,12 +174,27 @@ static int Main(int argc, char** argv) {
   }
 #endif
 
-  if (yDown && !report && !orientationGiven && !drawingGiven)
-    return UsageError("--y-down goes with --report, --to or --draw: the plain conversion reverses every record");
+  if (yDown && !report && !orientationGiven && !drawingGiven && !align)
+    return UsageError("--y-down goes with --report, --to, --draw or --align: the plain conversion reverses every record");
 
   const bool printsToStandardOutput =
       report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-");
   ProgressLine::Configure(quiet, printsToStandardOutput);
+
+  if (align) {
+    if (drawingGiven) return UsageError("--draw and --align cannot be combined");
+    if (forced != nullptr && forced->Name != "nef") return UsageError("--align takes nef files only");
+    AlignOptions options{forced, {}, report, yDown, workers};
+    if (orientationGiven) options.Wanted = wanted;
+    if (folderGiven) {
+      if (folder.empty()) return UsageError("empty folder name");
+      if (paths.empty()) return UsageError("no input files");
+      return AlignIntoFolder(paths, folder, options);
+    }
+    if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");
+    if (paths[0].empty() || paths[1].empty()) return UsageError("empty file name");
+    return AlignOne(paths[0], paths[1], options);
+  }
 
   if (drawingGiven) {
     if (report) return UsageError("--draw and --report cannot be combined");

@@ -345,6 +345,12 @@ void NegateRows(char* row, int rows) noexcept {
   }
 }
 
+void NegateFields(char* row, unsigned fields) noexcept {
+  static_assert(SignOfB == 15 + 1 && SignOfD == 3 * 15 + 1);
+  for (std::size_t i = 0; i < 4; ++i)
+    if ((fields >> i) & 1u) row[15 * i + 1] = static_cast<char>(row[15 * i + 1] ^ SignSwap);
+}
+
 }  // namespace row_text
 
 }  // namespace efd

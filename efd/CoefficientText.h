@@ -66,6 +66,9 @@ struct TRecordScan {
 TRecordScan ScanRecord(const char* name, int harmonics, bool avx2) noexcept;
 // Negates b and d in rows of Length bytes and CR LF, where they stand.
 void NegateRows(char* row, int rows) noexcept;
+// Negates the values of one such row that fields says (bit i for a, b, c, d
+// from 0), where they stand.
+void NegateFields(char* row, unsigned fields) noexcept;
 
 }  // namespace row_text
 

@@ -130,14 +130,26 @@ void WriteName(TOutputFile& output, std::string_view name) {
   output.EndLine();
 }
 
-void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed) noexcept {
+void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed, bool turned) noexcept {
   double row[4] = {harmonic[0], harmonic[1], harmonic[2], harmonic[3]};
   if (reversed) {
     row[1] = -row[1];
     row[3] = -row[3];
   }
+  if (turned)
+    for (double& value : row) value = -value;
   output.Commit(FormatCoefficientRow(row, output.Reserve(CoefficientRowCapacity)));
   output.EndLine();
+}
+
+bool Turns(TurnedHarmonics turned, int harmonic) noexcept {
+  switch (turned) {
+  case TurnedHarmonics::None: return false;
+  case TurnedHarmonics::Even: return harmonic % 2 == 0;
+  case TurnedHarmonics::Odd: return harmonic % 2 != 0;
+  case TurnedHarmonics::All: return true;
+  }
+  return false;
 }
 
 RecordTooLarge::RecordTooLarge()
@@ -171,14 +183,20 @@ int ConvertRowsText(TTokenReader& reader, TOutputFile& output, int rows, bool re
   return copied.Rows;
 }
 
+// The values of a row written negated, bit i for a, b, c, d from 0: b and d
+// when reversed, then all four when turned, as WriteHarmonic negates them.
+unsigned NegatedFields(bool reversed, bool turned) noexcept {
+  return (reversed ? 0b1010u : 0u) ^ (turned ? 0b1111u : 0u);
+}
+
 // The next row field by field: a token in written form by its text, any
 // other by its value. Nothing is written unless all four are there.
-bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, const Header& header, int h, bool reversed) {
+bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, const Header& header, int h, unsigned negatedFields) {
   char row[CoefficientRowCapacity];
   char* out = row;
   for (std::size_t i = 0; i < 4; ++i) {
     if (!reader.NextToken()) return false;
-    bool negated = reversed && (i & 1) != 0;
+    bool negated = ((negatedFields >> i) & 1u) != 0;
     std::string_view token = reader.Token();
     if (IsWrittenForm(token)) {
       out = PutWrittenField(out, token, negated);
@@ -194,23 +212,30 @@ bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, const Header& h
   return true;
 }
 
-// The rows of a record stream straight through.
-TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, const Header& header, bool reversed) {
+// The rows of a record stream straight through, those that turned says
+// written turned.
+TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, const Header& header, bool reversed,
+                          TurnedHarmonics turned) {
   const int harmonics = header.Harmonics;
   const bool fast = reader.FastPaths() && output != nullptr;
   for (int h = 0; h < harmonics; ++h) {
+    const bool turnedRow = Turns(turned, h + 1);
     if (fast) {
-      int done = ConvertRowsText(reader, *output, harmonics - h, reversed);
+      // Rows that are not turned go by their text, as many together as
+      // follow one another.
+      const int alike = turned == TurnedHarmonics::None ? harmonics - h : turnedRow ? 0 : 1;
+      int done = alike == 0 ? 0 : ConvertRowsText(reader, *output, alike, reversed);
       if (done != 0) {
         h += done - 1;
         continue;
       }
-      if (!ConvertRowFields(reader, *output, header, h, reversed)) return crCoefficientsMissing;
+      if (!ConvertRowFields(reader, *output, header, h, NegatedFields(reversed, turnedRow)))
+        return crCoefficientsMissing;
       continue;
     }
     Harmonic harmonic;
     if (!ReadHarmonic(reader, header, h, harmonic)) return crCoefficientsMissing;
-    if (output != nullptr) WriteHarmonic(*output, harmonic, reversed);
+    if (output != nullptr) WriteHarmonic(*output, harmonic, reversed, turnedRow);
   }
   return crDone;
 }
@@ -241,15 +266,18 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
   }
   if (transform.Looks()) transform.Look(held);
   bool reverse = transform.Decide(reader.RecordName(), std::numbers::pi * sum);
+  const TurnedHarmonics turned = transform.Turned();
   if (output != nullptr)
-    for (const Harmonic& row : held) WriteHarmonic(*output, row, reverse);
+    for (std::size_t h = 0; h < held.size(); ++h)
+      WriteHarmonic(*output, held[h], reverse, Turns(turned, static_cast<int>(h) + 1));
   return crDone;
 }
 
 // Whole records as the routines write them (the name, rows in the row
 // format, CR LF after each) are converted where they stand in the reader's
 // buffer and written from there: the converted text is the text read, b and
-// d negated in reversed records. Runs until a record is not such a one, or
+// d negated in reversed records, all four in turned rows. Runs until a
+// record is not such a one, or
 // its pass is Decide (then decided tells the caller to take that pass for
 // that record), or the input ends.
 void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
@@ -279,8 +307,16 @@ void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Tr
     record.LastToken = scan.RowsEnd - CoefficientWidth + (scan.RowsEnd[-14] == '-' ? 1 : 2);
     record.LastTokenEnd = scan.RowsEnd;
     record.LineEnds = harmonics + 1;
-    if (pass == Transform::Pass::Reverse)
-      row_text::NegateRows(reader.Changeable(scan.RowsEnd + 2 - rowBytes), harmonics);
+    char* const rows = reader.Changeable(scan.RowsEnd + 2 - rowBytes);
+    const bool reversed = pass == Transform::Pass::Reverse;
+    const TurnedHarmonics turned = transform.Turned();
+    if (turned == TurnedHarmonics::None) {
+      if (reversed) row_text::NegateRows(rows, harmonics);
+    } else {
+      for (int h = 0; h < harmonics; ++h)
+        row_text::NegateFields(rows + static_cast<std::size_t>(h) * (row_text::Length + 2),
+                               NegatedFields(reversed, Turns(turned, h + 1)));
+    }
     record.End = scan.RowsEnd + 2;
     return record;
   });
@@ -312,7 +348,8 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
     decided = false;
     TConvertResult result = pass == Transform::Pass::Decide
                                 ? DecideRows(reader, output, header, transform, held)
-                                : StreamRows(reader, output, header, pass == Transform::Pass::Reverse);
+                                : StreamRows(reader, output, header, pass == Transform::Pass::Reverse,
+                                             transform.Turned());
     if (result != crDone) return result;
     reader.EndRecord();
   }

@@ -50,8 +50,16 @@ bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& h
 // it goes.
 void WriteHeader(TOutputFile& output, const Header& header);
 void WriteName(TOutputFile& output, std::string_view name);
-// One row, b and d negated when reversed.
-void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed) noexcept;
+// One row, b and d negated when reversed, and then all four negated when
+// turned: a harmonic's ellipse turned half round.
+void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed, bool turned = false) noexcept;
+
+// The harmonics of a record written turned half round (all four values
+// negated): the even ones when its start moves to the other end of the first
+// ellipse's major axis, all when the whole figure turns, the odd ones when
+// both.
+enum class TurnedHarmonics : unsigned char { None, Even, Odd, All };
+bool Turns(TurnedHarmonics turned, int harmonic) noexcept;  // harmonic from 1
 
 // What a pass does with each record.
 class Transform {
@@ -72,6 +80,11 @@ public:
   // just before Decide.
   virtual bool Looks() const noexcept { return false; }
   virtual void Look(std::span<const Harmonic> rows) { (void)rows; }
+  // Asked after Decide, and after Begin for a pass that does not decide:
+  // the harmonics of that record to write turned. A transform that knows
+  // each record's fate before its rows are read so has it written where it
+  // stands, as the plain reversal is.
+  virtual TurnedHarmonics Turned() const noexcept { return TurnedHarmonics::None; }
 };
 
 // A pass that decides holds at most this much of one record.

@@ -23,6 +23,7 @@
 #include "ChainOrientation.h"
 #include "ChainText.h"
 #include "CoefficientText.h"
+#include "EfdFates.h"
 #include "EfdOrientation.h"
 #include "FuzzCheck.h"
 #include "ReverseChainFile.h"
@@ -181,7 +182,7 @@ std::string TallyText(const orientation::Tally& tally) {
          " " + std::to_string(tally.Invalid);
 }
 
-enum class TPass { ReverseEfd, OneWayEfd, ReadEfd, ReverseChain, OneWayChain };
+enum class TPass { ReverseEfd, OneWayEfd, ReadEfd, PlaceEfd, ReverseChain, OneWayChain };
 
 TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
   TMemoryInput input(text, piece);
@@ -206,6 +207,11 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Pat
       run.Result = efd::ConvertRecords(reader, nullptr, notes);
       break;
     }
+    case TPass::PlaceEfd: {
+      TEfdFates fates;
+      run.Result = efd::ConvertRecords(reader, &output, fates);
+      break;
+    }
     case TPass::ReverseChain:
       run.Result = ReverseChainFile(reader, output);
       break;
@@ -228,7 +234,8 @@ TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Pat
 }
 
 void CheckPasses(std::string_view text, std::size_t piece) {
-  for (TPass pass : {TPass::ReverseEfd, TPass::OneWayEfd, TPass::ReadEfd, TPass::ReverseChain, TPass::OneWayChain}) {
+  for (TPass pass : {TPass::ReverseEfd, TPass::OneWayEfd, TPass::ReadEfd, TPass::PlaceEfd, TPass::ReverseChain,
+                     TPass::OneWayChain}) {
     using Paths = TTokenReader::Paths;
     TRun exact = Run(pass, text, piece, Paths::Exact);
     FUZZ_CHECK(Run(pass, text, piece, Paths::Baseline) == exact);

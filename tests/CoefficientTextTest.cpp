@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ConvertText.h"
+#include "EfdFates.h"
 #include "EfdOrientation.h"
 #include "ReverseEfdFile.h"
 
@@ -173,6 +174,10 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
         TConvertResult result = efd::ConvertRecords(reader, nullptr, areas);
         output.Write(notes);
         return result;
+      },
+      [](TTokenReader& reader, TOutputFile& output) {
+        TEfdFates fates;
+        return efd::ConvertRecords(reader, &output, fates);
       },
   };
   // Whole, byte by byte, and in pieces that cut rows anywhere.

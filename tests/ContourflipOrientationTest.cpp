@@ -379,7 +379,7 @@ TEST_F(ContourflipOrientation, WithYDownTheWayIsAsSeenOnScreen) {
   // The plain conversion reverses every record: y does not matter to it.
   TCommandResult plain = Run("--y-down " + Path("a.nef") + " " + Path("plain.nef"));
   EXPECT_EQ(plain.Exit, 2);
-  EXPECT_NE(plain.Err.find("--y-down goes with --report, --to or --draw"), std::string::npos) << plain.Err;
+  EXPECT_NE(plain.Err.find("--y-down goes with --report, --to, --draw or --align"), std::string::npos) << plain.Err;
   EXPECT_FALSE(std::filesystem::exists(Folder / "plain.nef"));
 }
 
