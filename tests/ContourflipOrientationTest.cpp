@@ -237,7 +237,9 @@ TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
     ASSERT_GT(counts["cw"], 0);
     ASSERT_GT(counts["degenerate"], 0);
     // A chain is never invalid: a code that is no code is a format error.
-    if (nef) ASSERT_GT(counts["invalid"], 0);
+    if (nef) {
+      ASSERT_GT(counts["invalid"], 0);
+    }
 
     TCommandResult normalise = Run("--to ccw " + Path(name) + " " + Path("ccw-" + name));
     EXPECT_EQ(normalise.Exit, 0) << normalise.Err;
