@@ -26,6 +26,12 @@ namespace {
 
 constexpr std::string_view Version = "0.8.0";
 
+#ifdef _WIN32
+constexpr bool OnWindows = true;
+#else
+constexpr bool OnWindows = false;
+#endif
+
 // --help and --version succeed only when their text got out.
 int WriteText(const std::string& text) {
   if (!console::Write(console::Stream::Output, text)) {
@@ -67,6 +73,9 @@ static int Main(int argc, char** argv) {
 
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
+    // What users try first: -h on Unix, /? on Windows (where no file name
+    // holds a ?).
+    if (!optionsEnded && (argument == "-h" || (OnWindows && argument == "/?"))) return WriteText(std::string(Usage));
     if (!optionsEnded && argument.rfind("-j", 0) == 0) {
       if (argument.size() > 2) {
         workersText = argument.substr(2);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Portability.h"
 #include "RunCommand.h"
@@ -189,9 +192,18 @@ TEST_F(Contourflip, BadUsage) {
 }
 
 TEST_F(Contourflip, HelpAndVersion) {
-  TCommandResult help = Run("--help");
-  EXPECT_EQ(help.Exit, 0);
-  EXPECT_NE(help.Out.find("Usage: contourflip"), std::string::npos);
+  // What users try first, and after other options too; /? is a path on Unix.
+  std::vector<std::string> asks = {"--help", "-h", "--format nef -h"};
+  if (OnWindows) asks.insert(asks.end(), {"/?", "--to ccw /?"});
+  for (const std::string& ask : asks) {
+    TCommandResult help = Run(ask);
+    EXPECT_EQ(help.Exit, 0) << ask;
+    EXPECT_EQ(help.Out.rfind("Usage: contourflip", 0), 0u) << ask;
+    EXPECT_EQ(help.Err, "") << ask;
+    // Within an 80-column console, which wraps a line that fills it.
+    std::istringstream lines(help.Out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+  }
   TCommandResult version = Run("--version");
   EXPECT_EQ(version.Exit, 0);
   EXPECT_EQ(version.Out.rfind("contourflip ", 0), 0u);
