@@ -96,17 +96,17 @@ Expanded ExpandPatterns(const std::vector<std::string>& arguments) {
   return expanded;
 }
 
-std::string QuoteInFolder(const std::string& folder) {
-  const std::size_t quote = folder.find('"');
+std::string QuoteInName(std::string_view name, std::string_view kind) {
+  const std::size_t quote = name.find('"');
   if (quote == std::string::npos) return {};
   // What was meant: the name up to the quote, without the \ that escaped it.
-  std::string meant = folder.substr(0, quote);
+  std::string meant(name.substr(0, quote));
   while (!meant.empty() && (meant.back() == '\\' || meant.back() == '/')) meant.pop_back();
   const std::string advice = "a \\ just before a closing quote makes the quote part of the name; write \"" + meant +
                              "\" or \"" + meant + "\\\\\"";
-  if (folder.find_first_not_of(" \t", quote + 1) == std::string::npos)
-    return "folder name '" + folder + "' ends in a quote: " + advice;
-  return "folder name '" + folder + "' swallowed the rest of the command line: " + advice;
+  const std::string quoted = std::string(kind) + " '" + std::string(name) + "' ";
+  if (name.find_first_not_of(" \t", quote + 1) == std::string_view::npos) return quoted + "ends in a quote: " + advice;
+  return quoted + "swallowed the rest of the command line: " + advice;
 }
 
 }  // namespace windows_arguments

@@ -2,7 +2,9 @@
 // orientation commands that check and normalise whole data sets.
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -151,10 +153,12 @@ static int Main(int argc, char** argv) {
 
 #ifdef _WIN32
   windows_arguments::Expanded expanded;  // holds the paths from here on
-  if (folderGiven) {
-    if (std::string problem = windows_arguments::QuoteInFolder(folder); !problem.empty())
-      return UsageError(Escaped(problem));
-  }
+  // A \" that ended a quoted name took the rest of the line into it.
+  std::string problem = folderGiven ? windows_arguments::QuoteInName(folder, "folder name") : "";
+  if (problem.empty() && drawingGiven) problem = windows_arguments::QuoteInName(drawing, "file name");
+  for (std::size_t i = 0; problem.empty() && i < paths.size(); ++i)
+    problem = windows_arguments::QuoteInName(paths[i], "file name");
+  if (!problem.empty()) return UsageError(Escaped(problem));
   // cmd and PowerShell pass * and ? on as typed, quoted or not: the inputs
   // are expanded here. The plain command's OUTPUT is no input.
   const bool allInputs = report || folderGiven || drawingGiven;

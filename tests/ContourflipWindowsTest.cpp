@@ -81,8 +81,9 @@ TEST_F(ContourflipOnWindows, APatternAsTheOneInput) {
 }
 
 // cmd reads "out dir\" as a quote inside the name, which then takes the
-// rest of the line; the message says what happened and what to write.
-TEST_F(ContourflipOnWindows, AFolderThatSwallowedTheLine) {
+// rest of the line; the message says what happened and what to write,
+// wherever the name stands.
+TEST_F(ContourflipOnWindows, ANameThatSwallowedTheLine) {
   WriteFile(Folder / "a.chc", Chain);
   struct TCase {
     const char* Line;
@@ -91,6 +92,9 @@ TEST_F(ContourflipOnWindows, AFolderThatSwallowedTheLine) {
   const TCase cases[] = {
       {"--output-dir \"out dir\\\" a.chc", "folder name 'out dir\" a.chc' swallowed the rest of the command line"},
       {"a.chc --output-dir \"out dir\\\"", "folder name 'out dir\"' ends in a quote"},
+      {"\"out dir\\\" a.chc", "file name 'out dir\" a.chc' swallowed the rest of the command line"},
+      {"--report a.chc \"out dir\\\"", "file name 'out dir\"' ends in a quote"},
+      {"--draw \"out dir\\\" a.chc", "file name 'out dir\" a.chc' swallowed the rest of the command line"},
   };
   for (const TCase& c : cases) {
     TCommandResult result = RunBatch("%tool% " + std::string(c.Line) + "\r\n");
