@@ -13,8 +13,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <filesystem>
-
 #include "WindowsArguments.h"
 #endif
 
@@ -51,6 +49,21 @@ bool ParseWorkers(const std::string& text, unsigned& workers) {
   if (value == 0 || value > Most) return false;
   workers = value;
   return true;
+}
+
+// The folder of --output-dir, made with the folders it lies in when it does
+// not exist yet, and said so: a name mistyped shows at once.
+bool FolderReady(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path path = files::PathOf(folder);
+  if (std::filesystem::is_directory(path, error)) return true;
+  if (std::filesystem::create_directories(path, error)) {
+    Complain("made folder " + Escaped(folder));
+    return true;
+  }
+  Complain("cannot make folder " + Escaped(folder) + ": " +
+           files::ErrorText(error ? error.default_error_condition().value() : EEXIST));
+  return false;
 }
 
 }  // namespace
@@ -198,6 +211,7 @@ static int Main(int argc, char** argv) {
   if (folderGiven) {
     if (folder.empty()) return UsageError("empty folder name");
     if (paths.empty()) return UsageError("no input files");
+    if (!FolderReady(folder)) return static_cast<int>(Exit::Failure);
     if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted, workers);
     return ConvertIntoFolder(paths, folder, forced, workers);
   }

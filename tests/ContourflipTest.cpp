@@ -89,6 +89,24 @@ TEST_F(Contourflip, NamesInAnyScript) {
                           ": No such file or directory\ncontourflip: 1 of 2 files converted, 1 failed\n");
 }
 
+// A folder that is not there yet is made, and said so; one that cannot be
+// made stops the run before anything is written.
+TEST_F(Contourflip, OutputFolderMadeWhenMissing) {
+  WriteFile(Folder / "a.chc", "r 1 2 3 4 0 1 -1\n");
+  for (const char* told : {"contourflip: made folder " , ""}) {
+    TCommandResult result = Run("--output-dir " + In("new/sub") + " " + In("a.chc"));
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    const std::string made = *told ? told + (Folder / "new/sub") + "\n" : "";
+    EXPECT_EQ(result.Err, made + "contourflip: 1 of 1 file converted, 0 failed\n");
+    EXPECT_EQ(ReadFile(Folder / "new/sub/a.chc"), "r 1 2 3 4 5 4 -1\r\n");
+  }
+  WriteFile(Folder / "file", "");
+  TCommandResult blocked = Run("--output-dir " + In("file/sub") + " " + In("a.chc"));
+  EXPECT_EQ(blocked.Exit, 1);
+  EXPECT_EQ(blocked.Err.rfind("contourflip: cannot make folder " + (Folder / "file/sub") + ": ", 0), 0u) << blocked.Err;
+  EXPECT_EQ(std::count(blocked.Err.begin(), blocked.Err.end(), '\n'), 1) << blocked.Err;
+}
+
 TEST_F(Contourflip, StandardInputAndOutput) {
   WriteFile(Folder / "in.chc", "r 1 2 3 4 0 1 -1\n");
   TCommandResult piped = Run("--format chc - - <" + In("in.chc"));
