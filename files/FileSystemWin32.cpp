@@ -212,6 +212,18 @@ std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
   return -1;
 }
 
+namespace {
+
+// Standard output whose reader has gone (`contourflip --report big.nef |
+// more`, quit early) ends the program quietly, as the closed pipe's signal
+// does on other systems: nobody is left to read a message either. What the
+// program writes to files of its own goes with it, as on Ctrl-C.
+void EndIfReaderGone(int error) noexcept {
+  if (error == EPIPE) ::ExitProcess(1);
+}
+
+}  // namespace
+
 bool Handle::Write(const char* data, std::size_t size) noexcept {
   // Standard output on a console takes characters: a report names files.
   if (!Owned && Descriptor == 1 && console::IsConsole(console::Stream::Output)) {
@@ -224,6 +236,7 @@ bool Handle::Write(const char* data, std::size_t size) noexcept {
     int count = ::_write(Descriptor, data, chunk);
     if (count <= 0) {
       LastError = count < 0 ? errno : ENOSPC;
+      if (!Owned && Descriptor == 1) EndIfReaderGone(LastError);
       return false;
     }
     data += count;
@@ -688,7 +701,10 @@ bool IsConsole(Stream stream) noexcept {
 bool Write(Stream stream, std::string_view text) noexcept {
   Target& target = TargetOf(stream);
   if (!IsConsole(stream)) {
-    return std::fwrite(text.data(), 1, text.size(), target.File) == text.size() && std::fflush(target.File) == 0;
+    if (std::fwrite(text.data(), 1, text.size(), target.File) == text.size() && std::fflush(target.File) == 0)
+      return true;
+    if (stream == Stream::Output) files::EndIfReaderGone(errno);
+    return false;
   }
   try {
     std::lock_guard guard(Lock);

@@ -80,6 +80,42 @@ TEST_F(ContourflipOnWindows, APatternAsTheOneInput) {
   EXPECT_FALSE(fs::exists(Folder.Path / "again.chc"));
 }
 
+// contourflip --report big.chc | more, and more quit early: the run ends
+// quietly, as a closed pipe ends it on Linux.
+TEST_F(ContourflipOnWindows, AReaderThatQuitsEndsTheRunQuietly) {
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records.append("c").append(std::to_string(i)).append(" 1 2 3 4 0 1 -1\n");
+  WriteFile(Folder / "big.chc", records);
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(::CreatePipe(&reader, &writer, &inherited, 0));
+  ::SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+  HANDLE errors = ::CreateFileW(PathOf(Folder / "errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdOutput = writer;
+  start.hStdError = errors;
+  std::wstring line = PathOf(Quoted(Tool) + " --report " + In("big.chc")).native();
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process));
+  ::CloseHandle(writer);
+  ::CloseHandle(errors);
+  char first[64];
+  DWORD got = 0;
+  EXPECT_TRUE(::ReadFile(reader, first, sizeof first, &got, nullptr));
+  ::CloseHandle(reader);
+  ASSERT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD exit = 0;
+  ::GetExitCodeProcess(process.hProcess, &exit);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  EXPECT_EQ(std::string(first, got).rfind("file\trecord", 0), 0u);
+  EXPECT_EQ(ReadFile(Folder / "errors.txt"), "");
+  EXPECT_EQ(exit, 1u) << "not all of it was read";
+}
+
 // cmd reads "out dir\" as a quote inside the name, which then takes the
 // rest of the line; the message says what happened and what to write,
 // wherever the name stands.
