@@ -56,10 +56,11 @@ int ErrorNumber(DWORD error) noexcept {
   case ERROR_BAD_NET_NAME:
     return ENOENT;
   case ERROR_ACCESS_DENIED:
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION:
   case ERROR_CANNOT_MAKE:
     return EACCES;
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+    return EBUSY;
   case ERROR_FILE_EXISTS:
   case ERROR_ALREADY_EXISTS:
     return EEXIST;
@@ -464,12 +465,15 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Adopted(handle, _O_WRONLY, error);
 }
 
-bool MayWrite(const std::string& path) noexcept {
+bool MayWrite(const std::string& path, int& error) noexcept {
   // Opening for writing asks the access list, the read-only attribute and
   // whoever holds the file open without sharing it; nothing is changed.
   HANDLE handle =
       ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = ErrorNumber(::GetLastError());
+    return false;
+  }
   ::CloseHandle(handle);
   return true;
 }
@@ -486,6 +490,16 @@ bool Replace(const std::string& from, const std::string& to, int& error) noexcep
     reason = ::GetLastError();
     if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
     ::Sleep(10);
+  }
+  // A file another program holds open refuses its replacement as "access
+  // denied"; the user is told it is in use, which they can change.
+  if (reason == ERROR_ACCESS_DENIED) {
+    HANDLE held = ::CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+      reason = ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : reason;
+    else
+      ::CloseHandle(held);
   }
   error = ErrorNumber(reason);
   return false;
@@ -544,6 +558,8 @@ std::string ErrorText(int error) {
     return "No such file or directory";
   case EACCES:
     return "Permission denied";
+  case EBUSY:
+    return "In use by another program";
   case EEXIST:
     return "File exists";
   case ENOSPC:

@@ -80,6 +80,24 @@ TEST_F(ContourflipOnWindows, APatternAsTheOneInput) {
   EXPECT_FALSE(fs::exists(Folder.Path / "again.chc"));
 }
 
+// A file another program holds open without sharing it, as an editor or a
+// spreadsheet does, is said to be in use, whether it is read or replaced.
+TEST_F(ContourflipOnWindows, AFileHeldOpenIsSaidToBeInUse) {
+  WriteFile(Folder / "a.chc", Chain);
+  WriteFile(Folder / "held.chc", "kept");
+  HANDLE held = ::CreateFileW(PathOf(Folder / "held.chc").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  TCommandResult read = Run(In("held.chc") + " " + In("out.chc"));
+  TCommandResult replaced = Run(In("a.chc") + " " + In("held.chc"));
+  ::CloseHandle(held);
+  EXPECT_EQ(read.Exit, 1);
+  EXPECT_EQ(read.Err, "contourflip: cannot open input file " + (Folder / "held.chc") + ": In use by another program\n");
+  EXPECT_EQ(replaced.Exit, 1);
+  EXPECT_EQ(replaced.Err,
+            "contourflip: cannot create output file " + (Folder / "held.chc") + ": In use by another program\n");
+  EXPECT_EQ(ReadFile(Folder / "held.chc"), "kept");
+}
+
 // contourflip --report big.chc | more, and more quit early: the run ends
 // quietly, as a closed pipe ends it on Linux.
 TEST_F(ContourflipOnWindows, AReaderThatQuitsEndsTheRunQuietly) {
