@@ -43,6 +43,12 @@ std::size_t NameStart(const std::string& path) {
   return 0;
 }
 
+// How long the prefix of a path written the long way (\\?\C:\..., or
+// \\?\UNC\server\...) is: its ? is no wildcard.
+std::size_t LongPrefix(const std::string& path) {
+  return path.rfind("\\\\?\\", 0) == 0 || path.rfind("//?/", 0) == 0 ? 4 : 0;
+}
+
 std::vector<std::string> FilesMatching(const std::string& folder, const std::string& pattern) {
   const std::wstring widePattern = files::PathOf(pattern).native();
   const std::wstring key = files::UpperCase(widePattern);
@@ -75,7 +81,9 @@ std::vector<std::string> FilesMatching(const std::string& folder, const std::str
 
 }  // namespace
 
-bool IsPattern(const std::string& argument) { return argument.find_first_of("*?") != std::string::npos; }
+bool IsPattern(const std::string& argument) {
+  return argument.find_first_of("*?", LongPrefix(argument)) != std::string::npos;
+}
 
 Expanded ExpandPatterns(const std::vector<std::string>& arguments) {
   Expanded expanded;

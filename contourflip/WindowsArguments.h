@@ -10,7 +10,8 @@
 
 namespace windows_arguments {
 
-// Whether an argument is a pattern: * or ? anywhere in it.
+// Whether an argument is a pattern: * or ? anywhere in it but in the
+// \\?\ that starts a long path.
 bool IsPattern(const std::string& argument);
 
 struct Expanded {

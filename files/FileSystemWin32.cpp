@@ -360,7 +360,11 @@ bool Publish(Handle& file, const std::string& path, int& error) noexcept {
   std::wstring target;
   std::vector<unsigned char> buffer;
   try {
-    target = std::filesystem::absolute(std::filesystem::path(Wide(path))).native();
+    // The system's own full path: the C++ library's takes the \\?\ of a
+    // long path for a folder named ?.
+    const std::wstring wide = Wide(path);
+    target.resize(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr));
+    target.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr));
     buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   } catch (...) {
     error = ENOMEM;

@@ -80,6 +80,23 @@ TEST_F(ContourflipOnWindows, APatternAsTheOneInput) {
   EXPECT_FALSE(fs::exists(Folder.Path / "again.chc"));
 }
 
+// \\?\C:\... is the way to long paths; its ? is no wildcard, while a
+// pattern after it still is.
+TEST_F(ContourflipOnWindows, LongPathPrefixIsNoPattern) {
+  WriteFile(Folder / "a.chc", Chain);
+  WriteFile(Folder / "b.chc", Chain);
+  fs::create_directories(Folder.Path / "out");
+  const std::string longWay = "\\\\?\\" + TextOf(Folder.Path) + "\\";
+  TCommandResult one = Run(Quoted(longWay + "a.chc") + " " + Quoted(longWay + "one.chc"));
+  EXPECT_EQ(one.Exit, 0) << one.Err;
+  EXPECT_EQ(ReadFile(Folder / "one.chc"), Reversed);
+  TCommandResult many = Run("--output-dir " + Quoted(longWay + "out") + " " + Quoted(longWay + "?.chc"));
+  EXPECT_EQ(many.Exit, 0) << many.Err;
+  EXPECT_EQ(many.Err, "contourflip: 2 of 2 files converted, 0 failed\n");
+  EXPECT_EQ(ReadFile(Folder / "out/a.chc"), Reversed);
+  EXPECT_EQ(ReadFile(Folder / "out/b.chc"), Reversed);
+}
+
 // A file another program holds open without sharing it, as an editor or a
 // spreadsheet does, is said to be in use, whether it is read or replaced.
 TEST_F(ContourflipOnWindows, AFileHeldOpenIsSaidToBeInUse) {
