@@ -153,6 +153,7 @@ void TMainForm::btConvertClick() {
   TProgressDialog progress(*this);
   progress.SetCaption(Application->Title());
   progress.SetText("Converting " + conversion::FileName(from) + "...");
+  progress.SetDescription(from);
   conversion::RunOptions options;
   options.Progress = [&progress](std::uint64_t read, std::uint64_t size) { return progress.Step(read, size); };
   progress.Start();
