@@ -372,6 +372,9 @@ void TForm::Show() {
                    area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
   ::ShowWindow(window, SW_SHOW);
+  // The focus rectangle from the start, not only once a key has been
+  // pressed, as Windows shows it when its keyboard cues are on.
+  ::SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
   ::SetForegroundWindow(window);
   ::SetActiveWindow(window);
   if (::GetFocus() == nullptr || !::IsChild(window, ::GetFocus())) {
