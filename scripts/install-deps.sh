@@ -20,7 +20,7 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
-    desktop) packages+=(openbox xdotool x11-utils) ;;
+    desktop) packages+=(openbox xdotool x11-utils at-spi2-core python3-pyatspi dbus-x11) ;;
     pictures) packages+=(imagemagick) ;;
     drawing) packages+=(chromium) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine openbox icoutils) ;;
