@@ -74,13 +74,18 @@ active_with_focus() {
   [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$window" ] || { fail "$check_name: inactive after $expected"; return 1; }
 }
 
+# Clicks the button at WHERE and waits for its dialog: open_dialog WHERE TITLE.
+open_dialog() {
+  xdotool mousemove --window "$window" $1 click 1
+  [ -n "$(wait_window "^$2\$")" ] || { fail "$check_name: no $2"; return 1; }
+  sleep 0.3
+}
+
 # To, an existing file, and the replace prompt answered Yes, all with the
 # mouse; Yes is the prompt's left button, placed from its lower right corner.
 replace_by_mouse() {
   focused=To
-  xdotool mousemove --window "$window" $to_button click 1
-  [ -n "$(wait_window '^Save As$')" ] || { fail "$check_name: no save dialog"; return 1; }
-  sleep 0.3
+  open_dialog "$to_button" "Save As" || return 1
   xdotool type --delay 10 "$work/out.$ext"
   xdotool key Return
   local prompt
@@ -111,9 +116,7 @@ replace_by_keys() {
 # From, then Cancel.
 cancel_dialog() {
   focused=From
-  xdotool mousemove --window "$window" $from_button click 1
-  [ -n "$(wait_window '^Open$')" ] || { fail "$check_name: no Open"; return 1; }
-  sleep 0.3
+  open_dialog "$from_button" Open || return 1
   xdotool key Escape
   wait_gone "^Open$" || { fail "$check_name: Open stays up"; return 1; }
   active_with_focus Return "^Open$"
@@ -122,9 +125,7 @@ cancel_dialog() {
 # the rest of it and Enter: the list goes, then the dialog.
 completion_list() {
   focused=From
-  xdotool mousemove --window "$window" $from_button click 1
-  [ -n "$(wait_window '^Open$')" ] || { fail "$check_name: no Open"; return 1; }
-  sleep 0.3
+  open_dialog "$from_button" Open || return 1
   xdotool type --delay 10 "$work/i"
   sleep 0.7
   xdotool type --delay 10 "n.$ext"
@@ -150,9 +151,7 @@ message_box() {
 # progress box comes and goes, then the message.
 progress_box() {
   focused=Convert
-  xdotool mousemove --window "$window" $from_button click 1
-  [ -n "$(wait_window '^Open$')" ] || { fail "$check_name: no Open"; return 1; }
-  sleep 0.3
+  open_dialog "$from_button" Open || return 1
   xdotool type --delay 10 "$work/slow.$ext"
   xdotool key Return
   wait_gone "^Open$" || { fail "$check_name: Open stays up"; return 1; }
