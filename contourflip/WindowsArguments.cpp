@@ -43,6 +43,12 @@ std::size_t NameStart(const std::string& path) {
   return 0;
 }
 
+// How long the prefix of a path written the long way (\\?\C:\..., or
+// \\?\UNC\server\...) is: its ? is no wildcard.
+std::size_t LongPrefix(const std::string& path) {
+  return path.rfind("\\\\?\\", 0) == 0 || path.rfind("//?/", 0) == 0 ? 4 : 0;
+}
+
 std::vector<std::string> FilesMatching(const std::string& folder, const std::string& pattern) {
   const std::wstring widePattern = files::PathOf(pattern).native();
   const std::wstring key = files::UpperCase(widePattern);
@@ -75,7 +81,9 @@ std::vector<std::string> FilesMatching(const std::string& folder, const std::str
 
 }  // namespace
 
-bool IsPattern(const std::string& argument) { return argument.find_first_of("*?") != std::string::npos; }
+bool IsPattern(const std::string& argument) {
+  return argument.find_first_of("*?", LongPrefix(argument)) != std::string::npos;
+}
 
 Expanded ExpandPatterns(const std::vector<std::string>& arguments) {
   Expanded expanded;
@@ -96,17 +104,17 @@ Expanded ExpandPatterns(const std::vector<std::string>& arguments) {
   return expanded;
 }
 
-std::string QuoteInFolder(const std::string& folder) {
-  const std::size_t quote = folder.find('"');
+std::string QuoteInName(std::string_view name, std::string_view kind) {
+  const std::size_t quote = name.find('"');
   if (quote == std::string::npos) return {};
   // What was meant: the name up to the quote, without the \ that escaped it.
-  std::string meant = folder.substr(0, quote);
+  std::string meant(name.substr(0, quote));
   while (!meant.empty() && (meant.back() == '\\' || meant.back() == '/')) meant.pop_back();
   const std::string advice = "a \\ just before a closing quote makes the quote part of the name; write \"" + meant +
                              "\" or \"" + meant + "\\\\\"";
-  if (folder.find_first_not_of(" \t", quote + 1) == std::string::npos)
-    return "folder name '" + folder + "' ends in a quote: " + advice;
-  return "folder name '" + folder + "' swallowed the rest of the command line: " + advice;
+  const std::string quoted = std::string(kind) + " '" + std::string(name) + "' ";
+  if (name.find_first_not_of(" \t", quote + 1) == std::string_view::npos) return quoted + "ends in a quote: " + advice;
+  return quoted + "swallowed the rest of the command line: " + advice;
 }
 
 }  // namespace windows_arguments

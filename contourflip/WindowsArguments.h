@@ -5,11 +5,13 @@
 // swallowed the rest of the line. Windows only: no Windows file name holds
 // *, ? or ", so an argument that does is never a name as it stands.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace windows_arguments {
 
-// Whether an argument is a pattern: * or ? anywhere in it.
+// Whether an argument is a pattern: * or ? anywhere in it but in the
+// \\?\ that starts a long path.
 bool IsPattern(const std::string& argument);
 
 struct Expanded {
@@ -26,9 +28,10 @@ struct Expanded {
 // Other arguments, '-' among them, pass as they are.
 Expanded ExpandPatterns(const std::vector<std::string>& arguments);
 
-// What to tell a user whose folder argument holds a double quote, empty when
-// it holds none. cmd passes "out dir\" as out dir" and everything after it
-// on the line: the C runtime reads \" as a quote in the name.
-std::string QuoteInFolder(const std::string& folder);
+// What to tell a user whose name argument holds a double quote, empty when
+// it holds none; kind says what the name is ("folder name"). cmd passes
+// "C:\My Data\" x.nef as C:\My Data" x.nef, one argument: the C runtime
+// reads \" as a quote in the name.
+std::string QuoteInName(std::string_view name, std::string_view kind);
 
 }  // namespace windows_arguments

@@ -2,7 +2,9 @@
 // orientation commands that check and normalise whole data sets.
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -10,8 +12,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-
-#include <filesystem>
 
 #include "WindowsArguments.h"
 #endif
@@ -26,6 +26,12 @@
 namespace {
 
 constexpr std::string_view Version = "0.8.0";
+
+#ifdef _WIN32
+constexpr bool OnWindows = true;
+#else
+constexpr bool OnWindows = false;
+#endif
 
 // --help and --version succeed only when their text got out.
 int WriteText(const std::string& text) {
@@ -44,6 +50,21 @@ bool ParseWorkers(const std::string& text, unsigned& workers) {
   if (value == 0 || value > Most) return false;
   workers = value;
   return true;
+}
+
+// The folder of --output-dir, made with the folders it lies in when it does
+// not exist yet, and said so: a name mistyped shows at once.
+bool FolderReady(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path path = files::PathOf(folder);
+  if (std::filesystem::is_directory(path, error)) return true;
+  if (std::filesystem::create_directories(path, error)) {
+    Complain("made folder " + Escaped(folder));
+    return true;
+  }
+  Complain("cannot make folder " + Escaped(folder) + ": " +
+           files::ErrorText(error ? error.default_error_condition().value() : EEXIST));
+  return false;
 }
 
 }  // namespace
@@ -70,6 +91,9 @@ static int Main(int argc, char** argv) {
 
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
+    // What users try first: -h on Unix, /? on Windows (where no file name
+    // holds a ?).
+    if (!optionsEnded && (argument == "-h" || (OnWindows && argument == "/?"))) return WriteText(std::string(Usage));
     if (!optionsEnded && argument.rfind("-j", 0) == 0) {
       if (argument.size() > 2) {
         workersText = argument.substr(2);
@@ -154,10 +178,12 @@ static int Main(int argc, char** argv) {
 
 #ifdef _WIN32
   windows_arguments::Expanded expanded;  // holds the paths from here on
-  if (folderGiven) {
-    if (std::string problem = windows_arguments::QuoteInFolder(folder); !problem.empty())
-      return UsageError(Escaped(problem));
-  }
+  // A \" that ended a quoted name took the rest of the line into it.
+  std::string problem = folderGiven ? windows_arguments::QuoteInName(folder, "folder name") : "";
+  if (problem.empty() && drawingGiven) problem = windows_arguments::QuoteInName(drawing, "file name");
+  for (std::size_t i = 0; problem.empty() && i < paths.size(); ++i)
+    problem = windows_arguments::QuoteInName(paths[i], "file name");
+  if (!problem.empty()) return UsageError(Escaped(problem));
   // cmd and PowerShell pass * and ? on as typed, quoted or not: the inputs
   // are expanded here. The plain command's OUTPUT is no input.
   const bool allInputs = (report && !align) || folderGiven || drawingGiven;
@@ -189,6 +215,7 @@ static int Main(int argc, char** argv) {
     if (folderGiven) {
       if (folder.empty()) return UsageError("empty folder name");
       if (paths.empty()) return UsageError("no input files");
+      if (!FolderReady(folder)) return static_cast<int>(Exit::Failure);
       return AlignIntoFolder(paths, folder, options);
     }
     if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");
@@ -215,6 +242,7 @@ static int Main(int argc, char** argv) {
   if (folderGiven) {
     if (folder.empty()) return UsageError("empty folder name");
     if (paths.empty()) return UsageError("no input files");
+    if (!FolderReady(folder)) return static_cast<int>(Exit::Failure);
     if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted, yDown, workers);
     return ConvertIntoFolder(paths, folder, forced, workers);
   }

@@ -169,8 +169,9 @@ std::size_t FlushedTogether(unsigned workers) noexcept;
 // the disk itself.
 bool FlushFolder(const std::string& folder, int& error) noexcept;
 
-// Whether the running program may write to an existing file.
-bool MayWrite(const std::string& path) noexcept;
+// Whether the running program may write to an existing file; if not, why
+// in error.
+bool MayWrite(const std::string& path, int& error) noexcept;
 // Puts from in the place of to, in one step; false with the reason in error.
 // On Windows the move is on the disk when it returns.
 bool Replace(const std::string& from, const std::string& to, int& error) noexcept;

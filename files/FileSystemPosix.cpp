@@ -306,7 +306,11 @@ bool FlushFolder(const std::string& folder, int& error) noexcept {
   return flushed;
 }
 
-bool MayWrite(const std::string& path) noexcept { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+bool MayWrite(const std::string& path, int& error) noexcept {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  error = errno;
+  return false;
+}
 
 bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;

@@ -56,10 +56,11 @@ int ErrorNumber(DWORD error) noexcept {
   case ERROR_BAD_NET_NAME:
     return ENOENT;
   case ERROR_ACCESS_DENIED:
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION:
   case ERROR_CANNOT_MAKE:
     return EACCES;
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+    return EBUSY;
   case ERROR_FILE_EXISTS:
   case ERROR_ALREADY_EXISTS:
     return EEXIST;
@@ -212,6 +213,18 @@ std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
   return -1;
 }
 
+namespace {
+
+// Standard output whose reader has gone (`contourflip --report big.nef |
+// more`, quit early) ends the program quietly, as the closed pipe's signal
+// does on other systems: nobody is left to read a message either. What the
+// program writes to files of its own goes with it, as on Ctrl-C.
+void EndIfReaderGone(int error) noexcept {
+  if (error == EPIPE) ::ExitProcess(1);
+}
+
+}  // namespace
+
 bool Handle::Write(const char* data, std::size_t size) noexcept {
   // Standard output on a console takes characters: a report names files.
   if (!Owned && Descriptor == 1 && console::IsConsole(console::Stream::Output)) {
@@ -224,6 +237,7 @@ bool Handle::Write(const char* data, std::size_t size) noexcept {
     int count = ::_write(Descriptor, data, chunk);
     if (count <= 0) {
       LastError = count < 0 ? errno : ENOSPC;
+      if (!Owned && Descriptor == 1) EndIfReaderGone(LastError);
       return false;
     }
     data += count;
@@ -346,7 +360,11 @@ bool Publish(Handle& file, const std::string& path, int& error) noexcept {
   std::wstring target;
   std::vector<unsigned char> buffer;
   try {
-    target = std::filesystem::absolute(std::filesystem::path(Wide(path))).native();
+    // The system's own full path: the C++ library's takes the \\?\ of a
+    // long path for a folder named ?.
+    const std::wstring wide = Wide(path);
+    target.resize(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr));
+    target.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr));
     buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   } catch (...) {
     error = ENOMEM;
@@ -451,12 +469,15 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Adopted(handle, _O_WRONLY, error);
 }
 
-bool MayWrite(const std::string& path) noexcept {
+bool MayWrite(const std::string& path, int& error) noexcept {
   // Opening for writing asks the access list, the read-only attribute and
   // whoever holds the file open without sharing it; nothing is changed.
   HANDLE handle =
       ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = ErrorNumber(::GetLastError());
+    return false;
+  }
   ::CloseHandle(handle);
   return true;
 }
@@ -473,6 +494,16 @@ bool Replace(const std::string& from, const std::string& to, int& error) noexcep
     reason = ::GetLastError();
     if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
     ::Sleep(10);
+  }
+  // A file another program holds open refuses its replacement as "access
+  // denied"; the user is told it is in use, which they can change.
+  if (reason == ERROR_ACCESS_DENIED) {
+    HANDLE held = ::CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+      reason = ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : reason;
+    else
+      ::CloseHandle(held);
   }
   error = ErrorNumber(reason);
   return false;
@@ -531,6 +562,8 @@ std::string ErrorText(int error) {
     return "No such file or directory";
   case EACCES:
     return "Permission denied";
+  case EBUSY:
+    return "In use by another program";
   case EEXIST:
     return "File exists";
   case ENOSPC:
@@ -688,7 +721,10 @@ bool IsConsole(Stream stream) noexcept {
 bool Write(Stream stream, std::string_view text) noexcept {
   Target& target = TargetOf(stream);
   if (!IsConsole(stream)) {
-    return std::fwrite(text.data(), 1, text.size(), target.File) == text.size() && std::fflush(target.File) == 0;
+    if (std::fwrite(text.data(), 1, text.size(), target.File) == text.size() && std::fflush(target.File) == 0)
+      return true;
+    if (stream == Stream::Output) files::EndIfReaderGone(errno);
+    return false;
   }
   try {
     std::lock_guard guard(Lock);

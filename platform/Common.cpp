@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "ProgressPace.h"
 #ifdef CONTOURFLIP_TEST_HOOKS
 #include "PlatformHooks.h"
 
@@ -40,4 +41,14 @@ void TFileDialog::SetFilter(std::string_view filter) {
   if (!filter.empty() && std::count(filter.begin(), filter.end(), '|') % 2 == 0)
     throw EPlatformError("A filter is pairs of a text and its patterns: " + std::string(filter));
   FilterText = filter;
+}
+
+int TProgressPace::Next(std::uint64_t done, std::uint64_t total, Clock::time_point now) noexcept {
+  if (total == 0) return -1;
+  const int percent = done >= total ? 100 : static_cast<int>(static_cast<long double>(done) * 100 / total);
+  if (percent == Shown) return -1;
+  if (Shown >= 0 && percent != 100 && now - Last < Interval) return -1;
+  Shown = percent;
+  Last = now;
+  return percent;
 }

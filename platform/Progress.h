@@ -21,7 +21,11 @@ public:
   TProgressDialog& operator=(const TProgressDialog&) = delete;
 
   void SetCaption(std::string_view caption);
+  // The text is cut in its middle where it would make the box too wide.
   void SetText(std::string_view text);
+  // The whole of what the text names (a file's path): the box's tooltip, and
+  // what a screen reader tells of it.
+  void SetDescription(std::string_view description);
   // How long the work must last before the box shows (about a second by
   // default).
   void SetDelay(std::chrono::milliseconds delay);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Efdflip.exe, Stepflip.exe and contourflip.exe for 64-bit Windows
-# with Debian's mingw-w64 and packs them with the README into
+# with Debian's mingw-w64 and packs them with their README into
 # BUILD_DIR/contourflip-VERSION-win64.zip. On a fresh Debian 12 machine:
 #   scripts/build-windows.sh [BUILD_DIR [CMAKE_OPTION...]]
 # BUILD_DIR is build-windows by default. With CONTOURFLIP_WINDOWS_ARCH=i686

@@ -20,7 +20,7 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
-    desktop) packages+=(openbox xdotool x11-utils) ;;
+    desktop) packages+=(openbox xdotool x11-utils at-spi2-core python3-pyatspi dbus-x11) ;;
     pictures) packages+=(imagemagick) ;;
     drawing) packages+=(chromium) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine openbox icoutils) ;;
@@ -33,12 +33,34 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 
+# The process that holds one of apt's locks, if any: on a fresh machine
+# unattended upgrades often do for minutes. /proc/locks names each lock by
+# its file's inode, and needs no tool that may not be installed yet.
+lock_holder() {
+  local file inode holder
+  for file in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock; do
+    [ -e "$file" ] || continue
+    inode=$(stat -c %i "$file")
+    holder=$(awk -v inode="$inode" '{ for (i = 2; i < NF; ++i) if ($i ~ "^[0-9a-f]+:[0-9a-f]+:" inode "$") { print $(i - 1); exit } }' /proc/locks)
+    if [ -n "$holder" ]; then
+      echo "$holder"
+      return
+    fi
+  done
+}
+
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # apt-get waits for a lock that another apt holds instead of failing.
+  wait_lock=(-o DPkg::Lock::Timeout="${APT_LOCK_TIMEOUT:-900}")
+  if holder=$(lock_holder) && [ -n "$holder" ]; then
+    holding=$(tr '\0' ' ' < "/proc/$holder/cmdline" 2>/dev/null) || holding="process $holder"
+    echo "Waiting for another apt to finish (${holding% }; up to ${APT_LOCK_TIMEOUT:-900} s)..."
+  fi
+  $sudo apt-get "${wait_lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # A decimal-comma locale, so that the tests can show that numbers are read

@@ -5,9 +5,11 @@ each with an arrow turning counter-clockwise. The design is laid out on 64 x
 64 units and drawn for each size a desktop asks for: NAME/NAME.png (64, the
 window's icon on Linux), NAME/icons/NAME-SIZE.png for the other sizes of the
 hicolor theme, NAME/icons/NAME.svg for any size, and NAME/NAME.ico for
-Windows with 16, 24, 32, 48, 64 and 256 (each image a PNG as it is, which
-every Windows since Vista reads). Run once when the design changes; the
-files are kept in the repository."""
+Windows with 16, 20, 24, 32, 40, 48, 64 and 256 (20 and 40 are the small
+icon at 125 % and 250 %; each image a PNG as it is, which every Windows
+since Vista reads). contourflip gets an icon of its own, for Windows only:
+contourflip/contourflip.ico, the smooth outline on a grey tile. Run once when the
+design changes; the files are kept in the repository."""
 import math
 import pathlib
 import struct
@@ -15,7 +17,7 @@ import zlib
 
 SIZE = 64  # the units of the design
 PNG_SIZES = [16, 24, 32, 48, 64, 128, 256]
-ICON_SIZES = [16, 24, 32, 48, 64, 256]
+ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
 
 
 def segment_distance(px, py, ax, ay, bx, by):
@@ -156,10 +158,15 @@ def write_icon(path, images):
     path.write_bytes(struct.pack("<HHH", 0, 1, len(images)) + entries + data)
 
 
+def draw_ico(folder, name, *design):
+    write_icon(folder / f"{name}.ico", [(pixels, render(pixels, *design)) for pixels in ICON_SIZES])
+
+
 def draw(folder, name, *design):
-    pngs = {pixels: render(pixels, *design) for pixels in PNG_SIZES}
+    pngs = {pixels: render(pixels, *design) for pixels in sorted(set(PNG_SIZES + ICON_SIZES))}
     (folder / "icons").mkdir(exist_ok=True)
-    for pixels, png in pngs.items():
+    for pixels in PNG_SIZES:
+        png = pngs[pixels]
         target = folder / f"{name}.png" if pixels == SIZE else folder / "icons" / f"{name}-{pixels}.png"
         target.write_bytes(png)
     (folder / "icons" / f"{name}.svg").write_text(svg(*design))
@@ -172,3 +179,5 @@ if __name__ == "__main__":
          (232, 240, 251), (150, 170, 205), (31, 95, 191), (224, 108, 0), smooth_outline(), 3.5)
     draw(top / "stepflip", "stepflip",
          (234, 246, 232), (150, 190, 150), (46, 125, 50), (192, 57, 43), stepped_outline(), 3.0)
+    draw_ico(top / "contourflip", "contourflip",
+             (238, 238, 242), (160, 160, 176), (70, 70, 90), (224, 108, 0), smooth_outline(), 3.5)

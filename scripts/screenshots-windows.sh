@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the Windows pictures in docs/screenshots/ (windows-*.png): each
-# program's window, its open dialog and a message box, the Windows programs
-# running under Wine on a virtual X display, driven with xdotool as a user
+# program's window (at 96 dpi, Wine's default), its open dialog and message
+# boxes, the Windows programs running under Wine on a virtual X display, driven with xdotool as a user
 # would drive them. CONTOURFLIP_BUILD_DIR names the Windows build folder
 # (default build-windows).
 set -euo pipefail
@@ -40,13 +40,24 @@ shot_prefix=windows-
 dialog_settle=1.5
 launch() { cd "$data" && exec "$root/scripts/wine-exec.sh" "$root/$build/$1/$2.exe"; }
 
-# Efdflip: the open dialog, then a whole conversion and its message.
+# Efdflip: the open dialog, then a whole conversion and its message; then
+# an input gone before Convert, and its message.
 start efdflip Efdflip
 choose_files efdflip leaves leaves-ccw.nef  # in the folder the dialog opens on
 sleep 0.5
 snap "$window" efdflip-window.png
 click "$window" $convert_button
 snap_box Message efdflip-done.png
+cp "$data/leaves.nef" "$data/moved.nef"
+click "$window" $from_button
+window_of "^Open$" >/dev/null
+sleep "$dialog_settle"
+xdotool type --delay 20 moved
+xdotool key Return
+sleep 0.5
+rm "$data/moved.nef"
+click "$window" $convert_button
+snap_box Error efdflip-cannot-open.png
 stop
 
 # Stepflip: its open dialog, and the same file chosen for input and output.

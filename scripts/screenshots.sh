@@ -52,46 +52,61 @@ big_input() {
   rm "$data/records"
 }
 
-# Efdflip: the open dialog, then a whole conversion and its message; then a
-# long one, its progress box over the window.
+# Types a path into the dialog of a title that the button at WHERE opens:
+# type_into WHERE TITLE PATH.
+type_into() {
+  click "$window" $1
+  window_of "^$2\$" >/dev/null
+  sleep 0.5
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+  sleep 0.5
+}
+
+# A long conversion from INPUT to OUTPUT, its progress box over the window
+# photographed as PICTURE, then cancelled: progress_shot INPUT OUTPUT PICTURE.
+progress_shot() {
+  type_into "$from_button" Open "$1"
+  type_into "$to_button" "Save As" "$2"
+  # This machine converts even that in well under a second: for the box to
+  # show, the program shares one core with a busy loop that it yields to.
+  taskset -c 0 sh -c 'while :; do :; done' &
+  hog=$!
+  taskset -a -p -c 0 "$program" >/dev/null
+  renice -n 10 -p "$program" >/dev/null
+  click "$window" $convert_button
+  box=$(window_of "^Efdflip$")
+  sleep 0.3
+  # The main window in its frame, as the screen shows it: the box over it.
+  import -window root "$shots/$3"
+  mogrify -trim +repage "$shots/$3"
+  echo "wrote $shots/$3"
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key Escape  # Cancel: the output is not made
+  sleep 1
+  kill "$hog"
+  hog=""
+  [ ! -e "$2" ] || echo "screenshots.sh: the cancelled output is there" >&2
+}
+
+# Efdflip: the open dialog, then a whole conversion and its message; an
+# input gone before Convert and its message; then a long one, its progress
+# box over the window.
 start efdflip Efdflip
 choose_files efdflip leaves "$data/leaves-ccw.nef"
 sleep 0.5
 snap "$window" efdflip-window.png
 click "$window" $convert_button
 snap_box Message efdflip-done.png
-big_input
-click "$window" $from_button
-window_of "^Open$" >/dev/null
-sleep 0.5
-xdotool type --delay 20 "$data/survey.nef"
-xdotool key Return
-sleep 0.5
-click "$window" $to_button
-window_of "^Save As$" >/dev/null
-sleep 0.5
-xdotool type --delay 20 "$data/survey-ccw.nef"
-xdotool key Return
-sleep 0.5
-# This machine converts even that in well under a second: for the box to
-# show, the program shares one core with a busy loop that it yields to.
-taskset -c 0 sh -c 'while :; do :; done' &
-hog=$!
-taskset -a -p -c 0 "$program" >/dev/null
-renice -n 10 -p "$program" >/dev/null
+cp "$data/leaves.nef" "$data/moved.nef"
+type_into "$from_button" Open "$data/moved.nef"
+rm "$data/moved.nef"
 click "$window" $convert_button
-box=$(window_of "^Efdflip$")
-sleep 0.3
-# The main window in its frame, as the screen shows it: the box over it.
-import -window "$window" -frame -screen "$shots/efdflip-progress.png"
-mogrify +repage "$shots/efdflip-progress.png"
-echo "wrote $shots/efdflip-progress.png"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key Escape  # Cancel: the output is not made
-sleep 1
-kill "$hog"
-[ ! -e "$data/survey-ccw.nef" ] || echo "screenshots.sh: the cancelled output is there" >&2
+snap_box Error efdflip-cannot-open.png
+big_input
+progress_shot "$data/survey.nef" "$data/survey-ccw.nef" efdflip-progress.png
 stop
+
 
 # Stepflip: its open dialog, and the same file chosen for input and output.
 same_file_shots "$data/cells.chc" y

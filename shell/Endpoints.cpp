@@ -135,10 +135,7 @@ bool Target::Open(const Place& place, int& error) {
     }
     break;
   case files::Kind::Regular:
-    if (!files::MayWrite(Final)) {
-      error = EACCES;
-      return false;
-    }
+    if (!files::MayWrite(Final, error)) return false;
     break;
   }
   const bool replacing = existing.Type == files::Kind::Regular;

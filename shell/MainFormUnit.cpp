@@ -38,15 +38,18 @@ TMessage ResultMessage(TConvertResult result) {
 }
 
 // What the user is told at the end of a run; nothing where the run ends
-// silently (a path not chosen, a file that cannot be opened, a cancel).
+// silently (a path not chosen, a cancel). A file that cannot be opened is
+// told: users took the silence for success.
 std::optional<TMessage> OutcomeMessage(const conversion::Outcome& outcome) {
   using conversion::Ending;
   switch (outcome.End) {
   case Ending::NoPath:
-  case Ending::InputNotOpened:
-  case Ending::OutputNotOpened:
   case Ending::Cancelled:
     return std::nullopt;
+  case Ending::InputNotOpened:
+    return TMessage{"Cannot open your input file\n" + outcome.Reason, "Error", true};
+  case Ending::OutputNotOpened:
+    return TMessage{"Cannot make your output file\n" + outcome.Reason, "Error", true};
   case Ending::SameFile:
     return TMessage{std::string(SameFileText), "Error", true};
   case Ending::WriteError:
@@ -152,6 +155,7 @@ void TMainForm::btConvertClick() {
   TProgressDialog progress(*this);
   progress.SetCaption(Application->Title());
   progress.SetText("Converting " + conversion::FileName(from) + "...");
+  progress.SetDescription(from);
   conversion::RunOptions options;
   options.Progress = [&progress](std::uint64_t read, std::uint64_t size) { return progress.Step(read, size); };
   progress.Start();

@@ -192,8 +192,8 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
        "contourflip: cannot create output file missing/out.nef: No such file or directory\n"},
       {{"in.nef", "plain/out.nef"}, "contourflip: cannot create output file plain/out.nef: Not a directory\n"},
       {{"in.nef", "folder.nef"}, "contourflip: cannot create output file folder.nef: Is a directory\n"},
-      {{"--output-dir", "missing", "in.nef"},
-       "contourflip: cannot create output file missing|in.nef: No such file or directory\n"},
+      // A folder for --output-dir is made where it is missing, but not through a file.
+      {{"--output-dir", "plain/sub", "in.nef"}, "contourflip: cannot make folder plain/sub: Not a directory\n"},
       // The input cannot be opened: no output is created, an existing one is not emptied.
       {{"folder.nef", "out.nef"}, "contourflip: cannot open input file folder.nef: Is a directory\n"},
       {{"gone.nef", "out.nef"}, "contourflip: cannot open input file gone.nef: No such file or directory\n"},

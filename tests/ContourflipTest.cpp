@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Portability.h"
 #include "RunCommand.h"
@@ -84,6 +87,24 @@ TEST_F(Contourflip, NamesInAnyScript) {
   EXPECT_EQ(ReadFile(Joined(Folder / "\u03bb", "leaf-\u03bb.nef")), "#HARMO 0\r\na\r\n");
   EXPECT_EQ(many.Err, "contourflip: cannot open input file " + (Folder / "gone-\u03bb.nef") +
                           ": No such file or directory\ncontourflip: 1 of 2 files converted, 1 failed\n");
+}
+
+// A folder that is not there yet is made, and said so; one that cannot be
+// made stops the run before anything is written.
+TEST_F(Contourflip, OutputFolderMadeWhenMissing) {
+  WriteFile(Folder / "a.chc", "r 1 2 3 4 0 1 -1\n");
+  for (const char* told : {"contourflip: made folder " , ""}) {
+    TCommandResult result = Run("--output-dir " + In("new/sub") + " " + In("a.chc"));
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    const std::string made = *told ? told + (Folder / "new/sub") + "\n" : "";
+    EXPECT_EQ(result.Err, made + "contourflip: 1 of 1 file converted, 0 failed\n");
+    EXPECT_EQ(ReadFile(Folder / "new/sub/a.chc"), "r 1 2 3 4 5 4 -1\r\n");
+  }
+  WriteFile(Folder / "file", "");
+  TCommandResult blocked = Run("--output-dir " + In("file/sub") + " " + In("a.chc"));
+  EXPECT_EQ(blocked.Exit, 1);
+  EXPECT_EQ(blocked.Err.rfind("contourflip: cannot make folder " + (Folder / "file/sub") + ": ", 0), 0u) << blocked.Err;
+  EXPECT_EQ(std::count(blocked.Err.begin(), blocked.Err.end(), '\n'), 1) << blocked.Err;
 }
 
 TEST_F(Contourflip, StandardInputAndOutput) {
@@ -209,9 +230,18 @@ TEST_F(Contourflip, BadUsage) {
 }
 
 TEST_F(Contourflip, HelpAndVersion) {
-  TCommandResult help = Run("--help");
-  EXPECT_EQ(help.Exit, 0);
-  EXPECT_NE(help.Out.find("Usage: contourflip"), std::string::npos);
+  // What users try first, and after other options too; /? is a path on Unix.
+  std::vector<std::string> asks = {"--help", "-h", "--format nef -h"};
+  if (OnWindows) asks.insert(asks.end(), {"/?", "--to ccw /?"});
+  for (const std::string& ask : asks) {
+    TCommandResult help = Run(ask);
+    EXPECT_EQ(help.Exit, 0) << ask;
+    EXPECT_EQ(help.Out.rfind("Usage: contourflip", 0), 0u) << ask;
+    EXPECT_EQ(help.Err, "") << ask;
+    // Within an 80-column console, which wraps a line that fills it.
+    std::istringstream lines(help.Out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+  }
   TCommandResult version = Run("--version");
   EXPECT_EQ(version.Exit, 0);
   EXPECT_EQ(version.Out.rfind("contourflip ", 0), 0u);

@@ -80,9 +80,81 @@ TEST_F(ContourflipOnWindows, APatternAsTheOneInput) {
   EXPECT_FALSE(fs::exists(Folder.Path / "again.chc"));
 }
 
+// \\?\C:\... is the way to long paths; its ? is no wildcard, while a
+// pattern after it still is.
+TEST_F(ContourflipOnWindows, LongPathPrefixIsNoPattern) {
+  WriteFile(Folder / "a.chc", Chain);
+  WriteFile(Folder / "b.chc", Chain);
+  fs::create_directories(Folder.Path / "out");
+  const std::string longWay = "\\\\?\\" + TextOf(Folder.Path) + "\\";
+  TCommandResult one = Run(Quoted(longWay + "a.chc") + " " + Quoted(longWay + "one.chc"));
+  EXPECT_EQ(one.Exit, 0) << one.Err;
+  EXPECT_EQ(ReadFile(Folder / "one.chc"), Reversed);
+  TCommandResult many = Run("--output-dir " + Quoted(longWay + "out") + " " + Quoted(longWay + "?.chc"));
+  EXPECT_EQ(many.Exit, 0) << many.Err;
+  EXPECT_EQ(many.Err, "contourflip: 2 of 2 files converted, 0 failed\n");
+  EXPECT_EQ(ReadFile(Folder / "out/a.chc"), Reversed);
+  EXPECT_EQ(ReadFile(Folder / "out/b.chc"), Reversed);
+}
+
+// A file another program holds open without sharing it, as an editor or a
+// spreadsheet does, is said to be in use, whether it is read or replaced.
+TEST_F(ContourflipOnWindows, AFileHeldOpenIsSaidToBeInUse) {
+  WriteFile(Folder / "a.chc", Chain);
+  WriteFile(Folder / "held.chc", "kept");
+  HANDLE held = ::CreateFileW(PathOf(Folder / "held.chc").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  TCommandResult read = Run(In("held.chc") + " " + In("out.chc"));
+  TCommandResult replaced = Run(In("a.chc") + " " + In("held.chc"));
+  ::CloseHandle(held);
+  EXPECT_EQ(read.Exit, 1);
+  EXPECT_EQ(read.Err, "contourflip: cannot open input file " + (Folder / "held.chc") + ": In use by another program\n");
+  EXPECT_EQ(replaced.Exit, 1);
+  EXPECT_EQ(replaced.Err,
+            "contourflip: cannot create output file " + (Folder / "held.chc") + ": In use by another program\n");
+  EXPECT_EQ(ReadFile(Folder / "held.chc"), "kept");
+}
+
+// contourflip --report big.chc | more, and more quit early: the run ends
+// quietly, as a closed pipe ends it on Linux.
+TEST_F(ContourflipOnWindows, AReaderThatQuitsEndsTheRunQuietly) {
+  std::string records;
+  for (int i = 0; i < 20000; ++i) records.append("c").append(std::to_string(i)).append(" 1 2 3 4 0 1 -1\n");
+  WriteFile(Folder / "big.chc", records);
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(::CreatePipe(&reader, &writer, &inherited, 0));
+  ::SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+  HANDLE errors = ::CreateFileW(PathOf(Folder / "errors.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdOutput = writer;
+  start.hStdError = errors;
+  std::wstring line = PathOf(Quoted(Tool) + " --report " + In("big.chc")).native();
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process));
+  ::CloseHandle(writer);
+  ::CloseHandle(errors);
+  char first[64];
+  DWORD got = 0;
+  EXPECT_TRUE(::ReadFile(reader, first, sizeof first, &got, nullptr));
+  ::CloseHandle(reader);
+  ASSERT_EQ(::WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD exit = 0;
+  ::GetExitCodeProcess(process.hProcess, &exit);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  EXPECT_EQ(std::string(first, got).rfind("file\trecord", 0), 0u);
+  EXPECT_EQ(ReadFile(Folder / "errors.txt"), "");
+  EXPECT_EQ(exit, 1u) << "not all of it was read";
+}
+
 // cmd reads "out dir\" as a quote inside the name, which then takes the
-// rest of the line; the message says what happened and what to write.
-TEST_F(ContourflipOnWindows, AFolderThatSwallowedTheLine) {
+// rest of the line; the message says what happened and what to write,
+// wherever the name stands.
+TEST_F(ContourflipOnWindows, ANameThatSwallowedTheLine) {
   WriteFile(Folder / "a.chc", Chain);
   struct TCase {
     const char* Line;
@@ -91,6 +163,9 @@ TEST_F(ContourflipOnWindows, AFolderThatSwallowedTheLine) {
   const TCase cases[] = {
       {"--output-dir \"out dir\\\" a.chc", "folder name 'out dir\" a.chc' swallowed the rest of the command line"},
       {"a.chc --output-dir \"out dir\\\"", "folder name 'out dir\"' ends in a quote"},
+      {"\"out dir\\\" a.chc", "file name 'out dir\" a.chc' swallowed the rest of the command line"},
+      {"--report a.chc \"out dir\\\"", "file name 'out dir\"' ends in a quote"},
+      {"--draw \"out dir\\\" a.chc", "file name 'out dir\" a.chc' swallowed the rest of the command line"},
   };
   for (const TCase& c : cases) {
     TCommandResult result = RunBatch("%tool% " + std::string(c.Line) + "\r\n");

@@ -3,11 +3,13 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Application.h"
@@ -31,6 +33,52 @@ void TLabelWidget::Fit() {
 void TLabelWidget::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   if (event->type() == QEvent::FontChange) Fit();
+}
+
+namespace {
+
+// How a colour stands out from another, from 1 to 21, as the accessibility
+// guidelines count it; 3 is enough for a focus ring or an edge.
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& colour) {
+    auto linear = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+  };
+  const double first = luminance(a);
+  const double second = luminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+constexpr double Enough = 3.0;
+
+// The palette's highlight where it stands out from the window, else its text.
+QColor Clearest(const QPalette& palette) {
+  const QColor window = palette.color(QPalette::Window);
+  const QColor highlight = palette.color(QPalette::Highlight);
+  return Contrast(highlight, window) >= Enough ? highlight : palette.color(QPalette::WindowText);
+}
+
+void DrawEdge(QWidget& widget, const QColor& colour, int width) {
+  QPainter painter(&widget);
+  const qreal half = width / 2.0;
+  painter.setPen(QPen(colour, width));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(widget.rect()).adjusted(half, half, -half, -half));
+}
+
+}  // namespace
+
+void TButtonWidget::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (hasFocus()) DrawEdge(*this, Clearest(palette()), 2);
+}
+
+void TEditWidget::paintEvent(QPaintEvent* event) {
+  QLineEdit::paintEvent(event);
+  if (hasFocus())
+    DrawEdge(*this, Clearest(palette()), 2);
+  else if (Contrast(palette().color(QPalette::Base), palette().color(QPalette::Window)) < Enough)
+    DrawEdge(*this, palette().color(QPalette::WindowText), 1);
 }
 
 void TButtonWidget::keyPressEvent(QKeyEvent* event) {
@@ -94,7 +142,7 @@ void TLabel::SetCaption(std::string_view caption) { Handle().As<TLabelWidget>()-
 
 void TLabel::SetAutoSize(bool autoSize) { Handle().As<TLabelWidget>()->SetAutoSize(autoSize); }
 
-TEdit::TEdit(TForm& parent) : TWinControl(std::make_unique<TWidgetHandle>(new QLineEdit(parent.Handle().Get()))) {}
+TEdit::TEdit(TForm& parent) : TWinControl(std::make_unique<TWidgetHandle>(new TEditWidget(parent.Handle().Get()))) {}
 
 std::string TEdit::Text() const { return FromQt(Handle().As<QLineEdit>()->text()); }
 

@@ -1,10 +1,13 @@
 #include "Dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <optional>
@@ -77,6 +80,18 @@ public:
       const QFileInfo last(ToQt(settings.FileName()));
       setDirectory(last.absolutePath());
       selectFile(last.fileName());
+    }
+    // Qt enables Open only for a name that exists as typed; a name that
+    // finds its file by the default extension opens it all the same.
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!OpenExtension.isEmpty() && name != nullptr && buttons != nullptr) {
+      connect(name, &QLineEdit::textChanged, this, [this, buttons](const QString& text) {
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        if (open != nullptr && !open->isEnabled() && !text.isEmpty() &&
+            !WithDefaultExtension(directory().absoluteFilePath(text), OpenExtension).isEmpty())
+          open->setEnabled(true);
+      });
     }
   }
 

@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -8,9 +9,19 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+
+#include <chrono>
 
 #include "PlatformError.h"
 #include "qt/Widgets.h"
+
+namespace {
+
+// Long enough for the window manager's own activation to have arrived.
+constexpr std::chrono::milliseconds ActivationSettles{300};
+
+}  // namespace
 
 TFormWindow::TFormWindow() : QWidget(nullptr, Qt::Window) {}
 
@@ -123,6 +134,16 @@ void TFocusKeeper::Restore() {
   // Asked for even when Qt believes the window active already: the window
   // manager may not have made it so.
   Window->activateWindow();
+  // The other way round too: a popup still open when the modal window went
+  // (a file dialog's name-completion list) takes Qt's active window with it,
+  // while the window manager has made this window active already and says
+  // nothing more. Qt, and a screen reader through it, would see no window
+  // active and no focus until the next click.
+  QTimer::singleShot(ActivationSettles, Window.data(), [window = Window] {
+    if (QApplication::activeWindow() == nullptr && window->isVisible() && QApplication::activeModalWidget() == nullptr &&
+        QApplication::activePopupWidget() == nullptr)
+      QApplication::setActiveWindow(window);
+  });
 }
 
 TWaitCursor::TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

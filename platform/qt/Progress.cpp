@@ -6,23 +6,29 @@
 #include <QEvent>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
 #include "Forms.h"
+#include "ProgressPace.h"
 #include "qt/Widgets.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the work lets the windows repaint: often enough to look alive,
-// seldom enough to cost nothing next to the work.
+// How often the work lets the windows repaint and answers a screen reader:
+// often enough to look alive, seldom enough to cost nothing next to the work.
 constexpr auto EventInterval = std::chrono::milliseconds(30);
-// The bar's steps; a byte count does not fit Qt's int.
-constexpr int BarSteps = 1000;
+// The box's text takes at most this many average characters, and never more
+// than this part of the screen: a long name is cut in its middle.
+constexpr int TextCharacters = 60;
+constexpr double ScreenPart = 0.8;
 
 bool IsUserInput(const QEvent& event) {
   switch (event.type()) {
@@ -88,6 +94,7 @@ struct TProgressDialog::TState {
   QPointer<QWidget> Owner;
   QString Caption;
   QString Text;
+  QString Description;
   std::chrono::milliseconds Delay{1000};
 
   bool Running = false;
@@ -100,36 +107,59 @@ struct TProgressDialog::TState {
   std::optional<TWaitCursor> Waiting;
   std::unique_ptr<QProgressDialog> Box;
   QProgressBar* Bar = nullptr;  // the box's
+  TProgressPace Pace;
+
+  // The text as wide as the box may be on the owner's screen, whatever the
+  // font: a long name loses its middle, and the whole of it stays in the
+  // tooltip and the accessible description.
+  QString FittedText() const {
+    const QFontMetrics metrics(Box->font());
+    const QScreen* screen = Owner != nullptr ? Owner->screen() : QGuiApplication::primaryScreen();
+    int width = metrics.averageCharWidth() * TextCharacters;
+    if (screen != nullptr) width = std::min(width, static_cast<int>(screen->availableGeometry().width() * ScreenPart));
+    return metrics.elidedText(Text, Qt::ElideMiddle, width);
+  }
 
   void ShowBox() {
     Shown = true;
-    Box = std::make_unique<QProgressDialog>(Text, QStringLiteral("Cancel"), 0, BarSteps, Owner.data());
+    Box = std::make_unique<QProgressDialog>(Owner.data());
+    Box->setRange(0, 100);
+    Box->setLabelText(FittedText());
+    Box->setCancelButtonText(QStringLiteral("Cancel"));
     Box->setObjectName(QStringLiteral("ProgressDialog"));
     Box->setWindowTitle(Caption);
+    const QString whole = Description.isEmpty() ? Text : Description;
+    Box->setToolTip(whole);
+    Box->setAccessibleDescription(whole);
     Box->setWindowModality(Qt::ApplicationModal);
     // Shown, reset and closed here, not by its own guesses.
     Box->setAutoReset(false);
     Box->setAutoClose(false);
     Box->setMinimumDuration(std::numeric_limits<int>::max());
     Bar = Box->findChild<QProgressBar*>();
+    Bar->setAccessibleName(QStringLiteral("Progress"));
     // The close button says canceled; Cancel and Escape only cancel it.
     QObject::connect(Box.get(), &QProgressDialog::canceled, [this] { WasCancelled = true; });
     Blocker->Allow(Box.get());
     Box->show();
     Box->activateWindow();
+    // What a screen reader speaks with the box: its title, its text and the
+    // focused Cancel.
+    if (auto* cancel = Box->findChild<QPushButton*>()) cancel->setFocus(Qt::ActiveWindowFocusReason);
     // The pointer says that the program works and that the box takes clicks.
     QGuiApplication::changeOverrideCursor(Qt::BusyCursor);
   }
 
   void ShowProgress(std::uint64_t done, std::uint64_t total) {
     if (total == 0) {
-      Bar->setRange(0, 0);  // a moving bar: how far is not known
+      if (Bar->maximum() != 0) Bar->setRange(0, 0);  // a moving bar: how far is not known
       return;
     }
-    Bar->setRange(0, BarSteps);
-    const std::uint64_t part = done >= total ? BarSteps : done * BarSteps / total;
+    const int percent = Pace.Next(done, total, Clock::now());
+    if (percent < 0) return;
+    if (Bar->maximum() != 100) Bar->setRange(0, 100);
     // The box's setValue would run the event loop itself; the bar's does not.
-    Bar->setValue(static_cast<int>(part));
+    Bar->setValue(percent);
   }
 };
 
@@ -143,6 +173,8 @@ void TProgressDialog::SetCaption(std::string_view caption) { State->Caption = To
 
 void TProgressDialog::SetText(std::string_view text) { State->Text = ToQt(text); }
 
+void TProgressDialog::SetDescription(std::string_view description) { State->Description = ToQt(description); }
+
 void TProgressDialog::SetDelay(std::chrono::milliseconds delay) { State->Delay = delay; }
 
 void TProgressDialog::Start() {
@@ -155,6 +187,7 @@ void TProgressDialog::Start() {
   State->Waiting.emplace();
   State->Started = Clock::now();
   State->LastEvents = State->Started;
+  State->Pace = {};
 }
 
 bool TProgressDialog::Step(std::uint64_t done, std::uint64_t total) {

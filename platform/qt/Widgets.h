@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -61,12 +62,26 @@ private:
 
 // Enter and the keypad's Enter press the focused button, as Space does, the
 // way the system the programs come from does it everywhere.
+// The focus shown as a 2-pixel ring in the clearest of the palette's colours
+// against the window, light, dark or high-contrast: the style's own is a
+// thin line of a colour close to the button's.
 class TButtonWidget final : public QPushButton {
 public:
   explicit TButtonWidget(QWidget* parent) : QPushButton(parent) {}
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The same ring on a field, and an edge that stands out from the window
+// where the field's face does not (a black field on a black window).
+class TEditWidget final : public QLineEdit {
+public:
+  explicit TEditWidget(QWidget* parent) : QLineEdit(parent) {}
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // Hands the activation back to the window a modal window was shown over, and

@@ -77,7 +77,9 @@ void TWinControl::SetTabOrder(int order) {
   }
 }
 
-TLabel::TLabel(TForm& parent) : TControl(Made(parent, L"STATIC", SS_LEFT | SS_NOPREFIX)) {}
+// A label sized to its text never wraps: a word wrapped out of its one line
+// would be cut off.
+TLabel::TLabel(TForm& parent) : TControl(Made(parent, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX)) {}
 
 void TLabel::SetBounds(int left, int top, int width, int height) { TControl::SetBounds(left, top, width, height); }
 

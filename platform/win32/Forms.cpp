@@ -272,9 +272,16 @@ void PlaceControl(const TForm& form, TWidgetHandle& control) {
     RECT measured{0, 0, 0, 0};
     ::DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &measured,
                 DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
+    // The last letter may reach past its advance (an italic, a "!" in some
+    // fonts): that much more, so that nothing of it is cut.
+    int overhang = 0;
+    if (!text.empty()) {
+      ABC last{};
+      if (::GetCharABCWidthsW(context, text.back(), text.back(), &last) && last.abcC < 0) overhang = -last.abcC;
+    }
     ::SelectObject(context, previous);
     ::ReleaseDC(control.Get(), context);
-    width = measured.right - measured.left;
+    width = measured.right - measured.left + overhang;
     height = measured.bottom - measured.top;
   }
   ::SetWindowPos(control.Get(), nullptr, Scaled(at.left), Scaled(at.top), width, height,
@@ -365,6 +372,9 @@ void TForm::Show() {
                    area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   }
   ::ShowWindow(window, SW_SHOW);
+  // The focus rectangle from the start, not only once a key has been
+  // pressed, as Windows shows it when its keyboard cues are on.
+  ::SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
   ::SetForegroundWindow(window);
   ::SetActiveWindow(window);
   if (::GetFocus() == nullptr || !::IsChild(window, ::GetFocus())) {

@@ -8,6 +8,7 @@
 
 #include "Forms.h"
 #include "PlatformError.h"
+#include "ProgressPace.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ struct TProgressDialog::TState {
   TForm& Owner;
   std::wstring Caption;
   std::wstring Text;
+  std::wstring Description;
   std::chrono::milliseconds Delay{1000};
   std::chrono::steady_clock::time_point Started;
   bool Running = false;
@@ -54,6 +56,8 @@ struct TProgressDialog::TState {
   HWND Focus = nullptr;
   std::optional<TWaitCursor> Waiting;
   HFONT Font = nullptr;
+  TProgressPace Pace;
+  bool Marquee = false;
 
   void ShowBox() {
     RegisterWindowClass(BoxClass, BoxProcedure);
@@ -82,13 +86,34 @@ struct TProgressDialog::TState {
       ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
       return control;
     };
-    make(L"STATIC", Text.c_str(), SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, -1, 16, 12, 288, 16);
+    // A long name loses its middle; the whole path shows as the tooltip.
+    HWND label = make(L"STATIC", Text.c_str(), SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | SS_NOTIFY, -1, 16, 12, 288, 16);
+    Tooltip(label, Description.empty() ? Text : Description);
+    // A screen reader names the bar by the static text just before it, one
+    // that is never shown.
+    ::CreateWindowExW(0, L"STATIC", L"Progress", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, Box, nullptr,
+                      ::GetModuleHandleW(nullptr), nullptr);
     Bar = make(PROGRESS_CLASSW, L"", PBS_SMOOTH, BarId, 16, 36, 288, 16);
-    ::SendMessageW(Bar, PBM_SETRANGE32, 0, 1000);
+    ::SendMessageW(Bar, PBM_SETRANGE32, 0, 100);
     make(L"BUTTON", L"Cancel", WS_TABSTOP | BS_DEFPUSHBUTTON, IDCANCEL, 122, 68, 75, 25);
     ::ShowWindow(Box, SW_SHOW);
     ::SetFocus(::GetDlgItem(Box, IDCANCEL));
     Shown = true;
+  }
+
+  void Tooltip(HWND control, const std::wstring& text) {
+    HWND tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Box, nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr);
+    if (tooltip == nullptr) return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = Box;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, 4096);
   }
 
   // Lets every window repaint; input reaches the box alone.
@@ -117,6 +142,8 @@ void TProgressDialog::SetCaption(std::string_view caption) { State->Caption = fi
 
 void TProgressDialog::SetText(std::string_view text) { State->Text = files::Wide(text); }
 
+void TProgressDialog::SetDescription(std::string_view description) { State->Description = files::Wide(description); }
+
 void TProgressDialog::SetDelay(std::chrono::milliseconds delay) { State->Delay = delay; }
 
 void TProgressDialog::Start() {
@@ -126,6 +153,8 @@ void TProgressDialog::Start() {
   State->Shown = false;
   State->Focus = ::GetFocus();
   State->Started = std::chrono::steady_clock::now();
+  State->Pace = {};
+  State->Marquee = false;
   State->Waiting.emplace();
 }
 
@@ -135,10 +164,14 @@ bool TProgressDialog::Step(std::uint64_t done, std::uint64_t total) {
     State->ShowBox();
   if (State->Bar != nullptr) {
     if (total == 0) {
-      ::SendMessageW(State->Bar, PBM_SETPOS, static_cast<WPARAM>((done / 65536) % 1000), 0);
-    } else {
-      const std::uint64_t permille = done >= total ? 1000 : done / (total / 1000 + 1);
-      ::SendMessageW(State->Bar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
+      // A moving bar: how far is not known.
+      if (!State->Marquee) {
+        ::SetWindowLongPtrW(State->Bar, GWL_STYLE, ::GetWindowLongPtrW(State->Bar, GWL_STYLE) | PBS_MARQUEE);
+        ::SendMessageW(State->Bar, PBM_SETMARQUEE, TRUE, 0);
+        State->Marquee = true;
+      }
+    } else if (const int percent = State->Pace.Next(done, total, TProgressPace::Clock::now()); percent >= 0) {
+      ::SendMessageW(State->Bar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
     }
   }
   State->Pump();

@@ -147,13 +147,29 @@ TEST_P(MainFormBehaviour, AWordWhereANumberMustStandShowsItsBoxAndKeepsWhatCameB
   EXPECT_EQ(ReadFile(Folder / "out"), program.WordOutput);
 }
 
-TEST_P(MainFormBehaviour, VanishedInputShowsNothingAndCreatesNoOutput) {
-  WriteFile(Folder / "in", GetParam().Input);
+// A file that cannot be opened is told, with the system's reason, and
+// leaves every file as it was.
+TEST_P(MainFormBehaviour, AFileThatCannotBeOpenedIsTold) {
+  const std::string input = GetParam().Input;
+  WriteFile(Folder / "in", input);
   ChooseBoth(Folder / "in", Folder / "out");
   std::filesystem::remove(Folder.Path / "in");
   Click(Form.btConvert);
-  EXPECT_TRUE(User.Boxes.empty());
-  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out"));
+  ASSERT_EQ(User.Boxes.size(), 1u);
+  ExpectBox(User.Boxes[0], {"Cannot open your input file\nNo such file or directory", "Error", mbOk | mbIconError});
+  EXPECT_FALSE(std::filesystem::exists(Folder.Path / "out")) << "no output made without an input";
+
+  // The output's folder gone after To.
+  WriteFile(Folder / "in", input);
+  std::filesystem::create_directory(Folder.Path / "gone");
+  User.Choose(TextOf(Folder.Path / "gone" / "out"));
+  Click(Form.btTo);
+  std::filesystem::remove(Folder.Path / "gone");
+  Click(Form.btConvert);
+  ASSERT_EQ(User.Boxes.size(), 2u);
+  ExpectBox(User.Boxes[1], {"Cannot make your output file\nNo such file or directory", "Error", mbOk | mbIconError});
+  EXPECT_EQ(ReadFile(Folder / "in"), input);
+  EXPECT_EQ(FilesIn(Folder), 1);
 }
 
 // A window whose Convert runs the routine given, from "in" to "out" in a

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -103,6 +104,41 @@ TEST_F(FileDialog, OpenTriesTheDefaultExtension) {
       EXPECT_TRUE(StillUpAfterTyping);
     }
   }
+}
+
+// Open stays enabled while a name typed without its extension names a file.
+TEST_F(FileDialog, OpenIsEnabledForANameWithoutItsExtension) {
+  WriteFile(Folder / "leaves.nef", "");
+  WriteFile(Folder / "leaves-ccw.nef", "");
+  WriteFile(Folder / "leaves.chc", "");
+  TOpenDialog dialog(Owner);
+  dialog.SetFilter("Normalized elliptic Fourier file(s)|*.nef|All files|*.*");
+  dialog.SetDefaultExt("nef");
+  dialog.SetFileName(Folder / "leaves.nef");
+  dialog.SetOptions({ofHideReadOnly, ofPathMustExist, ofFileMustExist, ofEnableSizing});
+  struct TCase {
+    const char* Typed;
+    bool Enabled;
+  };
+  const TCase cases[] = {{"leaves", true}, {"LEAVES", true}, {"leav", false}, {"leaves.nef", true}, {"other", false}};
+  WhenModalShows([&](QWidget* modal) {
+    auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+    QPushButton* open = modal->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+    for (const TCase& test : cases) {
+      // In the dialog's folder, and as a whole path.
+      for (const std::string& typed : {std::string(test.Typed), Folder / test.Typed}) {
+        name->clear();
+        QTest::keyClicks(name, QString::fromStdString(typed));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(open->isEnabled(), test.Enabled) << typed;
+      }
+    }
+    name->clear();
+    QTest::keyClicks(name, "leaves");
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName(), Folder / "leaves.nef");
 }
 
 TEST_F(FileDialog, SaveAsksBeforeReplacingAFile) {

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,15 +8,19 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Controls.h"
 #include "GuiTesting.h"
@@ -265,16 +270,17 @@ TEST_F(ProgressBox, LongWorkShowsHowFarItHasGot) {
     int Value;
   };
   const TCase cases[] = {
-      {0, 4'000'000'000'000, 1000, 0},
-      {1'000'000'000'000, 4'000'000'000'000, 1000, 250},
-      {5000, 4000, 1000, 1000},
+      {0, 4'000'000'000'000, 100, 0},
+      {1'000'000'000'000, 4'000'000'000'000, 100, 25},
+      {3999, 4000, 100, 99},
+      {5000, 4000, 100, 100},
       {12345, 0, 0, -1},
   };
   Progress.SetDelay(std::chrono::milliseconds(0));
   Progress.Start();
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Done);
-    EXPECT_TRUE(StepFor(std::chrono::milliseconds(50), test.Done, test.Total));
+    EXPECT_TRUE(StepFor(std::chrono::milliseconds(300), test.Done, test.Total));
     QProgressDialog* box = Box();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
@@ -293,6 +299,78 @@ TEST_F(ProgressBox, LongWorkShowsHowFarItHasGot) {
   Progress.Finish();
   EXPECT_TRUE(Progress.WasShown());
   EXPECT_FALSE(Progress.Cancelled());
+  ExpectAllBack();
+}
+
+// A screen reader speaks every change of the bar: a long run moves it in
+// whole percents a few times a second, however often the work steps, while
+// the box answers the reader all along.
+TEST_F(ProgressBox, TheBarMovesAFewTimesASecond) {
+  Progress.SetDelay(std::chrono::milliseconds(0));
+  Progress.Start();
+  ASSERT_TRUE(StepFor(std::chrono::milliseconds(10), 0, 1'000'000));
+  QProgressDialog* box = Box();
+  ASSERT_NE(box, nullptr);
+  auto* bar = box->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  std::vector<int> values;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&values](int value) { values.push_back(value); });
+  TEventCounter repaints(QEvent::Paint, [box](QObject* object) { return InWindow(object, box); });
+  // Two seconds of work that steps every millisecond, a thousandth at a time.
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t done = 0;
+  for (; done < 1'000'000; done += 1000) {
+    Progress.Step(done, 1'000'000);
+    QTest::qSleep(2);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Progress.Step(done, 1'000'000);
+  EXPECT_LE(values.size(), seconds * 4 + 2) << seconds << " s";
+  EXPECT_GE(values.size(), 3u) << "it moves all the same";
+  EXPECT_EQ(std::adjacent_find(values.begin(), values.end(), std::greater_equal<int>()), values.end())
+      << "each change a step forward";
+  EXPECT_GT(repaints.Count, 0);
+  Progress.Finish();
+}
+
+// What a screen reader is given of the box, and how wide it gets at a large
+// font with a long name: within the screen, the name cut in its middle, the
+// whole of it in the tooltip and the accessible description.
+TEST_F(ProgressBox, NamedForScreenReadersAndKeptWithinTheScreen) {
+  const QFont font = QApplication::font();
+  const std::string path = "/data/" + std::string(300, 'n') + "/leaf-" + std::string(200, 'x') + ".nef";
+  const std::string name = "leaf-" + std::string(200, 'x') + ".nef";
+  for (int points : {14, 18, 24}) {
+    SCOPED_TRACE(points);
+    QFont large = font;
+    large.setPointSize(points);
+    QApplication::setFont(large);
+    Progress.SetText("Converting " + name + "...");
+    Progress.SetDescription(path);
+    Progress.SetDelay(std::chrono::milliseconds(0));
+    Progress.Start();
+    ASSERT_TRUE(StepFor(std::chrono::milliseconds(50), 1, 10));
+    QProgressDialog* box = Box();
+    ASSERT_NE(box, nullptr);
+    const QRect screen = box->screen()->availableGeometry();
+    EXPECT_LE(box->frameGeometry().width(), screen.width());
+    EXPECT_TRUE(screen.contains(box->frameGeometry())) << "Cancel on the screen";
+    const QString shown = box->labelText();
+    EXPECT_TRUE(shown.startsWith("Converting leaf-")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(".nef...")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(box->toolTip().toStdString(), path);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(), path);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(box->findChild<QProgressBar*>());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(QAccessible::Name), "Progress");
+    EXPECT_EQ(QApplication::focusWidget(), box->findChild<QPushButton*>()) << "Cancel has the focus";
+    Progress.Finish();
+  }
+  QApplication::setFont(font);
   ExpectAllBack();
 }
 

@@ -134,7 +134,8 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
       ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &text);
       ::SelectObject(context, previous);
       ::ReleaseDC(control, context);
-      EXPECT_EQ(bounds.right - bounds.left, text.cx);
+      EXPECT_GE(bounds.right - bounds.left, text.cx);
+      EXPECT_LE(bounds.right - bounds.left, text.cx + Scaled(2));
       EXPECT_LE(bounds.right, client.right - bounds.left);
       continue;
     }
@@ -156,6 +157,44 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
   const TControl* const order[] = {&Form.edFrom, &Form.edTo, &Form.btFrom, &Form.btTo, &Form.btConvert, &Form.edFrom};
   for (int i = 0; i + 1 < 6; ++i)
     EXPECT_EQ(::GetNextDlgTabItem(window, Hwnd(*order[i]), FALSE), Hwnd(*order[i + 1])) << "after " << order[i]->Name();
+}
+
+// Every text whole at the screen's dpi; tests/win32/at-dpi.sh runs this at
+// 96, 120 and 144 dpi, with Tahoma and without. A label is drawn on one line,
+// never wrapping its last word out of sight, and a button's caption fits
+// inside its edges.
+TEST_P(MainFormWindow, EveryTextFitsAtThisDpi) {
+  if (const char* dpi = std::getenv("CONTOURFLIP_DPI")) {
+    EXPECT_EQ(Scaled(96), std::atoi(dpi)) << "the dpi asked for";
+  }
+  RECT client{};
+  ::GetClientRect(Hwnd(Form), &client);
+  const TControl* const controls[] = {&Form.Label1, &Form.Label2, &Form.btFrom, &Form.btTo, &Form.btConvert};
+  for (const TControl* control : controls) {
+    const HWND window = Hwnd(*control);
+    SCOPED_TRACE(control->Name());
+    const std::wstring text = files::Wide(WindowText(window));
+    RECT inside{};
+    ::GetClientRect(window, &inside);
+    const bool button = ClassOf(window) == "Button";
+    if (button) ::InflateRect(&inside, -2 * ::GetSystemMetrics(SM_CXEDGE), -2 * ::GetSystemMetrics(SM_CYEDGE));
+    HDC context = ::GetDC(window);
+    HGDIOBJ previous = ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(context, &metrics);
+    // As a static or a button lays its text out: words wrapped at its width.
+    RECT laid = inside;
+    ::DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &laid, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    ::SelectObject(context, previous);
+    ::ReleaseDC(window, context);
+    EXPECT_EQ(laid.bottom - laid.top, metrics.tmHeight) << "one line";
+    EXPECT_LE(laid.right, inside.right) << "as wide as the control";
+    EXPECT_LE(inside.bottom - inside.top, client.bottom);
+    if (!button) {
+      EXPECT_EQ(::GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
+      EXPECT_LE(BoundsInParent(window).right, client.right) << "inside the window";
+    }
+  }
 }
 
 TEST_P(MainFormWindow, DialogsAsConfigured) {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks what Explorer and the system read from the programs' resources:
-# the version of each, contourflip's manifest, and the sizes of the windowed
-# programs' icons. With wrestool and icotool (icoutils):
+# the version of each and its short description (shown as its name),
+# contourflip's manifest, and the sizes of the programs' icons. With wrestool and icotool (icoutils):
 # check-resources.sh VERSION CONTOURFLIP PROGRAM...
 set -eu
 version=$1
@@ -21,6 +21,8 @@ for program in "$tool" "$@"; do
     [ "$value" = "$version" ] || fail "$name: $key is '$value', not $version"
   done
   printf '%s\n' "$strings" | grep -qx "$name.exe" || fail "$name: no OriginalFilename $name.exe"
+  description=$(printf '%s\n' "$strings" | sed -n '/^FileDescription$/{n;p;}')
+  [ "$description" = "$name" ] || fail "$name: FileDescription is '$description', not $name"
 done
 
 manifest=$(wrestool -x --raw --type=24 "$tool")
@@ -29,11 +31,12 @@ for setting in '<longPathAware[^>]*>true</longPathAware>' '<activeCodePage[^>]*>
   printf '%s\n' "$manifest" | grep -q "$setting" || fail "$(basename "$tool"): no $setting in the manifest"
 done
 
-for program in "$@"; do
+for program in "$tool" "$@"; do
   name=$(basename "$program" .exe)
   wrestool -x --type=14 -o "$work/$name.ico" "$program"
   sizes=$(icotool -l "$work/$name.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
-  for size in 16 24 32 48 256; do
+  # 20 and 40: the small icon at 125 % and 250 %.
+  for size in 16 20 24 32 40 48 256; do
     case " $sizes" in
       *" $size "*) ;;
       *) fail "$name: no ${size}x$size image in its icon (has: $sizes)" ;;
