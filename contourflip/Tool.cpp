@@ -112,6 +112,8 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
     return "cannot read input file " + task.InputName + ": " + why;
   case Ending::WriteError:
     return task.OutputName + ": " + std::string(WriteFailedText) + ": " + why;
+  case Ending::NotFlushed:
+    return task.OutputName + ": " + std::string(NotFlushedText) + " (" + why + "): it may not survive a crash";
   case Ending::OutputTaken:
     return task.InputName + ": not converted: " + task.OutputName + ": " + Escaped(why);
   case Ending::Cancelled:

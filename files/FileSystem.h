@@ -117,7 +117,7 @@ private:
   friend Handle CreateScratch(int& error) noexcept;
   friend Handle OpenInPlace(const std::string& path, int& error) noexcept;
   friend bool Publish(Handle& file, const std::string& path, int& error) noexcept;
-  friend bool FlushTogether(std::span<Handle* const> files, int& error) noexcept;
+  friend void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept;
 #ifdef _WIN32
   // A descriptor over a system handle (a HANDLE), which it then owns.
   friend Handle Adopted(void* handle, int flags, int& error) noexcept;
@@ -160,8 +160,11 @@ Handle OpenInPlace(const std::string& path, int& error) noexcept;
 bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error) noexcept;
 // Puts what was written to each file on the disk itself, with one wait for
 // all where the system can: many small files flushed one by one would wait
-// for the disk once each.
-bool FlushTogether(std::span<Handle* const> files, int& error) noexcept;
+// for the disk once each. Each file's error, or 0, goes to errors (as many
+// as files). Where a flush of the whole file system cannot be trusted (FUSE,
+// network file systems: it does not reach them, or loses their errors),
+// each file is flushed itself.
+void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept;
 // How many outputs a run of many, on workers threads, may flush together
 // (each held open meanwhile): 1 where flushing together gains nothing.
 std::size_t FlushedTogether(unsigned workers) noexcept;

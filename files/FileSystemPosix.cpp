@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -256,29 +257,68 @@ Handle OpenInPlace(const std::string& path, int& error) noexcept {
   return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), error);
 }
 
-bool FlushTogether(std::span<Handle* const> files, int& error) noexcept {
-  if (files.size() == 1) {
-    if (files.front()->Flush()) return true;
-    error = files.front()->Error();
+namespace {
+
+// Whether syncfs() puts a file system's files on its disk and reports their
+// errors. Linux passes it on to no FUSE file system (sshfs, rclone, exFAT
+// or NTFS through FUSE), and network file systems report a file's failure
+// to that file alone.
+bool FlushedWhole(int descriptor) noexcept {
+  struct statfs info {};
+  if (::fstatfs(descriptor, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+  case 0x65735546:  // FUSE
+  case 0x6969:      // NFS
+  case 0xFF534D42:  // CIFS
+  case 0xFE534D42:  // SMB2
+  case 0x517B:      // SMB
+  case 0x564C:      // NCP
+  case 0x00C36400:  // Ceph
+  case 0x5346414F:  // AFS
+  case 0x01021997:  // 9P
     return false;
+  default:
+    return true;
   }
-  // Once for each file system: what is written to it goes to the disk
-  // together, in one journal commit.
-  std::vector<dev_t> done;
-  for (Handle* file : files) {
+}
+
+}  // namespace
+
+void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept {
+  if (files.size() == 1) {
+    errors[0] = files[0]->Flush() ? 0 : files[0]->Error();
+    return;
+  }
+  // Once for each file system that flushes whole: what is written to it
+  // goes to the disk together, in one journal commit. Each file of the
+  // others on its own.
+  struct Done {
+    dev_t Device;
+    bool Whole;
+    int Error;
+  };
+  std::vector<Done> done;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const int descriptor = files[i]->Descriptor;
     struct stat info {};
-    if (::fstat(file->Descriptor, &info) != 0) {
-      error = errno;
-      return false;
+    if (::fstat(descriptor, &info) != 0) {
+      errors[i] = errno;
+      continue;
     }
-    if (std::find(done.begin(), done.end(), info.st_dev) != done.end()) continue;
-    if (::syncfs(file->Descriptor) != 0) {
-      error = errno;
-      return false;
+    auto found = std::find_if(done.begin(), done.end(), [&](const Done& d) { return d.Device == info.st_dev; });
+    if (found == done.end()) {
+      Done device{info.st_dev, FlushedWhole(descriptor), 0};
+      if (device.Whole && ::syncfs(descriptor) != 0) device.Error = errno;
+      try {
+        done.push_back(device);
+      } catch (...) {
+        errors[i] = files[i]->Flush() ? 0 : files[i]->Error();
+        continue;
+      }
+      found = done.end() - 1;
     }
-    done.push_back(info.st_dev);
+    errors[i] = found->Whole ? found->Error : files[i]->Flush() ? 0 : files[i]->Error();
   }
-  return true;
 }
 
 std::size_t FlushedTogether(unsigned workers) noexcept {

@@ -418,14 +418,8 @@ Handle OpenInPlace(const std::string& path, int& error) noexcept {
 }
 
 // Windows flushes one file at a time.
-bool FlushTogether(std::span<Handle* const> files, int& error) noexcept {
-  for (Handle* file : files) {
-    if (!file->Flush()) {
-      error = file->Error();
-      return false;
-    }
-  }
-  return true;
+void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept {
+  for (std::size_t i = 0; i < files.size(); ++i) errors[i] = files[i]->Flush() ? 0 : files[i]->Error();
 }
 
 std::size_t FlushedTogether(unsigned) noexcept { return 1; }

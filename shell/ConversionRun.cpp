@@ -42,6 +42,7 @@ std::string ReasonOf(const Outcome& outcome) {
   case Ending::OutputNotOpened:
   case Ending::ReadError:
   case Ending::WriteError:
+  case Ending::NotFlushed:
     return files::ErrorText(outcome.SystemError);
   case Ending::OutputTaken:
     return outcome.Reason;  // which output it is, worded where it was found
@@ -158,21 +159,30 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     converted.State.SystemError = error;
   };
   std::vector<files::Handle*> unflushed;
+  std::vector<Converted*> owners;
   for (Converted& converted : group)
     if (converted.Output != nullptr)
-      if (files::Handle* file = converted.Output->Unflushed()) unflushed.push_back(file);
+      if (files::Handle* file = converted.Output->Unflushed()) {
+        unflushed.push_back(file);
+        owners.push_back(&converted);
+      }
   // On the disk before anything replaces an old output: a crash after
-  // success never leaves an empty or cut output.
-  int flushError = 0;
-  const bool flushed = files::FlushTogether(unflushed, flushError);
+  // success never leaves an empty or cut output. A file that fails to
+  // flush fails alone; its old output stays.
+  std::vector<int> flushErrors(unflushed.size());
+  files::FlushTogether(unflushed, flushErrors);
+  auto flushError = [&](const Converted& converted) {
+    const auto found = std::find(owners.begin(), owners.end(), &converted);
+    return found == owners.end() ? 0 : flushErrors[static_cast<std::size_t>(found - owners.begin())];
+  };
 
   std::vector<std::string> folders;
   for (Converted& converted : group) {
     if (converted.Output == nullptr) continue;
     int error = 0;
     std::string earlier;
-    if (!flushed) {
-      failed(converted, Ending::WriteError, flushError);
+    if (const int flushFailed = flushError(converted); flushFailed != 0) {
+      failed(converted, Ending::WriteError, flushFailed);
     } else if (!converted.Output->TakePlace(error, claims, converted.Order, earlier)) {
       if (earlier.empty())
         failed(converted, Ending::WriteError, error);
@@ -188,9 +198,10 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
   for (const std::string& folder : folders) {
     int error = 0;
     if (files::FlushFolder(folder, error)) continue;
+    // The new outputs are in place all the same: told as they are.
     for (Converted& converted : group)
       if (converted.Output != nullptr && converted.Output->Folder() == folder)
-        failed(converted, Ending::WriteError, error);
+        failed(converted, Ending::NotFlushed, error);
   }
   for (Converted& converted : group) {
     if (converted.Output == nullptr) continue;

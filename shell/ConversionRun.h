@@ -27,6 +27,7 @@ enum class Ending {
   LongWord,         // a word longer than the reader holds: a format error where it stands
   ReadError,        // reading failed: a format error where it happened, with the reason; old output kept
   WriteError,       // writing or putting the output in place failed: old output kept
+  NotFlushed,       // the new output is in place, but its folder could not be flushed: a crash may lose it
   OutputTaken,      // the file system makes the output one file with another of the run: that one kept
   Cancelled,        // the progress callback said stop: old output kept
   Failed,           // something threw (memory, a record too large to hold): old output kept
@@ -56,7 +57,7 @@ struct Outcome {
   bool Succeeded() const noexcept { return End == Ending::Done; }
   // Whether the output now holds what the routine wrote.
   bool Written() const noexcept {
-    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord;
+    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord || End == Ending::NotFlushed;
   }
 };
 

@@ -66,10 +66,16 @@ bool NoRoomBeside(int error) noexcept {
   return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC;
 }
 
-// A name beside the output that nobody else uses.
+// A name beside the output that nobody else uses. The output's name is cut
+// between two characters: exFAT, NTFS and SMB refuse half of one.
 std::string TemporaryName(const std::string& output) {
   std::filesystem::path path = files::PathOf(output);
-  std::string name = files::TextOf(path.filename()).substr(0, NameKept);
+  std::string name = files::TextOf(path.filename());
+  if (name.size() > NameKept) {
+    std::size_t cut = NameKept;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   return files::TextOf(path.parent_path() / files::PathOf("." + name + "." + files::RandomLetters(6) + ".tmp"));
 }
 
@@ -219,10 +225,23 @@ bool Target::PutInPlace(int& error) noexcept {
     // An output that was there when it was opened is replaced through a
     // temporary name straight away; naming it first would only fail.
     if (!Replacing) {
-      if (files::Publish(File, Final, error)) return true;
+      if (files::Publish(File, Final, error)) {
+        // Named through its descriptor, so closed only now: a new output
+        // whose close fails goes again, as if never made.
+        if (File.Close()) return true;
+        error = File.Error();
+        files::Remove(Final);
+        return false;
+      }
       if (error != EEXIST) return false;
     }
     if (!NameBeside(error)) return false;
+  }
+  // Some file systems (FUSE, network shares) report a write's failure only
+  // when the file is closed: closed, and checked, before it counts.
+  if (!File.Close()) {
+    error = File.Error();
+    return false;
   }
   if (!files::Replace(Temporary, Final, error)) return false;
   Temporary.clear();
