@@ -172,6 +172,11 @@ std::size_t FlushedTogether(unsigned workers) noexcept;
 // the disk itself.
 bool FlushFolder(const std::string& folder, int& error) noexcept;
 
+// Whether a path is the program's own standard output by name (/dev/stdout,
+// /dev/fd/1, /proc/self/fd/1): written where the stream stands, as the
+// shell opened it, never replaced.
+bool NamesStandardOutput(const std::string& path) noexcept;
+
 // Whether the running program may write to an existing file.
 bool MayWrite(const std::string& path) noexcept;
 // Puts from in the place of to, in one step; false with the reason in error.

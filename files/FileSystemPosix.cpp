@@ -346,6 +346,10 @@ bool FlushFolder(const std::string& folder, int& error) noexcept {
   return flushed;
 }
 
+bool NamesStandardOutput(const std::string& path) noexcept {
+  return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
 bool MayWrite(const std::string& path) noexcept { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
 
 bool Replace(const std::string& from, const std::string& to, int& error) noexcept {

@@ -427,6 +427,8 @@ std::size_t FlushedTogether(unsigned) noexcept { return 1; }
 // A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH).
 bool FlushFolder(const std::string&, int&) noexcept { return true; }
 
+bool NamesStandardOutput(const std::string&) noexcept { return false; }
+
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
   // Opened, then emptied: CREATE_ALWAYS would refuse a hidden file, and

@@ -116,7 +116,7 @@ Target::~Target() { Discard(); }
 
 bool Target::Open(const Place& place, int& error) {
   files::GuardWrites();
-  if (place.Standard) {
+  if (place.Standard || files::NamesStandardOutput(place.Path)) {
     File = files::Handle::Standard(files::Stream::Output);
     return true;
   }

@@ -683,6 +683,25 @@ TEST(ContourflipFaults, TheStandardStreamsByNameAreTheStreams) {
   }
 }
 
+// The names of standard output, opened by the shell on a file, write where
+// the stream stands, as '-' does: what the shell wrote before and after
+// stays, and appending runs add up.
+TEST(ContourflipFaults, StandardOutputByNameOnAFileIsWrittenWhereItStands) {
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    TTempFolder folder;
+    WriteFile(folder / "in.nef", NefInput);
+    WriteFile(folder / "all.nef", KeptOutput);
+    const std::string run = Quoted(Tool) + " in.nef " + name;
+    TCommandResult result = RunCommand(folder, "cd " + Quoted(folder.Path.string()) + " && { echo header; " + run +
+                                                   "; echo footer; } >f && { for i in 1 2; do " + run +
+                                                   " || exit 1; done >>all.nef; }");
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(ReadFile(folder / "f"), "header\n" + NefConverted + "footer\n");
+    EXPECT_EQ(ReadFile(folder / "all.nef"), KeptOutput + NefConverted + NefConverted);
+  }
+}
+
 // Another program makes the output while the run writes it new: the run's
 // whole result replaces that file, as it would have replaced an old output.
 TEST(ContourflipFaults, AnOutputMadeMeanwhileIsReplacedWhole) {
