@@ -189,6 +189,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   if (!written) {
     ending.State.End = Ending::WriteError;
     ending.State.SystemError = target->Error();
+    ending.State.Where = target->Failed();
     target->Discard();
   } else if (last.End == Ending::ReadError) {
     target->Discard();

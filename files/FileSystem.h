@@ -107,6 +107,12 @@ public:
   // size: the primitives of copying into place.
   bool Seek(std::uint64_t offset) noexcept;
   bool Resize(std::uint64_t size) noexcept;
+  // Takes the room for a size on the disk without changing the file's size
+  // or content; true where the file system cannot say in advance.
+  bool Reserve(std::uint64_t size) noexcept;
+  // Waits until no other program holds the file, and holds it until it is
+  // closed: two runs never write over one file at once.
+  bool Lock() noexcept;
 
 private:
   Handle(int descriptor, bool owned) noexcept : Descriptor(descriptor), Owned(owned) {}
@@ -115,6 +121,7 @@ private:
   friend Handle OpenForWriting(const std::string& path, int& error) noexcept;
   friend Handle CreateUnnamed(const std::string& folder, int& error) noexcept;
   friend Handle CreateScratch(int& error) noexcept;
+  friend Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
   friend Handle OpenInPlace(const std::string& path, int& error) noexcept;
   friend bool Publish(Handle& file, const std::string& path, int& error) noexcept;
   friend void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept;
@@ -135,7 +142,7 @@ private:
 // An existing file for reading; on some systems a folder opens too.
 Handle OpenForReading(const std::string& path, int& error) noexcept;
 // A file that does not exist yet (EEXIST when it does), with the usual
-// permissions for a new file.
+// permissions for a new file, for writing and reading back.
 Handle CreateNew(const std::string& path, int& error) noexcept;
 // Creates the file or empties it, for writing in place.
 Handle OpenForWriting(const std::string& path, int& error) noexcept;
@@ -151,13 +158,30 @@ bool Publish(Handle& file, const std::string& path, int& error) noexcept;
 // folder for temporary files, that nobody ever sees and that is gone
 // however the program ends.
 Handle CreateScratch(int& error) noexcept;
-// An existing file for writing, neither created nor emptied.
+// The folder of CreateScratch and CreateKept, as the user would name it.
+std::string ScratchFolder();
+// A file with a name (returned in path) beginning with name, in the
+// scratch folder, that stays there until it is removed, even when the
+// program is killed.
+Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
+// An existing file for reading and writing, neither created nor emptied.
 Handle OpenInPlace(const std::string& path, int& error) noexcept;
+
+// What went wrong where, when CopyOver fails: the place that failed when it
+// is not the output (the scratch folder), and where the old content stayed
+// when it could not be put back.
+struct CopyFailure {
+  std::string Place;
+  std::string KeptAt;
+};
 // Writes the whole of from (from its start) over the file at path, which is
-// left at from's size. Room beyond the file's old size is taken first, so a
-// full disk leaves it as it was; signals are held off while it is copied.
-// Flushed to disk before it returns true.
-bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error) noexcept;
+// left at from's size, flushed to disk before it returns true. Copying in
+// place cannot be atomic, so the old content is first copied whole to the
+// scratch folder (CreateKept), flushed, and kept there until the new
+// content is in and flushed, or put back after a failure: only a run killed
+// outright, or a crash, during the copy leaves it there. The file is held
+// (Lock) meanwhile, and signals are held off while it is overwritten.
+bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error, CopyFailure& failure) noexcept;
 // Puts what was written to each file on the disk itself, with one wait for
 // all where the system can: many small files flushed one by one would wait
 // for the disk once each. Each file's error, or 0, goes to errors (as many
@@ -230,6 +254,10 @@ private:
   std::string Resolved(const std::string& path);
   std::unordered_map<std::string, std::string> Folders;
 };
+
+// At most most bytes of a name, cut between two UTF-8 characters: exFAT,
+// NTFS and SMB refuse half of one.
+std::string Shortened(std::string name, std::size_t most);
 
 // A few random letters, for names nobody else uses.
 std::string RandomLetters(std::size_t count);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -166,6 +167,27 @@ bool Handle::Resize(std::uint64_t size) noexcept {
   return false;
 }
 
+bool Handle::Reserve(std::uint64_t size) noexcept {
+  for (;;) {
+    if (::fallocate(Descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  LastError = errno;
+  return false;
+}
+
+bool Handle::Lock() noexcept {
+  for (;;) {
+    if (::flock(Descriptor, LOCK_EX) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  // A file system without locks: as before locks, unheld.
+  if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+  LastError = errno;
+  return false;
+}
+
 Handle Handle::Opened(int descriptor, int& error) noexcept {
   if (descriptor < 0) {
     error = errno;
@@ -179,7 +201,7 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
 }
 
 Handle CreateNew(const std::string& path, int& error) noexcept {
-  return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
+  return Handle::Opened(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
 }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
@@ -210,7 +232,7 @@ int OpenUnnamed(const char* folder, int access, int& error) noexcept {
 }  // namespace
 
 Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
-  int descriptor = OpenUnnamed(folder.c_str(), O_WRONLY, error);
+  int descriptor = OpenUnnamed(folder.c_str(), O_RDWR, error);
   if (descriptor < 0) return {};
   return Handle(descriptor, true);
 }
@@ -221,6 +243,27 @@ bool Publish(Handle& file, const std::string& path, int& error) noexcept {
   if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   error = errno;
   return false;
+}
+
+std::string ScratchFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder == nullptr || *folder == '\0' ? "/tmp" : folder;
+}
+
+Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept {
+  try {
+    path = ScratchFolder() + "/" + name + ".old-XXXXXX";
+  } catch (...) {
+    error = ENOMEM;
+    return {};
+  }
+  int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  ::fchmod(descriptor, 0600);
+  return Handle(descriptor, true);
 }
 
 Handle CreateScratch(int& error) noexcept {
@@ -254,7 +297,7 @@ Handle CreateScratch(int& error) noexcept {
 }
 
 Handle OpenInPlace(const std::string& path, int& error) noexcept {
-  return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), error);
+  return Handle::Opened(::open(path.c_str(), O_RDWR | O_CLOEXEC), error);
 }
 
 namespace {

@@ -274,6 +274,16 @@ bool Handle::Resize(std::uint64_t size) noexcept {
   return false;
 }
 
+// The room is taken as the file is written.
+bool Handle::Reserve(std::uint64_t) noexcept { return true; }
+
+bool Handle::Lock() noexcept {
+  OVERLAPPED start{};
+  if (::LockFileEx(OsHandle(Descriptor), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start)) return true;
+  LastError = ErrorNumber(::GetLastError());
+  return false;
+}
+
 Handle OpenForReading(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
@@ -289,13 +299,13 @@ Handle CreateNew(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
   // Shared for deletion, so that the console handler can remove it while it
   // is being written.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = PathError(::GetLastError(), wide);
     return {};
   }
-  return Adopted(handle, _O_WRONLY, error);
+  return Adopted(handle, _O_RDWR, error);
 }
 
 namespace {
@@ -321,8 +331,8 @@ Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
       error = ENOMEM;
       return {};
     }
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, ShareAll, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, ShareAll, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD reason = ::GetLastError();
       if (reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS) continue;
@@ -335,7 +345,7 @@ Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
       ::CloseHandle(handle);
       return {};
     }
-    return Adopted(handle, _O_WRONLY, error);
+    return Adopted(handle, _O_RDWR, error);
   }
   error = EEXIST;
   return {};
@@ -376,6 +386,37 @@ bool Publish(Handle& file, const std::string& path, int& error) noexcept {
   return false;
 }
 
+std::string ScratchFolder() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return "%TEMP%";
+  // Without its last separator, as the user would name it.
+  return Narrow(std::wstring_view(folder, length > 3 ? length - 1 : length));
+}
+
+Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring wide;
+    try {
+      path = ScratchFolder() + "\\" + name + ".old-" + RandomLetters(6);
+      wide = Wide(path);
+    } catch (...) {
+      error = ENOMEM;
+      return {};
+    }
+    HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return Adopted(handle, _O_RDWR, error);
+    const DWORD reason = ::GetLastError();
+    if (reason != ERROR_FILE_EXISTS && reason != ERROR_ALREADY_EXISTS) {
+      error = PathError(reason, wide);
+      return {};
+    }
+  }
+  error = EEXIST;
+  return {};
+}
+
 Handle CreateScratch(int& error) noexcept {
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
@@ -408,13 +449,13 @@ Handle CreateScratch(int& error) noexcept {
 
 Handle OpenInPlace(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = PathError(::GetLastError(), wide);
     return {};
   }
-  return Adopted(handle, _O_WRONLY, error);
+  return Adopted(handle, _O_RDWR, error);
 }
 
 // Windows flushes one file at a time.

@@ -41,9 +41,14 @@ std::string ReasonOf(const Outcome& outcome) {
   case Ending::InputNotOpened:
   case Ending::OutputNotOpened:
   case Ending::ReadError:
-  case Ending::WriteError:
   case Ending::NotFlushed:
     return files::ErrorText(outcome.SystemError);
+  case Ending::WriteError: {
+    std::string text = files::ErrorText(outcome.SystemError);
+    if (!outcome.Where.Place.empty()) text = outcome.Where.Place + ": " + text;
+    if (!outcome.Where.KeptAt.empty()) text += "; its old content is kept in " + outcome.Where.KeptAt;
+    return text;
+  }
   case Ending::OutputTaken:
     return outcome.Reason;  // which output it is, worded where it was found
   case Ending::Failed:
@@ -142,6 +147,7 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   } else if (outcome.End != Ending::Failed && !written) {
     outcome.End = Ending::WriteError;
     outcome.SystemError = target->Error();
+    outcome.Where = target->Failed();
   } else if (outcome.End == Ending::ReadError) {
     outcome.SystemError = source.Error();
   }
@@ -184,10 +190,12 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     if (const int flushFailed = flushError(converted); flushFailed != 0) {
       failed(converted, Ending::WriteError, flushFailed);
     } else if (!converted.Output->TakePlace(error, claims, converted.Order, earlier)) {
-      if (earlier.empty())
+      if (earlier.empty()) {
         failed(converted, Ending::WriteError, error);
-      else
+        converted.State.Where = converted.Output->Failed();
+      } else {
         TellTaken(converted.State, earlier);
+      }
     } else if (std::string folder = converted.Output->Folder(); !folder.empty()) {
       folders.push_back(std::move(folder));
     }

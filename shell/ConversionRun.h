@@ -44,6 +44,10 @@ struct Outcome {
   std::string Reason;
   // The system's error number behind Reason, where the system refused.
   int SystemError = 0;
+  // Where it refused, when not at the output or the input: the folder for
+  // work in progress. Where the old content of an output copied over was
+  // left, when it could not be put back.
+  files::CopyFailure Where;
   // The line (from 1) where the reader stopped, and the record it was in.
   long Line = 0;
   std::string RecordName;

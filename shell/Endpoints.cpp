@@ -1,7 +1,9 @@
 #include "Endpoints.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 #include <new>
 #include <utility>
 
@@ -58,24 +60,20 @@ namespace {
 constexpr std::size_t NameKept = 200;
 constexpr int NameAttempts = 100;
 
-// Why no file can be made in a folder that holds files.
-bool NoRoomBeside(int error) noexcept {
+bool DiskFull(int error) noexcept {
 #ifdef EDQUOT
   if (error == EDQUOT) return true;
 #endif
-  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC;
+  return error == ENOSPC;
 }
 
-// A name beside the output that nobody else uses. The output's name is cut
-// between two characters: exFAT, NTFS and SMB refuse half of one.
+// Why no file can be made in a folder that holds files.
+bool NoRoomBeside(int error) noexcept { return DiskFull(error) || error == EACCES || error == EPERM || error == EROFS; }
+
+// A name beside the output that nobody else uses.
 std::string TemporaryName(const std::string& output) {
   std::filesystem::path path = files::PathOf(output);
-  std::string name = files::TextOf(path.filename());
-  if (name.size() > NameKept) {
-    std::size_t cut = NameKept;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
-  }
+  std::string name = files::Shortened(files::TextOf(path.filename()), NameKept);
   return files::TextOf(path.parent_path() / files::PathOf("." + name + "." + files::RandomLetters(6) + ".tmp"));
 }
 
@@ -191,7 +189,57 @@ bool Target::OpenBeside(const std::string& output, int& error) {
   return false;
 }
 
-bool Target::Write(const char* data, std::size_t size) noexcept { return File.Write(data, size); }
+bool Target::Write(const char* data, std::size_t size) noexcept {
+  if (File.Write(data, size)) {
+    Written += size;
+    return true;
+  }
+  if (Kind == Way::Elsewhere) Failure.Place = files::ScratchFolder();
+  // A disk too full for a new file beside the output takes the way of a
+  // folder where none can be made: the old output, whose room is taken
+  // already, is copied over.
+  if (!DiskFull(File.Error()) || !Replacing || (Kind != Way::Unnamed && Kind != Way::Beside)) return false;
+  return MoveElsewhere(data, size);
+}
+
+bool Target::MoveElsewhere(const char* data, std::size_t size) noexcept {
+  int error = 0;
+  files::Handle scratch = files::CreateScratch(error);
+  bool moved = scratch.IsOpen();
+  try {
+    std::vector<char> buffer(std::size_t{256} << 10);
+    bool read = moved && File.Seek(0);
+    for (std::uint64_t left = Written; read && moved && left != 0;) {
+      const std::ptrdiff_t count =
+          File.Read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+      read = count > 0;
+      if (read) {
+        moved = scratch.Write(buffer.data(), static_cast<std::size_t>(count));
+        left -= static_cast<std::uint64_t>(count);
+      }
+    }
+    // What cannot be read back stays the full disk's failure.
+    if (!read) return false;
+    moved = moved && scratch.Write(data, size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!moved) {
+    Failure.Place = files::ScratchFolder();
+    FailedWith = scratch.IsOpen() ? scratch.Error() : error;
+    return false;
+  }
+  File.Close();
+  if (!Temporary.empty()) {
+    files::Remove(Temporary);
+    Temporary.clear();
+  }
+  Guard.reset();
+  File = std::move(scratch);
+  Kind = Way::Elsewhere;
+  Written += size;
+  return true;
+}
 
 // The file without a name gets a temporary one, as if it had been made
 // with it, when the output's name is taken: it then replaces what is there.
@@ -266,7 +314,7 @@ bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::strin
     std::function<bool()> put;
     if (Kind == Way::Elsewhere) {
       made = files::StatusOf(Final).Id;
-      put = [&] { return files::CopyOver(File, File.Look().Size, Final, error); };
+      put = [&] { return files::CopyOver(File, File.Look().Size, Final, error, Failure); };
     } else {
       put = [&] { return PutInPlace(error); };
     }

@@ -101,8 +101,9 @@ private:
 //   such files, a hidden temporary file, removed when the program is
 //   stopped;
 // - where no file can be made beside it (a folder the user may not write
-//   in, or that is full), a file outside the user's folders, copied over
-//   the old output once complete;
+//   in, or a disk too full for it, found when it is made or written), a
+//   file outside the user's folders, copied over the old output once
+//   complete (files::CopyOver);
 // - standard output, a device, a pipe: written as the run goes, having no
 //   content to lose.
 // The new content is on the disk before it replaces the old.
@@ -117,7 +118,10 @@ public:
   bool Open(const Place& place, int& error);
 
   bool Write(const char* data, std::size_t size) noexcept override;
-  int Error() const noexcept override { return File.Error(); }
+  int Error() const noexcept override { return FailedWith != 0 ? FailedWith : File.Error(); }
+  // Where a failure happened when not at the output, and where the old
+  // content stayed when it could not be put back.
+  const files::CopyFailure& Failed() const noexcept { return Failure; }
 
   // Putting the output in place, in three steps: its file is flushed
   // (Unflushed, for a file to flush before anything is put in place), then
@@ -136,6 +140,7 @@ private:
   enum class Way { InPlace, Unnamed, Beside, Elsewhere };
 
   bool OpenBeside(const std::string& output, int& error);
+  bool MoveElsewhere(const char* data, std::size_t size) noexcept;
   bool NameBeside(int& error) noexcept;
   bool PutInPlace(int& error) noexcept;
 
@@ -147,6 +152,9 @@ private:
   std::string Final;
   std::unique_ptr<files::RemovedOnSignal> Guard;
   bool Replacing = false;  // a file was at Final when it was opened
+  std::uint64_t Written = 0;
+  int FailedWith = 0;
+  files::CopyFailure Failure;
 };
 
 }  // namespace conversion

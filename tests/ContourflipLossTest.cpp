@@ -97,7 +97,9 @@ std::string Converted(const TTempFolder& scratch, const std::string& input) {
 std::map<std::string, std::string> Listing(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::directory_iterator(folder))
-    entries[entry.path().filename().string()] = entry.is_symlink() ? "link" : ReadFile(entry.path().string());
+    entries[entry.path().filename().string()] = entry.is_symlink()     ? "link"
+                                                : entry.is_directory() ? "folder"
+                                                                       : ReadFile(entry.path().string());
   return entries;
 }
 
@@ -429,7 +431,9 @@ public:
   // Turns a fault on for the paths that hold text (all when it is empty).
   void Fail(const std::string& fault, const std::string& text = "") const { WriteFile((Control / fault).string(), text); }
   void Heal(const std::string& fault) const { fs::remove(Control / fault); }
-  // Whether the file system has had a write to a path that holds text.
+  // Whether the file system has had a write to a path, since the last
+  // Forget.
+  void Forget() const { fs::remove(Control / "log"); }
   bool Written(const std::string& text) const {
     return ReadFile((Control / "log").string()).find("write /" + text + "\n") != std::string::npos;
   }
@@ -463,6 +467,8 @@ TEST_F(ContourflipLoss, FaultsOfAFileSystemInUserSpaceAreFailuresOfTheirFiles) {
     int Exit;
     std::string Message;
     std::map<std::string, std::string> After;  // the mounted folder, all of it
+    // The folder for work in progress, in the mounted one; else outside it.
+    std::string Tmp = "";
   };
   const TCase cases[] = {
       {"a failing fsync in a batch",
@@ -498,22 +504,111 @@ TEST_F(ContourflipLoss, FaultsOfAFileSystemInUserSpaceAreFailuresOfTheirFiles) {
        {{"bad.chc", converted}}},
       {"a long name cut inside a character", {}, "@/" + longName + " " + longName, 0, "",
        {{"bad.chc", Old}, {longName, converted}}},
+      // The smaller new content fits where the old was.
+      {"a disk too full for a new file beside the output", {{"full", ""}}, "@/a.chc bad.chc", 0, "",
+       {{"bad.chc", converted}}},
+      {"a full folder for work in progress",
+       {{"full", ""}},
+       "@/a.chc bad.chc",
+       1,
+       "contourflip: bad.chc: Cannot write your output file: %/tmp: No space left on device\n",
+       {{"bad.chc", Old}, {"tmp", "folder"}},
+       "tmp"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TFaultyFolder folder(Scratch);
     ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
     WriteFile((folder.Mount / "bad.chc").string(), Old);
+    if (!c.Tmp.empty()) fs::create_directory(folder.Mount / c.Tmp);
     for (const auto& [fault, text] : c.Faults) folder.Fail(fault, text);
     std::string arguments = c.Arguments;
     for (std::size_t at; (at = arguments.find('@')) != std::string::npos;)
       arguments.replace(at, 1, Scratch / "in");
-    TCommandResult result = Run(folder.Mount, arguments, "TMPDIR=" + Quoted(Scratch / "tmp"));
+    std::string message = c.Message;
+    for (std::size_t at; (at = message.find('%')) != std::string::npos;) message.replace(at, 1, folder.Mount.string());
+    const std::string tmp = c.Tmp.empty() ? Scratch / "tmp" : (folder.Mount / c.Tmp).string();
+    TCommandResult result = Run(folder.Mount, arguments, "TMPDIR=" + Quoted(tmp));
     EXPECT_EQ(result.Exit, c.Exit) << result.Err;
-    EXPECT_NE(result.Err.find(c.Message), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find(message), std::string::npos) << result.Err;
     EXPECT_TRUE(Listing(folder.Backing) == c.After) << Shown(Listing(folder.Backing));
     EXPECT_TRUE(fs::is_empty(Scratch.Path / "tmp"));
   }
+}
+
+// Where no file can be made beside the output, it is copied over the old one.
+// A run stopped meanwhile, by a signal it can catch, first ends the copy; a
+// run killed outright leaves the old content whole in the folder for work
+// in progress. Writes to the output are slowed, so that the signal comes
+// while it is copied.
+TEST_F(ContourflipLoss, AStoppedCopyOverTheOldOutputLosesNothing) {
+  if (const std::string why = NoFuse(); !why.empty()) GTEST_SKIP() << why;
+  const std::string input = GeneratedChain(20000, 3);
+  const std::string converted = Converted(Scratch, input);
+  const fs::path tmp = Scratch.Path / "tmp";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(tmp);
+    fs::create_directory(tmp);
+    TFaultyFolder folder(Scratch);
+    ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
+    WriteFile((folder.Mount / "out.chc").string(), KeptOutput);
+    folder.Fail("create");
+    folder.Fail("slow", "0.002");
+    folder.Forget();
+    auto run = TChild::Shell("cd " + Quoted(folder.Mount.string()) + " && TMPDIR=" + Quoted(tmp.string()) + " exec " +
+                             Quoted(Tool) + " --format chc - out.chc");
+    run->Write(input);
+    run->CloseInput();
+    for (int i = 0; i < 1000 && run->Running() && !folder.Written("out.chc"); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(folder.Written("out.chc"));
+    ::kill(run->Pid, signal);
+    run->Wait();
+    folder.Heal("slow");
+    const std::string out = ReadFile((folder.Mount / "out.chc").string());
+    const std::map<std::string, std::string> left = Listing(tmp);
+    if (signal == SIGKILL && out != KeptOutput && out != converted) {
+      ASSERT_EQ(left.size(), 1u) << Shown(left);
+      EXPECT_TRUE(left.begin()->second == KeptOutput) << Shown(left);
+    } else {
+      EXPECT_TRUE(out == KeptOutput || out == converted) << out.size() << " bytes";
+      EXPECT_TRUE(left.empty()) << Shown(left);
+    }
+    EXPECT_TRUE(Listing(folder.Backing).size() == 1) << Shown(Listing(folder.Backing));
+  }
+}
+
+// Two runs copying over one output take turns: the output is one whole
+// result, never a mix of both. The second starts while the first copies.
+TEST_F(ContourflipLoss, TwoCopiesOverOneOutputTakeTurns) {
+  if (const std::string why = NoFuse(); !why.empty()) GTEST_SKIP() << why;
+  const std::string first = GeneratedChain(20000, 3);
+  const std::string second = GeneratedChain(15000, 5);
+  const std::string firstConverted = Converted(Scratch, first);
+  const std::string secondConverted = Converted(Scratch, second);
+  TFaultyFolder folder(Scratch);
+  ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
+  WriteFile((folder.Mount / "out.chc").string(), KeptOutput);
+  folder.Fail("create");
+  folder.Fail("slow", "0.002");
+  folder.Forget();
+  const std::string command = "cd " + Quoted(folder.Mount.string()) + " && TMPDIR=" + Quoted(Scratch.Path.string()) +
+                              " exec " + Quoted(Tool) + " --format chc - out.chc";
+  auto one = TChild::Shell(command);
+  one->Write(first);
+  one->CloseInput();
+  for (int i = 0; i < 1000 && one->Running() && !folder.Written("out.chc"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(folder.Written("out.chc"));
+  auto two = TChild::Shell(command);
+  two->Write(second);
+  two->CloseInput();
+  for (auto* run : {one.get(), two.get()}) {
+    const int status = run->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  folder.Heal("slow");
+  const std::string out = ReadFile((folder.Mount / "out.chc").string());
+  EXPECT_TRUE(out == secondConverted) << out.size() << " bytes";
 }
 
 // ---- Batches stopped at a random moment
