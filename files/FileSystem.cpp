@@ -19,6 +19,23 @@ Handle::Handle(Handle&& other) noexcept
   other.Descriptor = -1;
 }
 
+Folder::Folder(Folder&& other) noexcept : Native(other.Native), Text(std::move(other.Text)) { other.Native = Closed; }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Folder gone(std::move(*this));
+    Native = other.Native;
+    Text = std::move(other.Text);
+    other.Native = Closed;
+  }
+  return *this;
+}
+
+bool FlushFolder(const std::string& folder, int& error) noexcept {
+  Folder opened = Folder::Open(folder, error);
+  return opened.IsOpen() && FlushFolder(opened, error);
+}
+
 Handle& Handle::operator=(Handle&& other) noexcept {
   if (this != &other) {
     Close();
@@ -71,9 +88,10 @@ Copied CopyStart(Handle& from, Handle& to, std::uint64_t size, std::vector<char>
 
 }  // namespace
 
-bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error, CopyFailure& failure) noexcept {
+bool CopyOver(Handle& from, std::uint64_t size, const Folder& folder, const std::string& name, int& error,
+              CopyFailure& failure) noexcept {
   try {
-    Handle to = OpenInPlace(path, error);
+    Handle to = OpenInPlace(folder, name, error);
     if (!to.IsOpen()) return false;
     if (!to.Lock()) {
       error = to.Error();
@@ -98,7 +116,7 @@ bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& er
         error = EINTR;
         return false;
       }
-      kept = CreateKept(Shortened(TextOf(PathOf(path).filename()), 100), keptPath, error);
+      kept = CreateKept(Shortened(name, 100), keptPath, error);
       if (!kept.IsOpen()) {
         failure.Place = ScratchFolder();
         return false;

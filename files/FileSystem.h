@@ -66,6 +66,8 @@ struct Status {
   // A block device's number, the same through every node that names it (0
   // for anything else): one disk, however it is reached.
   std::uint64_t BlockDevice = 0;
+  // A symbolic link itself, where links are not followed (StatusIn).
+  bool Link = false;
 };
 
 // Follows links.
@@ -73,6 +75,36 @@ Status StatusOf(const std::string& path) noexcept;
 
 enum class Stream { Input, Output };
 Status StatusOf(Stream stream) noexcept;
+
+// A folder held open while outputs are made in it: they are made, named and
+// replaced where it was when it was opened, though it be moved or replaced
+// by a link meanwhile. On Windows, where names are made through paths, the
+// folder cannot be moved while it is held.
+class Folder {
+public:
+  Folder() noexcept = default;
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  // The folder at path ("" or "." for the current one).
+  static Folder Open(const std::string& path, int& error) noexcept;
+  bool IsOpen() const noexcept { return Native != Closed; }
+  // As it was given, for messages and for what only takes paths.
+  const std::string& Path() const noexcept { return Text; }
+  // The system's handle: a descriptor, or a HANDLE on Windows.
+  std::intptr_t System() const noexcept { return Native; }
+
+private:
+  static constexpr std::intptr_t Closed = -1;
+  std::intptr_t Native = Closed;
+  std::string Text;
+};
+
+// What is at a name in a folder, a symbolic link itself (Link) not followed.
+Status StatusIn(const Folder& folder, const std::string& name) noexcept;
 
 // An open file, closed when it goes unless it is a standard stream.
 class Handle {
@@ -117,13 +149,13 @@ public:
 private:
   Handle(int descriptor, bool owned) noexcept : Descriptor(descriptor), Owned(owned) {}
   friend Handle OpenForReading(const std::string& path, int& error) noexcept;
-  friend Handle CreateNew(const std::string& path, int& error) noexcept;
+  friend Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept;
   friend Handle OpenForWriting(const std::string& path, int& error) noexcept;
-  friend Handle CreateUnnamed(const std::string& folder, int& error) noexcept;
+  friend Handle CreateUnnamed(const Folder& folder, int& error) noexcept;
   friend Handle CreateScratch(int& error) noexcept;
   friend Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
-  friend Handle OpenInPlace(const std::string& path, int& error) noexcept;
-  friend bool Publish(Handle& file, const std::string& path, int& error) noexcept;
+  friend Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept;
+  friend bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept;
   friend void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept;
 #ifdef _WIN32
   // A descriptor over a system handle (a HANDLE), which it then owns.
@@ -143,17 +175,17 @@ private:
 Handle OpenForReading(const std::string& path, int& error) noexcept;
 // A file that does not exist yet (EEXIST when it does), with the usual
 // permissions for a new file, for writing and reading back.
-Handle CreateNew(const std::string& path, int& error) noexcept;
+Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept;
 // Creates the file or empties it, for writing in place.
 Handle OpenForWriting(const std::string& path, int& error) noexcept;
 // A new file in a folder that is gone, however the program ends, unless
 // Publish names it: on Linux a file with no name at all, on Windows one
 // whose name goes when it is closed. Fails where the system or the folder's
 // file system has no such files.
-Handle CreateUnnamed(const std::string& folder, int& error) noexcept;
+Handle CreateUnnamed(const Folder& folder, int& error) noexcept;
 // Names a file made by CreateUnnamed, in its folder, and keeps it; EEXIST
 // when the name is taken.
-bool Publish(Handle& file, const std::string& path, int& error) noexcept;
+bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept;
 // A file for work in progress outside the user's folders, in the system's
 // folder for temporary files, that nobody ever sees and that is gone
 // however the program ends.
@@ -165,7 +197,7 @@ std::string ScratchFolder();
 // program is killed.
 Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
 // An existing file for reading and writing, neither created nor emptied.
-Handle OpenInPlace(const std::string& path, int& error) noexcept;
+Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept;
 
 // What went wrong where, when CopyOver fails: the place that failed when it
 // is not the output (the scratch folder), and where the old content stayed
@@ -181,7 +213,8 @@ struct CopyFailure {
 // content is in and flushed, or put back after a failure: only a run killed
 // outright, or a crash, during the copy leaves it there. The file is held
 // (Lock) meanwhile, and signals are held off while it is overwritten.
-bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error, CopyFailure& failure) noexcept;
+bool CopyOver(Handle& from, std::uint64_t size, const Folder& folder, const std::string& name, int& error,
+              CopyFailure& failure) noexcept;
 // Puts what was written to each file on the disk itself, with one wait for
 // all where the system can: many small files flushed one by one would wait
 // for the disk once each. Each file's error, or 0, goes to errors (as many
@@ -194,6 +227,7 @@ void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexce
 std::size_t FlushedTogether(unsigned workers) noexcept;
 // Puts a folder's list of names, after a rename or a new name in it, on
 // the disk itself.
+bool FlushFolder(const Folder& folder, int& error) noexcept;
 bool FlushFolder(const std::string& folder, int& error) noexcept;
 
 // Whether a path is the program's own standard output by name (/dev/stdout,
@@ -202,10 +236,11 @@ bool FlushFolder(const std::string& folder, int& error) noexcept;
 bool NamesStandardOutput(const std::string& path) noexcept;
 
 // Whether the running program may write to an existing file.
-bool MayWrite(const std::string& path) noexcept;
-// Puts from in the place of to, in one step; false with the reason in error.
-// On Windows the move is on the disk when it returns.
-bool Replace(const std::string& from, const std::string& to, int& error) noexcept;
+bool MayWrite(const Folder& folder, const std::string& name) noexcept;
+// Puts from in the place of to, both in folder, in one step; false with the
+// reason in error. On Windows the move is on the disk when it returns.
+bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept;
+void Remove(const Folder& folder, const std::string& name) noexcept;
 void Remove(const std::string& path) noexcept;
 
 // The file a path finally names once the symbolic links along its last

@@ -62,6 +62,40 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
 }
 
+Folder::~Folder() {
+  if (Native != Closed) ::close(static_cast<int>(Native));
+}
+
+Folder Folder::Open(const std::string& path, int& error) noexcept {
+  Folder folder;
+  try {
+    folder.Text = path.empty() ? std::string(".") : path;
+  } catch (...) {
+    error = ENOMEM;
+    return folder;
+  }
+  const int descriptor = ::open(folder.Text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0)
+    error = errno;
+  else
+    folder.Native = descriptor;
+  return folder;
+}
+
+namespace {
+
+int At(const Folder& folder) noexcept { return static_cast<int>(folder.System()); }
+
+}  // namespace
+
+Status StatusIn(const Folder& folder, const std::string& name) noexcept {
+  struct stat info {};
+  if (::fstatat(At(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Missing(errno);
+  Status status = FromStat(info);
+  status.Link = S_ISLNK(info.st_mode);
+  return status;
+}
+
 Status StatusOf(const std::string& path) noexcept {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return Missing(errno);
@@ -200,8 +234,8 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
   return Handle::Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC), error);
 }
 
-Handle CreateNew(const std::string& path, int& error) noexcept {
-  return Handle::Opened(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
+Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
+  return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
 }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
@@ -210,7 +244,7 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
 
 namespace {
 
-int OpenUnnamed(const char* folder, int access, int& error) noexcept {
+int OpenUnnamed(int at, const char* folder, int access, int& error) noexcept {
 #ifdef O_TMPFILE
   // Publish names the file through /proc.
   static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
@@ -218,10 +252,11 @@ int OpenUnnamed(const char* folder, int access, int& error) noexcept {
     error = ENOSYS;
     return -1;
   }
-  int descriptor = ::open(folder, O_TMPFILE | access | O_CLOEXEC, 0666);
+  int descriptor = ::openat(at, folder, O_TMPFILE | access | O_CLOEXEC, 0666);
   if (descriptor < 0) error = errno;
   return descriptor;
 #else
+  (void)at;
   (void)folder;
   (void)access;
   error = ENOSYS;
@@ -231,16 +266,16 @@ int OpenUnnamed(const char* folder, int access, int& error) noexcept {
 
 }  // namespace
 
-Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
-  int descriptor = OpenUnnamed(folder.c_str(), O_RDWR, error);
+Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
+  int descriptor = OpenUnnamed(At(folder), ".", O_RDWR, error);
   if (descriptor < 0) return {};
   return Handle(descriptor, true);
 }
 
-bool Publish(Handle& file, const std::string& path, int& error) noexcept {
+bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.Descriptor);
-  if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (::linkat(AT_FDCWD, link, At(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   error = errno;
   return false;
 }
@@ -269,7 +304,7 @@ Handle CreateKept(const std::string& name, std::string& path, int& error) noexce
 Handle CreateScratch(int& error) noexcept {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
-  int unnamed = OpenUnnamed(folder, O_RDWR, error);
+  int unnamed = OpenUnnamed(AT_FDCWD, folder, O_RDWR, error);
   if (unnamed >= 0) {
     ::fchmod(unnamed, 0600);
     return Handle(unnamed, true);
@@ -296,8 +331,8 @@ Handle CreateScratch(int& error) noexcept {
   return Handle(descriptor, true);
 }
 
-Handle OpenInPlace(const std::string& path, int& error) noexcept {
-  return Handle::Opened(::open(path.c_str(), O_RDWR | O_CLOEXEC), error);
+Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+  return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CLOEXEC), error);
 }
 
 namespace {
@@ -374,18 +409,12 @@ std::size_t FlushedTogether(unsigned workers) noexcept {
   return std::clamp<std::size_t>(each, 1, 256);
 }
 
-bool FlushFolder(const std::string& folder, int& error) noexcept {
-  int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) {
-    error = errno;
-    return false;
-  }
-  bool flushed = ::fsync(descriptor) == 0;
+bool FlushFolder(const Folder& folder, int& error) noexcept {
+  bool flushed = ::fsync(At(folder)) == 0;
   // Some file systems cannot flush a folder on its own and say so; they
   // flush it with its files.
   if (!flushed && (errno == EINVAL || errno == EROFS)) flushed = true;
   if (!flushed) error = errno;
-  ::close(descriptor);
   return flushed;
 }
 
@@ -393,13 +422,17 @@ bool NamesStandardOutput(const std::string& path) noexcept {
   return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
-bool MayWrite(const std::string& path) noexcept { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+bool MayWrite(const Folder& folder, const std::string& name) noexcept {
+  return ::faccessat(At(folder), name.c_str(), W_OK, AT_EACCESS) == 0;
+}
 
-bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
+  if (::renameat(At(folder), from.c_str(), At(folder), to.c_str()) == 0) return true;
   error = errno;
   return false;
 }
+
+void Remove(const Folder& folder, const std::string& name) noexcept { ::unlinkat(At(folder), name.c_str(), 0); }
 
 void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
 

@@ -185,6 +185,39 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder + (forward ? '/' : '\\') + name;
 }
 
+Folder::~Folder() {
+  if (Native != Closed) ::CloseHandle(reinterpret_cast<HANDLE>(Native));
+}
+
+Folder Folder::Open(const std::string& path, int& error) noexcept {
+  Folder folder;
+  try {
+    folder.Text = path.empty() ? std::string(".") : path;
+    const std::wstring wide = Wide(folder.Text);
+    // Held without leave to delete: nobody can move or remove it while the
+    // run makes its names in it by path.
+    HANDLE handle = ::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      error = PathError(::GetLastError(), wide);
+    else
+      folder.Native = reinterpret_cast<std::intptr_t>(handle);
+  } catch (...) {
+    error = ENOMEM;
+  }
+  return folder;
+}
+
+Status StatusIn(const Folder& folder, const std::string& name) noexcept {
+  try {
+    return StatusOf(Joined(folder.Path(), name));
+  } catch (...) {
+    Status status;
+    status.Error = ENOMEM;
+    return status;
+  }
+}
+
 Status StatusOf(const std::string& path) noexcept {
   const std::wstring wide = Wide(path);
   // Backup semantics open folders too; links are followed, as the open
@@ -295,8 +328,8 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
   return Adopted(handle, _O_RDONLY, error);
 }
 
-Handle CreateNew(const std::string& path, int& error) noexcept {
-  const std::wstring wide = Wide(path);
+Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
+  const std::wstring wide = Wide(Joined(folder.Path(), name));
   // Shared for deletion, so that the console handler can remove it while it
   // is being written.
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
@@ -322,11 +355,11 @@ bool SetGoesWhenClosed(HANDLE handle, bool goes) noexcept {
 
 // Windows has no file without a name: a hidden one that goes when it is
 // closed stands for it, until Publish keeps it under its real name.
-Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
+Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wstring wide;
     try {
-      wide = Wide(folder) + L"\\.contourflip-" + Wide(RandomLetters(8)) + L".tmp";
+      wide = Wide(folder.Path()) + L"\\.contourflip-" + Wide(RandomLetters(8)) + L".tmp";
     } catch (...) {
       error = ENOMEM;
       return {};
@@ -351,12 +384,12 @@ Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
   return {};
 }
 
-bool Publish(Handle& file, const std::string& path, int& error) noexcept {
+bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
   HANDLE handle = OsHandle(file.Descriptor);
   std::wstring target;
   std::vector<unsigned char> buffer;
   try {
-    target = std::filesystem::absolute(std::filesystem::path(Wide(path))).native();
+    target = std::filesystem::absolute(std::filesystem::path(Wide(Joined(folder.Path(), name)))).native();
     buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
   } catch (...) {
     error = ENOMEM;
@@ -447,8 +480,8 @@ Handle CreateScratch(int& error) noexcept {
   return {};
 }
 
-Handle OpenInPlace(const std::string& path, int& error) noexcept {
-  const std::wstring wide = Wide(path);
+Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+  const std::wstring wide = Wide(Joined(folder.Path(), name));
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -466,7 +499,7 @@ void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexce
 std::size_t FlushedTogether(unsigned) noexcept { return 1; }
 
 // A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH).
-bool FlushFolder(const std::string&, int&) noexcept { return true; }
+bool FlushFolder(const Folder&, int&) noexcept { return true; }
 
 bool NamesStandardOutput(const std::string&) noexcept { return false; }
 
@@ -488,19 +521,19 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Adopted(handle, _O_WRONLY, error);
 }
 
-bool MayWrite(const std::string& path) noexcept {
+bool MayWrite(const Folder& folder, const std::string& name) noexcept {
   // Opening for writing asks the access list, the read-only attribute and
   // whoever holds the file open without sharing it; nothing is changed.
   HANDLE handle =
-      ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileW(Wide(Joined(folder.Path(), name)).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(handle);
   return true;
 }
 
-bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
-  const std::wstring source = Wide(from);
-  const std::wstring target = Wide(to);
+bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
+  const std::wstring source = Wide(Joined(folder.Path(), from));
+  const std::wstring target = Wide(Joined(folder.Path(), to));
   // A file is not replaced while anyone has it open, even for a moment (to
   // look at it, as another run or a virus scanner does): tried again for a
   // while before it counts as refused.
@@ -516,6 +549,13 @@ bool Replace(const std::string& from, const std::string& to, int& error) noexcep
 }
 
 void Remove(const std::string& path) noexcept { ::DeleteFileW(Wide(path).c_str()); }
+
+void Remove(const Folder& folder, const std::string& name) noexcept {
+  try {
+    Remove(Joined(folder.Path(), name));
+  } catch (...) {
+  }
+}
 
 namespace {
 

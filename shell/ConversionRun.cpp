@@ -182,7 +182,7 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     return found == owners.end() ? 0 : flushErrors[static_cast<std::size_t>(found - owners.begin())];
   };
 
-  std::vector<std::string> folders;
+  std::vector<const files::Folder*> folders;
   for (Converted& converted : group) {
     if (converted.Output == nullptr) continue;
     int error = 0;
@@ -196,16 +196,16 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
       } else {
         TellTaken(converted.State, earlier);
       }
-    } else if (std::string folder = converted.Output->Folder(); !folder.empty()) {
-      folders.push_back(std::move(folder));
+    } else if (const files::Folder* folder = converted.Output->Folder()) {
+      folders.push_back(folder);
     }
   }
   // Each folder once, for all the names put in it.
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const std::string& folder : folders) {
+  for (const files::Folder* folder : folders) {
     int error = 0;
-    if (files::FlushFolder(folder, error)) continue;
+    if (files::FlushFolder(*folder, error)) continue;
     // The new outputs are in place all the same: told as they are.
     for (Converted& converted : group)
       if (converted.Output != nullptr && converted.Output->Folder() == folder)

@@ -702,6 +702,34 @@ TEST(ContourflipFaults, StandardOutputByNameOnAFileIsWrittenWhereItStands) {
   }
 }
 
+// The output folder of a batch replaced by a link to the inputs' folder while
+// the batch runs: every output goes to the folder that was checked, under
+// its new name, and no input is touched.
+TEST(ContourflipFaults, AnOutputFolderSwappedForALinkMeanwhileTakesNoInput) {
+  TTempFolder folder;
+  fs::create_directories(folder.Path / "in");
+  fs::create_directories(folder.Path / "out");
+  std::vector<std::string> arguments{"-j", "1", "--output-dir", "out"};
+  std::map<std::string, std::string> inputs;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".chc";
+    inputs[name] = GeneratedChain(100, i + 1);
+    WriteFile(folder / ("in/" + name), inputs[name]);
+    arguments.push_back("in/" + name);
+  }
+  TFedRun run(folder.Path.string(), arguments);
+  run.CloseInput();
+  for (int i = 0; i < 1000 && fs::is_empty(folder.Path / "out"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  fs::rename(folder.Path / "out", folder.Path / "out.real");
+  fs::create_directory_symlink("in", folder.Path / "out");
+  EXPECT_TRUE(run.Succeeded());
+  for (const auto& [name, content] : inputs) {
+    EXPECT_TRUE(ReadFile(folder / ("in/" + name)) == content) << name << " was replaced";
+    EXPECT_TRUE(fs::exists(folder.Path / "out.real" / name)) << name;
+  }
+}
+
 // Another program makes the output while the run writes it new: the run's
 // whole result replaces that file, as it would have replaced an old output.
 TEST(ContourflipFaults, AnOutputMadeMeanwhileIsReplacedWhole) {
