@@ -103,8 +103,9 @@ private:
   std::string Text;
 };
 
-// What is at a name in a folder, a symbolic link itself (Link) not followed.
-Status StatusIn(const Folder& folder, const std::string& name) noexcept;
+// What is at a name in a folder: a symbolic link itself (Link), or where
+// links lead when they are followed.
+Status StatusIn(const Folder& folder, const std::string& name, bool followLinks = false) noexcept;
 
 // An open file, closed when it goes unless it is a standard stream.
 class Handle {

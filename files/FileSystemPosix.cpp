@@ -88,9 +88,9 @@ int At(const Folder& folder) noexcept { return static_cast<int>(folder.System())
 
 }  // namespace
 
-Status StatusIn(const Folder& folder, const std::string& name) noexcept {
+Status StatusIn(const Folder& folder, const std::string& name, bool followLinks) noexcept {
   struct stat info {};
-  if (::fstatat(At(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Missing(errno);
+  if (::fstatat(At(folder), name.c_str(), &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return Missing(errno);
   Status status = FromStat(info);
   status.Link = S_ISLNK(info.st_mode);
   return status;

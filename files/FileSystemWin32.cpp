@@ -208,7 +208,8 @@ Folder Folder::Open(const std::string& path, int& error) noexcept {
   return folder;
 }
 
-Status StatusIn(const Folder& folder, const std::string& name) noexcept {
+// Windows follows its own links and junctions by itself.
+Status StatusIn(const Folder& folder, const std::string& name, bool) noexcept {
   try {
     return StatusOf(Joined(folder.Path(), name));
   } catch (...) {

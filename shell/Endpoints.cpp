@@ -337,7 +337,8 @@ bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::strin
   try {
     files::Identity made = File.Look().Id;
     std::function<bool()> put;
-    const auto look = [&] { return files::StatusIn(*Dir, Name); };
+    // What the file system makes of the name, through links too.
+    const auto look = [&] { return files::StatusIn(*Dir, Name, true); };
     if (Kind == Way::Elsewhere) {
       made = look().Id;
       put = [&] { return files::CopyOver(File, File.Look().Size, *Dir, Name, error, Failure); };
