@@ -236,8 +236,10 @@ bool FlushFolder(const std::string& folder, int& error) noexcept;
 // shell opened it, never replaced.
 bool NamesStandardOutput(const std::string& path) noexcept;
 
-// Whether the running program may write to an existing file.
-bool MayWrite(const Folder& folder, const std::string& name) noexcept;
+// Why the running program may not write to an existing file (a read-only
+// file system, permissions, another program holding it on Windows), or 0
+// when it may.
+int WhyNotWritable(const Folder& folder, const std::string& name) noexcept;
 // Puts from in the place of to, both in folder, in one step; false with the
 // reason in error. On Windows the move is on the disk when it returns.
 bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept;

@@ -422,8 +422,8 @@ bool NamesStandardOutput(const std::string& path) noexcept {
   return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
 }
 
-bool MayWrite(const Folder& folder, const std::string& name) noexcept {
-  return ::faccessat(At(folder), name.c_str(), W_OK, AT_EACCESS) == 0;
+int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
+  return ::faccessat(At(folder), name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {

@@ -56,10 +56,11 @@ int ErrorNumber(DWORD error) noexcept {
   case ERROR_BAD_NET_NAME:
     return ENOENT;
   case ERROR_ACCESS_DENIED:
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION:
   case ERROR_CANNOT_MAKE:
     return EACCES;
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+    return EBUSY;
   case ERROR_FILE_EXISTS:
   case ERROR_ALREADY_EXISTS:
     return EEXIST;
@@ -522,14 +523,14 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Adopted(handle, _O_WRONLY, error);
 }
 
-bool MayWrite(const Folder& folder, const std::string& name) noexcept {
+int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
   // Opening for writing asks the access list, the read-only attribute and
   // whoever holds the file open without sharing it; nothing is changed.
-  HANDLE handle =
-      ::CreateFileW(Wide(Joined(folder.Path(), name)).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  HANDLE handle = ::CreateFileW(Wide(Joined(folder.Path(), name)).c_str(), GENERIC_WRITE, ShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ErrorNumber(::GetLastError());
   ::CloseHandle(handle);
-  return true;
+  return 0;
 }
 
 bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
@@ -635,6 +636,8 @@ std::string ErrorText(int error) {
     return "Input/output error";
   case EBADF:
     return "Bad file descriptor";
+  case EBUSY:
+    return "the file is in use by another program";
   default:
     return std::strerror(error);
   }

@@ -164,10 +164,7 @@ bool Target::Open(const Place& place, int& error) {
     Name = FileName(Final);
   }
   const bool replacing = existing.Type == files::Kind::Regular;
-  if (replacing && !files::MayWrite(*Dir, Name)) {
-    error = EACCES;
-    return false;
-  }
+  if (replacing && (error = files::WhyNotWritable(*Dir, Name)) != 0) return false;
   int unnamedError = 0;
   File = files::CreateUnnamed(*Dir, unnamedError);
   if (File.IsOpen()) {

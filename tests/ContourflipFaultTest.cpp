@@ -558,6 +558,25 @@ TEST(ContourflipFaults, AKilledRunLeavesNothingOnWindows) {
 }
 #endif
 
+#ifdef _WIN32
+// An output that another program holds open without sharing it is told as
+// in use, not as a matter of permissions, and stays as it was.
+TEST(ContourflipFaults, AnOutputInUseIsToldAsSuch) {
+  TTempFolder folder;
+  WriteFile(folder / "in.nef", NefInput);
+  WriteFile(folder / "out.nef", KeptOutput);
+  HANDLE held = ::CreateFileW(PathOf(folder / "out.nef").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  TCommandResult result = RunCommand(folder, Quoted(Tool) + " " + Quoted(folder / "in.nef") + " " +
+                                                 Quoted(folder / "out.nef"));
+  ::CloseHandle(held);
+  EXPECT_EQ(result.Exit, 1);
+  EXPECT_NE(result.Err.find("the file is in use by another program"), std::string::npos) << result.Err;
+  EXPECT_EQ(ReadFile(folder / "out.nef"), KeptOutput);
+}
+#endif
+
 TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
 #ifdef _WIN32
   // Ctrl-Break reaches a program through the console it shares with the

@@ -674,6 +674,29 @@ TEST_F(ContourflipLoss, AnInterruptedBatchLeavesNoTemporaryFile) {
   }
 }
 
+// An output on a file system mounted read-only is refused by that reason,
+// not as a matter of permissions; the old output stays.
+TEST_F(ContourflipLoss, AReadOnlyFileSystemIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting takes root";
+  const fs::path disk = Scratch.Path / "disk";
+  fs::create_directory(disk);
+  if (Quietly("mount -t tmpfs tmpfs " + Quoted(disk.string())) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  struct TUnmount {
+    fs::path Folder;
+    ~TUnmount() { Unmount(Folder); }
+  } unmount{disk};
+  WriteFile((disk / "out.nef").string(), KeptOutput);
+  ASSERT_EQ(Quietly("mount -o remount,ro " + Quoted(disk.string())), 0);
+  WriteFile(Scratch / "in.nef", NefInput);
+  for (const char* output : {"out.nef", "new.nef"}) {
+    SCOPED_TRACE(output);
+    TCommandResult result = Run(disk, Quoted(Scratch / "in.nef") + " " + output);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_EQ(result.Err, "contourflip: cannot create output file " + std::string(output) + ": Read-only file system\n");
+    EXPECT_TRUE(Listing(disk) == (std::map<std::string, std::string>{{"out.nef", KeptOutput}})) << Shown(Listing(disk));
+  }
+}
+
 // ---- What the file system keeps about an output
 
 // Every extended attribute of a file, its ACL among them, by name.
