@@ -429,57 +429,51 @@ std::string ScratchFolder() {
   return Narrow(std::wstring_view(folder, length > 3 ? length - 1 : length));
 }
 
-Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept {
+namespace {
+
+// A new file in the folder for temporary files, for reading and writing, under
+// a name of start, a few random letters and end; its path in path.
+HANDLE CreateInScratch(const std::string& start, const char* end, DWORD flags, std::string& path, int& error) noexcept {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wstring wide;
     try {
-      path = ScratchFolder() + "\\" + name + ".old-" + RandomLetters(6);
+      path = ScratchFolder() + "\\" + start + RandomLetters(8) + end;
       wide = Wide(path);
     } catch (...) {
       error = ENOMEM;
-      return {};
+      return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) return Adopted(handle, _O_RDWR, error);
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
     const DWORD reason = ::GetLastError();
     if (reason != ERROR_FILE_EXISTS && reason != ERROR_ALREADY_EXISTS) {
       error = PathError(reason, wide);
-      return {};
+      return INVALID_HANDLE_VALUE;
     }
   }
   error = EEXIST;
-  return {};
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  try {
+    handle = CreateInScratch(name + ".old-", "", FILE_ATTRIBUTE_NORMAL, path, error);
+  } catch (...) {
+    error = ENOMEM;
+  }
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  return Adopted(handle, _O_RDWR, error);
 }
 
 Handle CreateScratch(int& error) noexcept {
-  wchar_t folder[MAX_PATH + 1];
-  const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) {
-    error = ENOENT;
-    return {};
-  }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring wide;
-    try {
-      wide = std::wstring(folder, length) + L"contourflip-" + Wide(RandomLetters(8)) + L".tmp";
-    } catch (...) {
-      error = ENOMEM;
-      return {};
-    }
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      return Adopted(handle, _O_RDWR, error);
-    }
-    const DWORD reason = ::GetLastError();
-    if (reason != ERROR_FILE_EXISTS && reason != ERROR_ALREADY_EXISTS) {
-      error = PathError(reason, wide);
-      return {};
-    }
-  }
-  error = EEXIST;
-  return {};
+  std::string path;
+  HANDLE handle =
+      CreateInScratch("contourflip-", ".tmp", FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path, error);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  return Adopted(handle, _O_RDWR, error);
 }
 
 Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {

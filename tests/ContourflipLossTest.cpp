@@ -437,6 +437,12 @@ public:
   bool Written(const std::string& text) const {
     return ReadFile((Control / "log").string()).find("write /" + text + "\n") != std::string::npos;
   }
+  // Waits, up to ten seconds, until a run writes to a path or ends; whether
+  // it wrote.
+  bool WaitForWrite(TChild& run, const std::string& text) const {
+    for (int i = 0; i < 1000 && run.Running() && !Written(text); ++i) std::this_thread::sleep_for(10ms);
+    return Written(text);
+  }
 
 private:
   const fs::path Control;
@@ -560,8 +566,7 @@ TEST_F(ContourflipLoss, AStoppedCopyOverTheOldOutputLosesNothing) {
                              Quoted(Tool) + " --format chc - out.chc");
     run->Write(input);
     run->CloseInput();
-    for (int i = 0; i < 1000 && run->Running() && !folder.Written("out.chc"); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(folder.Written("out.chc"));
+    ASSERT_TRUE(folder.WaitForWrite(*run, "out.chc"));
     ::kill(run->Pid, signal);
     run->Wait();
     folder.Heal("slow");
@@ -597,8 +602,7 @@ TEST_F(ContourflipLoss, TwoCopiesOverOneOutputTakeTurns) {
   auto one = TChild::Shell(command);
   one->Write(first);
   one->CloseInput();
-  for (int i = 0; i < 1000 && one->Running() && !folder.Written("out.chc"); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(folder.Written("out.chc"));
+  ASSERT_TRUE(folder.WaitForWrite(*one, "out.chc"));
   auto two = TChild::Shell(command);
   two->Write(second);
   two->CloseInput();

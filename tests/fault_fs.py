@@ -25,15 +25,18 @@ import os
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from passthrough_fs import PassThrough  # noqa: E402
+
 try:
-    from fusepy import FUSE, FuseOSError, Operations  # Debian's name
+    from fusepy import FUSE, FuseOSError  # Debian's name
 except ImportError:
-    from fuse import FUSE, FuseOSError, Operations
+    from fuse import FUSE, FuseOSError
 
 
-class Faulty(Operations):
+class Faulty(PassThrough):
     def __init__(self, root, control):
-        self.root = root.encode()
+        super().__init__(root.encode())
         self.control = control
 
     def real(self, path):
@@ -45,6 +48,9 @@ class Faulty(Operations):
         except UnicodeDecodeError:
             raise FuseOSError(errno.EILSEQ)
         return self.root + raw
+
+    def shown(self, name):
+        return name.decode("latin-1")
 
     def fault(self, name, path):
         try:
@@ -60,64 +66,21 @@ class Faulty(Operations):
         if self.fault(name, path) is not None:
             raise FuseOSError(error)
 
-    def __call__(self, operation, *arguments):
-        try:
-            return super().__call__(operation, *arguments)
-        except OSError as error:
-            raise FuseOSError(error.errno or errno.EIO)
-
-    def getattr(self, path, fh=None):
-        info = os.fstat(fh) if fh is not None else os.lstat(self.real(path))
-        return {key: getattr(info, key) for key in (
-            "st_mode", "st_ino", "st_nlink", "st_uid", "st_gid", "st_size",
-            "st_blocks", "st_atime", "st_mtime", "st_ctime")}
-
-    def access(self, path, mode):
-        if not os.access(self.real(path), mode):
-            raise FuseOSError(errno.EACCES)
-
-    def readdir(self, path, fh):
-        return [".", ".."] + [name.decode("latin-1") for name in os.listdir(self.real(path))]
-
-    def readlink(self, path):
-        return os.readlink(self.real(path)).decode("latin-1")
-
-    def statfs(self, path):
-        info = os.statvfs(self.real(path))
-        return {key: getattr(info, key) for key in (
-            "f_bavail", "f_bfree", "f_blocks", "f_bsize", "f_favail",
-            "f_ffree", "f_files", "f_flag", "f_frsize", "f_namemax")}
-
     def mkdir(self, path, mode):
         self.fail("create", path, errno.EACCES)
-        os.mkdir(self.real(path), mode)
-
-    def rmdir(self, path):
-        os.rmdir(self.real(path))
-
-    def unlink(self, path):
-        os.unlink(self.real(path))
+        super().mkdir(path, mode)
 
     def rename(self, old, new):
         self.fail("create", new, errno.EACCES)
-        os.rename(self.real(old), self.real(new))
+        super().rename(old, new)
 
     def link(self, target, source):
         self.fail("create", target, errno.EACCES)
-        os.link(self.real(source), self.real(target))
+        super().link(target, source)
 
     def symlink(self, target, source):
         self.fail("create", target, errno.EACCES)
         os.symlink(source.encode("latin-1"), self.real(target))
-
-    def chmod(self, path, mode):
-        os.chmod(self.real(path), mode)
-
-    def chown(self, path, uid, gid):
-        os.chown(self.real(path), uid, gid)
-
-    def utimens(self, path, times=None):
-        os.utime(self.real(path), times)
 
     def truncate(self, path, length, fh=None):
         target = fh if fh is not None else self.real(path)
@@ -127,13 +90,7 @@ class Faulty(Operations):
 
     def create(self, path, mode, fi=None):
         self.fail("create", path, errno.EACCES)
-        return os.open(self.real(path), os.O_RDWR | os.O_CREAT | os.O_EXCL, mode)
-
-    def open(self, path, flags):
-        return os.open(self.real(path), flags)
-
-    def read(self, path, size, offset, fh):
-        return os.pread(fh, size, offset)
+        return super().create(path, mode, fi)
 
     def write(self, path, data, offset, fh):
         with open(os.path.join(self.control, "log"), "a") as log:
@@ -156,9 +113,6 @@ class Faulty(Operations):
     def fsyncdir(self, path, datasync, fh):
         self.fail("fsyncdir", path, errno.EIO)
         return 0
-
-    def release(self, path, fh):
-        os.close(fh)
 
 
 if __name__ == "__main__":
