@@ -437,6 +437,17 @@ public:
   bool Written(const std::string& text) const {
     return ReadFile((Control / "log").string()).find("write /" + text + "\n") != std::string::npos;
   }
+  // An old output that can only be copied over, no file being made beside
+  // it, and slowly, so that a test can act while it is copied; the command
+  // line of a run that converts its standard input into it.
+  std::string CopyOverScene(const std::string& old, const fs::path& temporary) const {
+    WriteFile((Mount / "out.chc").string(), old);
+    Fail("create");
+    Fail("slow", "0.002");
+    Forget();
+    return "cd " + Quoted(Mount.string()) + " && TMPDIR=" + Quoted(temporary.string()) + " exec " + Quoted(Tool) +
+           " --format chc - out.chc";
+  }
   // Waits, up to ten seconds, until a run writes to a path or ends; whether
   // it wrote.
   bool WaitForWrite(TChild& run, const std::string& text) const {
@@ -558,12 +569,7 @@ TEST_F(ContourflipLoss, AStoppedCopyOverTheOldOutputLosesNothing) {
     fs::create_directory(tmp);
     TFaultyFolder folder(Scratch);
     ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
-    WriteFile((folder.Mount / "out.chc").string(), KeptOutput);
-    folder.Fail("create");
-    folder.Fail("slow", "0.002");
-    folder.Forget();
-    auto run = TChild::Shell("cd " + Quoted(folder.Mount.string()) + " && TMPDIR=" + Quoted(tmp.string()) + " exec " +
-                             Quoted(Tool) + " --format chc - out.chc");
+    auto run = TChild::Shell(folder.CopyOverScene(KeptOutput, tmp));
     run->Write(input);
     run->CloseInput();
     ASSERT_TRUE(folder.WaitForWrite(*run, "out.chc"));
@@ -593,12 +599,7 @@ TEST_F(ContourflipLoss, TwoCopiesOverOneOutputTakeTurns) {
   const std::string secondConverted = Converted(Scratch, second);
   TFaultyFolder folder(Scratch);
   ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
-  WriteFile((folder.Mount / "out.chc").string(), KeptOutput);
-  folder.Fail("create");
-  folder.Fail("slow", "0.002");
-  folder.Forget();
-  const std::string command = "cd " + Quoted(folder.Mount.string()) + " && TMPDIR=" + Quoted(Scratch.Path.string()) +
-                              " exec " + Quoted(Tool) + " --format chc - out.chc";
+  const std::string command = folder.CopyOverScene(KeptOutput, Scratch.Path);
   auto one = TChild::Shell(command);
   one->Write(first);
   one->CloseInput();
