@@ -39,10 +39,10 @@ std::string ReasonOf(const Outcome& outcome) {
   case Ending::Cancelled:
     return "cancelled";
   case Ending::InputNotOpened:
-  case Ending::OutputNotOpened:
   case Ending::ReadError:
   case Ending::NotFlushed:
     return files::ErrorText(outcome.SystemError);
+  case Ending::OutputNotOpened:
   case Ending::WriteError: {
     std::string text = files::ErrorText(outcome.SystemError);
     if (!outcome.Where.Place.empty()) text = outcome.Where.Place + ": " + text;
@@ -128,6 +128,7 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   auto target = std::make_unique<Target>();
   if (!target->Open(job.Output, outcome.SystemError)) {
     outcome.End = Ending::OutputNotOpened;
+    outcome.Where = target->Failed();
     outcome = Worded(std::move(outcome));
     return converted;
   }
