@@ -207,8 +207,8 @@ struct CopyFailure {
   std::string Place;
   std::string KeptAt;
 };
-// Writes the whole of from (from its start) over the file at path, which is
-// left at from's size, flushed to disk before it returns true. Copying in
+// Writes the whole of from (from its start) over the file name in folder,
+// which is left at from's size, flushed to disk before it returns true. Copying in
 // place cannot be atomic, so the old content is first copied whole to the
 // scratch folder (CreateKept), flushed, and kept there until the new
 // content is in and flushed, or put back after a failure: only a run killed
