@@ -99,6 +99,12 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   for (const std::string_view input : inputs) {
     if (input == "-") return UsageError("standard input cannot be drawn: --draw reads each file twice");
     if (input.empty()) return UsageError("empty file name");
+    // A pipe or a FIFO by its name (/dev/stdin, <(...)) gives its content
+    // once: the second reading would find nothing.
+    if (files::StatusOf(std::string(input)).Type == files::Kind::Other) {
+      Complain(NameOf(input, true) + ": a pipe cannot be drawn: --draw reads each file twice");
+      return static_cast<int>(Exit::Failure);
+    }
     Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), forced, {}};
     if (task.Kind == nullptr) task.Kind = FormatOfPath(std::string(input));
     if (task.Kind == nullptr) {
@@ -189,6 +195,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   if (!written) {
     ending.State.End = Ending::WriteError;
     ending.State.SystemError = target->Error();
+    ending.State.Where = target->Failed();
     target->Discard();
   } else if (last.End == Ending::ReadError) {
     target->Discard();

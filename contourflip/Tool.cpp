@@ -125,6 +125,8 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
     return "cannot read input file " + task.InputName + ": " + why;
   case Ending::WriteError:
     return task.OutputName + ": " + std::string(WriteFailedText) + ": " + why;
+  case Ending::NotFlushed:
+    return task.OutputName + ": " + std::string(NotFlushedText) + " (" + why + "): it may not survive a crash";
   case Ending::OutputTaken:
     return task.InputName + ": not converted: " + task.OutputName + ": " + Escaped(why);
   case Ending::Cancelled:
@@ -418,7 +420,14 @@ std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned wor
 }
 
 TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced) {
-  return {inputs.size(), [inputs, folder, forced](std::size_t order) {
+  // Held from before the outputs are checked to the end of the run, so that
+  // the folder moved or replaced by a link meanwhile cannot send them
+  // elsewhere. One that cannot be opened fails each output by its path.
+  int error = 0;
+  std::shared_ptr<const files::Folder> held =
+      std::make_shared<const files::Folder>(files::Folder::Open(folder, error));
+  if (!held->IsOpen()) held.reset();
+  return {inputs.size(), [inputs, folder, forced, held](std::size_t order) {
             const std::string_view input = inputs[order];
             Task task;
             task.InputName = NameOf(input, true);
@@ -426,7 +435,8 @@ TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string
             task.Kind = forced != nullptr ? forced : FormatOfPath(name);
             std::string output = files::Joined(folder, name);
             task.OutputName = Escaped(output);
-            task.Job = {PlaceOf(input), conversion::Place::File(std::move(output))};
+            task.Job = {PlaceOf(input), held != nullptr ? conversion::Place::InFolder(held, name)
+                                                        : conversion::Place::File(std::move(output))};
             if (input == "-") {
               task.Problem = "standard input cannot be converted into a folder";
             } else if (task.Kind == nullptr) {

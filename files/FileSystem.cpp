@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -18,6 +19,23 @@ Handle::Handle(Handle&& other) noexcept
   other.Descriptor = -1;
 }
 
+Folder::Folder(Folder&& other) noexcept : Native(other.Native), Text(std::move(other.Text)) { other.Native = Closed; }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Folder gone(std::move(*this));
+    Native = other.Native;
+    Text = std::move(other.Text);
+    other.Native = Closed;
+  }
+  return *this;
+}
+
+bool FlushFolder(const std::string& folder, int& error) noexcept {
+  Folder opened = Folder::Open(folder, error);
+  return opened.IsOpen() && FlushFolder(opened, error);
+}
+
 Handle& Handle::operator=(Handle&& other) noexcept {
   if (this != &other) {
     Close();
@@ -29,55 +47,118 @@ Handle& Handle::operator=(Handle&& other) noexcept {
   return *this;
 }
 
-bool CopyOver(Handle& from, std::uint64_t size, const std::string& path, int& error) noexcept {
-  Handle to = OpenInPlace(path, error);
-  if (!to.IsOpen()) return false;
-  const std::uint64_t oldSize = to.Look().Size;
+std::string Shortened(std::string name, std::size_t most) {
+  if (name.size() > most) {
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name;
+}
+
+namespace {
+
+enum class Copied { Whole, ReadFailed, WriteFailed };
+
+// size bytes of from, from its start, to to's start.
+Copied CopyStart(Handle& from, Handle& to, std::uint64_t size, std::vector<char>& buffer, int& error) noexcept {
+  if (!from.Seek(0)) {
+    error = from.Error();
+    return Copied::ReadFailed;
+  }
+  if (!to.Seek(0)) {
+    error = to.Error();
+    return Copied::WriteFailed;
+  }
+  for (std::uint64_t left = size; left != 0;) {
+    const std::ptrdiff_t count =
+        from.Read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+    if (count <= 0) {
+      error = count < 0 ? from.Error() : EIO;
+      return Copied::ReadFailed;
+    }
+    if (!to.Write(buffer.data(), static_cast<std::size_t>(count))) {
+      error = to.Error();
+      return Copied::WriteFailed;
+    }
+    left -= static_cast<std::uint64_t>(count);
+  }
+  return Copied::Whole;
+}
+
+}  // namespace
+
+bool CopyOver(Handle& from, std::uint64_t size, const Folder& folder, const std::string& name, int& error,
+              CopyFailure& failure) noexcept {
   try {
-    std::vector<char> buffer(std::size_t{256} << 10);
-    // The room beyond the old size first, as zeros: a full disk or a size
-    // limit fails here, with the old content still whole.
-    if (size > oldSize) {
-      bool room = to.Seek(oldSize);
-      for (std::uint64_t left = size - oldSize; room && left != 0;) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        room = to.Write(buffer.data(), piece);
-        left -= piece;
-      }
-      if (!room) {
-        error = to.Error();
-        to.Resize(oldSize);
-        return false;
-      }
-    }
-    HeldSignals held;
-    if (!held.Held()) {
-      to.Resize(oldSize);
-      error = EINTR;
-      return false;
-    }
-    if (!from.Seek(0) || !to.Seek(0)) {
-      error = from.Error() != 0 ? from.Error() : to.Error();
-      return false;
-    }
-    for (std::uint64_t left = size; left != 0;) {
-      const std::ptrdiff_t count =
-          from.Read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
-      if (count <= 0) {
-        error = count < 0 ? from.Error() : EIO;
-        return false;
-      }
-      if (!to.Write(buffer.data(), static_cast<std::size_t>(count))) {
-        error = to.Error();
-        return false;
-      }
-      left -= static_cast<std::uint64_t>(count);
-    }
-    if (!to.Resize(size) || !to.Flush() || !to.Close()) {
+    Handle to = OpenInPlace(folder, name, error);
+    if (!to.IsOpen()) return false;
+    if (!to.Lock()) {
       error = to.Error();
       return false;
     }
-    return true;
+    const std::uint64_t oldSize = to.Look().Size;
+    // A full disk fails here where the file system can tell, before
+    // anything is touched.
+    if (size > oldSize && !to.Reserve(size)) {
+      error = to.Error();
+      return false;
+    }
+    std::vector<char> buffer(std::size_t{256} << 10);
+
+    // The old content, whole and on the disk, outside the user's folders.
+    std::string keptPath;
+    Handle kept;
+    std::unique_ptr<RemovedOnSignal> keptGuard;
+    {
+      HeldSignals held;
+      if (!held.Held()) {
+        error = EINTR;
+        return false;
+      }
+      kept = CreateKept(Shortened(name, 100), keptPath, error);
+      if (!kept.IsOpen()) {
+        failure.Place = ScratchFolder();
+        return false;
+      }
+      keptGuard = std::make_unique<RemovedOnSignal>(keptPath);
+    }
+    auto dropKept = [&] {
+      kept.Close();
+      Remove(keptPath);
+      keptGuard.reset();
+    };
+    const Copied saved = CopyStart(to, kept, oldSize, buffer, error);
+    if (saved != Copied::Whole || !kept.Flush() || !FlushFolder(ScratchFolder(), error)) {
+      if (saved == Copied::Whole && kept.Error() != 0) error = kept.Error();
+      if (saved != Copied::ReadFailed) failure.Place = ScratchFolder();
+      dropKept();
+      return false;
+    }
+
+    HeldSignals held;
+    if (!held.Held()) {
+      dropKept();
+      error = EINTR;
+      return false;
+    }
+    const Copied copied = CopyStart(from, to, size, buffer, error);
+    if (copied == Copied::Whole && to.Resize(size) && to.Flush()) {
+      dropKept();
+      if (to.Close()) return true;
+      error = to.Error();
+      return false;
+    }
+    if (copied == Copied::Whole) error = to.Error();
+    // The old content back, as it was.
+    int ignored = 0;
+    if (CopyStart(kept, to, oldSize, buffer, ignored) == Copied::Whole && to.Resize(oldSize) && to.Flush()) {
+      dropKept();
+    } else {
+      failure.KeptAt = keptPath;
+      keptGuard.reset();
+    }
+    return false;
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
     return false;

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -58,6 +60,40 @@ std::string NameKey(const std::string& path) { return path; }
 
 std::string Joined(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / name).string();
+}
+
+Folder::~Folder() {
+  if (Native != Closed) ::close(static_cast<int>(Native));
+}
+
+Folder Folder::Open(const std::string& path, int& error) noexcept {
+  Folder folder;
+  try {
+    folder.Text = path.empty() ? std::string(".") : path;
+  } catch (...) {
+    error = ENOMEM;
+    return folder;
+  }
+  const int descriptor = ::open(folder.Text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0)
+    error = errno;
+  else
+    folder.Native = descriptor;
+  return folder;
+}
+
+namespace {
+
+int At(const Folder& folder) noexcept { return static_cast<int>(folder.System()); }
+
+}  // namespace
+
+Status StatusIn(const Folder& folder, const std::string& name, bool followLinks) noexcept {
+  struct stat info {};
+  if (::fstatat(At(folder), name.c_str(), &info, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return Missing(errno);
+  Status status = FromStat(info);
+  status.Link = S_ISLNK(info.st_mode);
+  return status;
 }
 
 Status StatusOf(const std::string& path) noexcept {
@@ -165,6 +201,27 @@ bool Handle::Resize(std::uint64_t size) noexcept {
   return false;
 }
 
+bool Handle::Reserve(std::uint64_t size) noexcept {
+  for (;;) {
+    if (::fallocate(Descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  LastError = errno;
+  return false;
+}
+
+bool Handle::Lock() noexcept {
+  for (;;) {
+    if (::flock(Descriptor, LOCK_EX) == 0) return true;
+    if (errno != EINTR) break;
+  }
+  // A file system without locks: as before locks, unheld.
+  if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+  LastError = errno;
+  return false;
+}
+
 Handle Handle::Opened(int descriptor, int& error) noexcept {
   if (descriptor < 0) {
     error = errno;
@@ -177,8 +234,8 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
   return Handle::Opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC), error);
 }
 
-Handle CreateNew(const std::string& path, int& error) noexcept {
-  return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
+Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
+  return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
 }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
@@ -187,7 +244,7 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
 
 namespace {
 
-int OpenUnnamed(const char* folder, int access, int& error) noexcept {
+int OpenUnnamed(int at, const char* folder, int access, int& error) noexcept {
 #ifdef O_TMPFILE
   // Publish names the file through /proc.
   static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
@@ -195,10 +252,11 @@ int OpenUnnamed(const char* folder, int access, int& error) noexcept {
     error = ENOSYS;
     return -1;
   }
-  int descriptor = ::open(folder, O_TMPFILE | access | O_CLOEXEC, 0666);
+  int descriptor = ::openat(at, folder, O_TMPFILE | access | O_CLOEXEC, 0666);
   if (descriptor < 0) error = errno;
   return descriptor;
 #else
+  (void)at;
   (void)folder;
   (void)access;
   error = ENOSYS;
@@ -208,24 +266,45 @@ int OpenUnnamed(const char* folder, int access, int& error) noexcept {
 
 }  // namespace
 
-Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
-  int descriptor = OpenUnnamed(folder.c_str(), O_WRONLY, error);
+Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
+  int descriptor = OpenUnnamed(At(folder), ".", O_RDWR, error);
   if (descriptor < 0) return {};
   return Handle(descriptor, true);
 }
 
-bool Publish(Handle& file, const std::string& path, int& error) noexcept {
+bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.Descriptor);
-  if (::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (::linkat(AT_FDCWD, link, At(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   error = errno;
   return false;
+}
+
+std::string ScratchFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder == nullptr || *folder == '\0' ? "/tmp" : folder;
+}
+
+Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept {
+  try {
+    path = ScratchFolder() + "/" + name + ".old-XXXXXX";
+  } catch (...) {
+    error = ENOMEM;
+    return {};
+  }
+  int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    error = errno;
+    return {};
+  }
+  ::fchmod(descriptor, 0600);
+  return Handle(descriptor, true);
 }
 
 Handle CreateScratch(int& error) noexcept {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
-  int unnamed = OpenUnnamed(folder, O_RDWR, error);
+  int unnamed = OpenUnnamed(AT_FDCWD, folder, O_RDWR, error);
   if (unnamed >= 0) {
     ::fchmod(unnamed, 0600);
     return Handle(unnamed, true);
@@ -252,33 +331,72 @@ Handle CreateScratch(int& error) noexcept {
   return Handle(descriptor, true);
 }
 
-Handle OpenInPlace(const std::string& path, int& error) noexcept {
-  return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CLOEXEC), error);
+Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+  return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CLOEXEC), error);
 }
 
-bool FlushTogether(std::span<Handle* const> files, int& error) noexcept {
-  if (files.size() == 1) {
-    if (files.front()->Flush()) return true;
-    error = files.front()->Error();
+namespace {
+
+// Whether syncfs() puts a file system's files on its disk and reports their
+// errors. Linux passes it on to no FUSE file system (sshfs, rclone, exFAT
+// or NTFS through FUSE), and network file systems report a file's failure
+// to that file alone.
+bool FlushedWhole(int descriptor) noexcept {
+  struct statfs info {};
+  if (::fstatfs(descriptor, &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+  case 0x65735546:  // FUSE
+  case 0x6969:      // NFS
+  case 0xFF534D42:  // CIFS
+  case 0xFE534D42:  // SMB2
+  case 0x517B:      // SMB
+  case 0x564C:      // NCP
+  case 0x00C36400:  // Ceph
+  case 0x5346414F:  // AFS
+  case 0x01021997:  // 9P
     return false;
+  default:
+    return true;
   }
-  // Once for each file system: what is written to it goes to the disk
-  // together, in one journal commit.
-  std::vector<dev_t> done;
-  for (Handle* file : files) {
+}
+
+}  // namespace
+
+void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept {
+  if (files.size() == 1) {
+    errors[0] = files[0]->Flush() ? 0 : files[0]->Error();
+    return;
+  }
+  // Once for each file system that flushes whole: what is written to it
+  // goes to the disk together, in one journal commit. Each file of the
+  // others on its own.
+  struct Done {
+    dev_t Device;
+    bool Whole;
+    int Error;
+  };
+  std::vector<Done> done;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const int descriptor = files[i]->Descriptor;
     struct stat info {};
-    if (::fstat(file->Descriptor, &info) != 0) {
-      error = errno;
-      return false;
+    if (::fstat(descriptor, &info) != 0) {
+      errors[i] = errno;
+      continue;
     }
-    if (std::find(done.begin(), done.end(), info.st_dev) != done.end()) continue;
-    if (::syncfs(file->Descriptor) != 0) {
-      error = errno;
-      return false;
+    auto found = std::find_if(done.begin(), done.end(), [&](const Done& d) { return d.Device == info.st_dev; });
+    if (found == done.end()) {
+      Done device{info.st_dev, FlushedWhole(descriptor), 0};
+      if (device.Whole && ::syncfs(descriptor) != 0) device.Error = errno;
+      try {
+        done.push_back(device);
+      } catch (...) {
+        errors[i] = files[i]->Flush() ? 0 : files[i]->Error();
+        continue;
+      }
+      found = done.end() - 1;
     }
-    done.push_back(info.st_dev);
+    errors[i] = found->Whole ? found->Error : files[i]->Flush() ? 0 : files[i]->Error();
   }
-  return true;
 }
 
 std::size_t FlushedTogether(unsigned workers) noexcept {
@@ -291,32 +409,30 @@ std::size_t FlushedTogether(unsigned workers) noexcept {
   return std::clamp<std::size_t>(each, 1, 256);
 }
 
-bool FlushFolder(const std::string& folder, int& error) noexcept {
-  int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) {
-    error = errno;
-    return false;
-  }
-  bool flushed = ::fsync(descriptor) == 0;
+bool FlushFolder(const Folder& folder, int& error) noexcept {
+  bool flushed = ::fsync(At(folder)) == 0;
   // Some file systems cannot flush a folder on its own and say so; they
   // flush it with its files.
   if (!flushed && (errno == EINVAL || errno == EROFS)) flushed = true;
   if (!flushed) error = errno;
-  ::close(descriptor);
   return flushed;
 }
 
-bool MayWrite(const std::string& path, int& error) noexcept {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+bool NamesStandardOutput(const std::string& path) noexcept {
+  return path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
+int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
+  return ::faccessat(At(folder), name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
+  if (::renameat(At(folder), from.c_str(), At(folder), to.c_str()) == 0) return true;
   error = errno;
   return false;
 }
 
-bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
-  error = errno;
-  return false;
-}
+void Remove(const Folder& folder, const std::string& name) noexcept { ::unlinkat(At(folder), name.c_str(), 0); }
 
 void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
 

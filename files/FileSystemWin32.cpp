@@ -186,6 +186,40 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder + (forward ? '/' : '\\') + name;
 }
 
+Folder::~Folder() {
+  if (Native != Closed) ::CloseHandle(reinterpret_cast<HANDLE>(Native));
+}
+
+Folder Folder::Open(const std::string& path, int& error) noexcept {
+  Folder folder;
+  try {
+    folder.Text = path.empty() ? std::string(".") : path;
+    const std::wstring wide = Wide(folder.Text);
+    // Held without leave to delete: nobody can move or remove it while the
+    // run makes its names in it by path.
+    HANDLE handle = ::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+      error = PathError(::GetLastError(), wide);
+    else
+      folder.Native = reinterpret_cast<std::intptr_t>(handle);
+  } catch (...) {
+    error = ENOMEM;
+  }
+  return folder;
+}
+
+// Windows follows its own links and junctions by itself.
+Status StatusIn(const Folder& folder, const std::string& name, bool) noexcept {
+  try {
+    return StatusOf(Joined(folder.Path(), name));
+  } catch (...) {
+    Status status;
+    status.Error = ENOMEM;
+    return status;
+  }
+}
+
 Status StatusOf(const std::string& path) noexcept {
   const std::wstring wide = Wide(path);
   // Backup semantics open folders too; links are followed, as the open
@@ -288,6 +322,16 @@ bool Handle::Resize(std::uint64_t size) noexcept {
   return false;
 }
 
+// The room is taken as the file is written.
+bool Handle::Reserve(std::uint64_t) noexcept { return true; }
+
+bool Handle::Lock() noexcept {
+  OVERLAPPED start{};
+  if (::LockFileEx(OsHandle(Descriptor), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &start)) return true;
+  LastError = ErrorNumber(::GetLastError());
+  return false;
+}
+
 Handle OpenForReading(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
@@ -299,17 +343,17 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
   return Adopted(handle, _O_RDONLY, error);
 }
 
-Handle CreateNew(const std::string& path, int& error) noexcept {
-  const std::wstring wide = Wide(path);
+Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
+  const std::wstring wide = Wide(Joined(folder.Path(), name));
   // Shared for deletion, so that the console handler can remove it while it
   // is being written.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = PathError(::GetLastError(), wide);
     return {};
   }
-  return Adopted(handle, _O_WRONLY, error);
+  return Adopted(handle, _O_RDWR, error);
 }
 
 namespace {
@@ -326,17 +370,17 @@ bool SetGoesWhenClosed(HANDLE handle, bool goes) noexcept {
 
 // Windows has no file without a name: a hidden one that goes when it is
 // closed stands for it, until Publish keeps it under its real name.
-Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
+Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wstring wide;
     try {
-      wide = Wide(folder) + L"\\.contourflip-" + Wide(RandomLetters(8)) + L".tmp";
+      wide = Wide(folder.Path()) + L"\\.contourflip-" + Wide(RandomLetters(8)) + L".tmp";
     } catch (...) {
       error = ENOMEM;
       return {};
     }
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, ShareAll, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, ShareAll, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD reason = ::GetLastError();
       if (reason == ERROR_FILE_EXISTS || reason == ERROR_ALREADY_EXISTS) continue;
@@ -349,20 +393,20 @@ Handle CreateUnnamed(const std::string& folder, int& error) noexcept {
       ::CloseHandle(handle);
       return {};
     }
-    return Adopted(handle, _O_WRONLY, error);
+    return Adopted(handle, _O_RDWR, error);
   }
   error = EEXIST;
   return {};
 }
 
-bool Publish(Handle& file, const std::string& path, int& error) noexcept {
+bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
   HANDLE handle = OsHandle(file.Descriptor);
   std::wstring target;
   std::vector<unsigned char> buffer;
   try {
     // The system's own full path: the C++ library's takes the \\?\ of a
     // long path for a folder named ?.
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = Wide(Joined(folder.Path(), name));
     target.resize(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr));
     target.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr));
     buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
@@ -394,62 +438,83 @@ bool Publish(Handle& file, const std::string& path, int& error) noexcept {
   return false;
 }
 
-Handle CreateScratch(int& error) noexcept {
+std::string ScratchFolder() {
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) {
-    error = ENOENT;
-    return {};
-  }
+  if (length == 0 || length > MAX_PATH) return "%TEMP%";
+  // Without its last separator, as the user would name it.
+  return Narrow(std::wstring_view(folder, length > 3 ? length - 1 : length));
+}
+
+namespace {
+
+// A new file in the folder for temporary files, for reading and writing, under
+// a name of start, a few random letters and end; its path in path.
+HANDLE CreateInScratch(const std::string& start, const char* end, DWORD flags, std::string& path, int& error) noexcept {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wstring wide;
     try {
-      wide = std::wstring(folder, length) + L"contourflip-" + Wide(RandomLetters(8)) + L".tmp";
+      path = ScratchFolder() + "\\" + start + RandomLetters(8) + end;
+      wide = Wide(path);
     } catch (...) {
       error = ENOMEM;
-      return {};
+      return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      return Adopted(handle, _O_RDWR, error);
-    }
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
     const DWORD reason = ::GetLastError();
     if (reason != ERROR_FILE_EXISTS && reason != ERROR_ALREADY_EXISTS) {
       error = PathError(reason, wide);
-      return {};
+      return INVALID_HANDLE_VALUE;
     }
   }
   error = EEXIST;
-  return {};
+  return INVALID_HANDLE_VALUE;
 }
 
-Handle OpenInPlace(const std::string& path, int& error) noexcept {
-  const std::wstring wide = Wide(path);
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}  // namespace
+
+Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  try {
+    handle = CreateInScratch(name + ".old-", "", FILE_ATTRIBUTE_NORMAL, path, error);
+  } catch (...) {
+    error = ENOMEM;
+  }
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  return Adopted(handle, _O_RDWR, error);
+}
+
+Handle CreateScratch(int& error) noexcept {
+  std::string path;
+  HANDLE handle =
+      CreateInScratch("contourflip-", ".tmp", FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, path, error);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  return Adopted(handle, _O_RDWR, error);
+}
+
+Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+  const std::wstring wide = Wide(Joined(folder.Path(), name));
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = PathError(::GetLastError(), wide);
     return {};
   }
-  return Adopted(handle, _O_WRONLY, error);
+  return Adopted(handle, _O_RDWR, error);
 }
 
 // Windows flushes one file at a time.
-bool FlushTogether(std::span<Handle* const> files, int& error) noexcept {
-  for (Handle* file : files) {
-    if (!file->Flush()) {
-      error = file->Error();
-      return false;
-    }
-  }
-  return true;
+void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept {
+  for (std::size_t i = 0; i < files.size(); ++i) errors[i] = files[i]->Flush() ? 0 : files[i]->Error();
 }
 
 std::size_t FlushedTogether(unsigned) noexcept { return 1; }
 
 // A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH).
-bool FlushFolder(const std::string&, int&) noexcept { return true; }
+bool FlushFolder(const Folder&, int&) noexcept { return true; }
+
+bool NamesStandardOutput(const std::string&) noexcept { return false; }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
   const std::wstring wide = Wide(path);
@@ -469,22 +534,19 @@ Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Adopted(handle, _O_WRONLY, error);
 }
 
-bool MayWrite(const std::string& path, int& error) noexcept {
+int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
   // Opening for writing asks the access list, the read-only attribute and
   // whoever holds the file open without sharing it; nothing is changed.
-  HANDLE handle =
-      ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = ErrorNumber(::GetLastError());
-    return false;
-  }
+  HANDLE handle = ::CreateFileW(Wide(Joined(folder.Path(), name)).c_str(), GENERIC_WRITE, ShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ErrorNumber(::GetLastError());
   ::CloseHandle(handle);
-  return true;
+  return 0;
 }
 
-bool Replace(const std::string& from, const std::string& to, int& error) noexcept {
-  const std::wstring source = Wide(from);
-  const std::wstring target = Wide(to);
+bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
+  const std::wstring source = Wide(Joined(folder.Path(), from));
+  const std::wstring target = Wide(Joined(folder.Path(), to));
   // A file is not replaced while anyone has it open, even for a moment (to
   // look at it, as another run or a virus scanner does): tried again for a
   // while before it counts as refused.
@@ -510,6 +572,13 @@ bool Replace(const std::string& from, const std::string& to, int& error) noexcep
 }
 
 void Remove(const std::string& path) noexcept { ::DeleteFileW(Wide(path).c_str()); }
+
+void Remove(const Folder& folder, const std::string& name) noexcept {
+  try {
+    Remove(Joined(folder.Path(), name));
+  } catch (...) {
+  }
+}
 
 namespace {
 

@@ -39,10 +39,16 @@ std::string ReasonOf(const Outcome& outcome) {
   case Ending::Cancelled:
     return "cancelled";
   case Ending::InputNotOpened:
-  case Ending::OutputNotOpened:
   case Ending::ReadError:
-  case Ending::WriteError:
+  case Ending::NotFlushed:
     return files::ErrorText(outcome.SystemError);
+  case Ending::OutputNotOpened:
+  case Ending::WriteError: {
+    std::string text = files::ErrorText(outcome.SystemError);
+    if (!outcome.Where.Place.empty()) text = outcome.Where.Place + ": " + text;
+    if (!outcome.Where.KeptAt.empty()) text += "; its old content is kept in " + outcome.Where.KeptAt;
+    return text;
+  }
   case Ending::OutputTaken:
     return outcome.Reason;  // which output it is, worded where it was found
   case Ending::Failed:
@@ -122,6 +128,7 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   auto target = std::make_unique<Target>();
   if (!target->Open(job.Output, outcome.SystemError)) {
     outcome.End = Ending::OutputNotOpened;
+    outcome.Where = target->Failed();
     outcome = Worded(std::move(outcome));
     return converted;
   }
@@ -141,6 +148,7 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   } else if (outcome.End != Ending::Failed && !written) {
     outcome.End = Ending::WriteError;
     outcome.SystemError = target->Error();
+    outcome.Where = target->Failed();
   } else if (outcome.End == Ending::ReadError) {
     outcome.SystemError = source.Error();
   }
@@ -158,39 +166,51 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     converted.State.SystemError = error;
   };
   std::vector<files::Handle*> unflushed;
+  std::vector<Converted*> owners;
   for (Converted& converted : group)
     if (converted.Output != nullptr)
-      if (files::Handle* file = converted.Output->Unflushed()) unflushed.push_back(file);
+      if (files::Handle* file = converted.Output->Unflushed()) {
+        unflushed.push_back(file);
+        owners.push_back(&converted);
+      }
   // On the disk before anything replaces an old output: a crash after
-  // success never leaves an empty or cut output.
-  int flushError = 0;
-  const bool flushed = files::FlushTogether(unflushed, flushError);
+  // success never leaves an empty or cut output. A file that fails to
+  // flush fails alone; its old output stays.
+  std::vector<int> flushErrors(unflushed.size());
+  files::FlushTogether(unflushed, flushErrors);
+  auto flushError = [&](const Converted& converted) {
+    const auto found = std::find(owners.begin(), owners.end(), &converted);
+    return found == owners.end() ? 0 : flushErrors[static_cast<std::size_t>(found - owners.begin())];
+  };
 
-  std::vector<std::string> folders;
+  std::vector<const files::Folder*> folders;
   for (Converted& converted : group) {
     if (converted.Output == nullptr) continue;
     int error = 0;
     std::string earlier;
-    if (!flushed) {
-      failed(converted, Ending::WriteError, flushError);
+    if (const int flushFailed = flushError(converted); flushFailed != 0) {
+      failed(converted, Ending::WriteError, flushFailed);
     } else if (!converted.Output->TakePlace(error, claims, converted.Order, earlier)) {
-      if (earlier.empty())
+      if (earlier.empty()) {
         failed(converted, Ending::WriteError, error);
-      else
+        converted.State.Where = converted.Output->Failed();
+      } else {
         TellTaken(converted.State, earlier);
-    } else if (std::string folder = converted.Output->Folder(); !folder.empty()) {
-      folders.push_back(std::move(folder));
+      }
+    } else if (const files::Folder* folder = converted.Output->Folder()) {
+      folders.push_back(folder);
     }
   }
   // Each folder once, for all the names put in it.
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  for (const std::string& folder : folders) {
+  for (const files::Folder* folder : folders) {
     int error = 0;
-    if (files::FlushFolder(folder, error)) continue;
+    if (files::FlushFolder(*folder, error)) continue;
+    // The new outputs are in place all the same: told as they are.
     for (Converted& converted : group)
       if (converted.Output != nullptr && converted.Output->Folder() == folder)
-        failed(converted, Ending::WriteError, error);
+        failed(converted, Ending::NotFlushed, error);
   }
   for (Converted& converted : group) {
     if (converted.Output == nullptr) continue;

@@ -27,6 +27,7 @@ enum class Ending {
   LongWord,         // a word longer than the reader holds: a format error where it stands
   ReadError,        // reading failed: a format error where it happened, with the reason; old output kept
   WriteError,       // writing or putting the output in place failed: old output kept
+  NotFlushed,       // the new output is in place, but its folder could not be flushed: a crash may lose it
   OutputTaken,      // the file system makes the output one file with another of the run: that one kept
   Cancelled,        // the progress callback said stop: old output kept
   Failed,           // something threw (memory, a record too large to hold): old output kept
@@ -43,6 +44,10 @@ struct Outcome {
   std::string Reason;
   // The system's error number behind Reason, where the system refused.
   int SystemError = 0;
+  // Where it refused, when not at the output or the input: the folder for
+  // work in progress. Where the old content of an output copied over was
+  // left, when it could not be put back.
+  files::CopyFailure Where;
   // The line (from 1) where the reader stopped, and the record it was in.
   long Line = 0;
   std::string RecordName;
@@ -56,7 +61,7 @@ struct Outcome {
   bool Succeeded() const noexcept { return End == Ending::Done; }
   // Whether the output now holds what the routine wrote.
   bool Written() const noexcept {
-    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord;
+    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord || End == Ending::NotFlushed;
   }
 };
 

@@ -1,7 +1,10 @@
 #include "Endpoints.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <vector>
 #include <new>
 #include <utility>
 
@@ -58,19 +61,24 @@ namespace {
 constexpr std::size_t NameKept = 200;
 constexpr int NameAttempts = 100;
 
-// Why no file can be made in a folder that holds files.
-bool NoRoomBeside(int error) noexcept {
+bool DiskFull(int error) noexcept {
 #ifdef EDQUOT
   if (error == EDQUOT) return true;
 #endif
-  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC;
+  return error == ENOSPC;
 }
 
-// A name beside the output that nobody else uses.
-std::string TemporaryName(const std::string& output) {
-  std::filesystem::path path = files::PathOf(output);
-  std::string name = files::TextOf(path.filename()).substr(0, NameKept);
-  return files::TextOf(path.parent_path() / files::PathOf("." + name + "." + files::RandomLetters(6) + ".tmp"));
+// Why no file can be made in a folder that holds files.
+bool NoRoomBeside(int error) noexcept { return DiskFull(error) || error == EACCES || error == EPERM || error == EROFS; }
+
+// A name beside the output, in its folder, that nobody else uses.
+std::string TemporaryName(const std::string& name) {
+  std::string temporary(1, '.');
+  temporary += files::Shortened(name, NameKept);
+  temporary += '.';
+  temporary += files::RandomLetters(6);
+  temporary += ".tmp";
+  return temporary;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -80,10 +88,10 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool Claims::PutInPlace(const std::string& path, std::size_t order, const files::Identity& made,
+bool Claims::PutInPlace(const std::function<files::Status()>& look, std::size_t order, const files::Identity& made,
                         const std::function<bool()>& put, std::string& earlier) {
   std::lock_guard lock(Lock);
-  const files::Status there = files::StatusOf(path);
+  const files::Status there = look();
   auto found = there.Type == files::Kind::Missing ? Placed.end() : Placed.find(there.Id);
   if (found != Placed.end() && found->second < order) {
     earlier = NameOf(found->second);
@@ -110,14 +118,26 @@ Target::~Target() { Discard(); }
 
 bool Target::Open(const Place& place, int& error) {
   files::GuardWrites();
-  if (place.Standard) {
+  if (place.Standard || files::NamesStandardOutput(place.Path)) {
     File = files::Handle::Standard(files::Stream::Output);
     return true;
   }
-  // A link is followed, so that the file it points to is replaced and the
-  // link stays a link.
   files::Status existing;
-  Final = files::FollowLinks(place.Path, &existing);
+  if (place.In != nullptr) {
+    // The folder of a batch, held since it was checked: whatever its path
+    // names now, the output goes there.
+    existing = files::StatusIn(*place.In, place.Name);
+    if (!existing.Link) {
+      Dir = place.In;
+      Name = place.Name;
+      Final = place.Path;
+    }
+  }
+  if (Dir == nullptr) {
+    // A link is followed, so that the file it points to is replaced and the
+    // link stays a link.
+    Final = files::FollowLinks(place.Path, &existing);
+  }
   switch (existing.Type) {
   case files::Kind::Directory:
     error = EISDIR;
@@ -135,21 +155,30 @@ bool Target::Open(const Place& place, int& error) {
     }
     break;
   case files::Kind::Regular:
-    if (!files::MayWrite(Final, error)) return false;
     break;
   }
+  if (Dir == nullptr) {
+    auto folder = std::make_shared<files::Folder>(files::Folder::Open(FolderOf(Final), error));
+    if (!folder->IsOpen()) return false;
+    Dir = std::move(folder);
+    Name = FileName(Final);
+  }
   const bool replacing = existing.Type == files::Kind::Regular;
+  if (replacing && (error = files::WhyNotWritable(*Dir, Name)) != 0) return false;
   int unnamedError = 0;
-  File = files::CreateUnnamed(FolderOf(Final), unnamedError);
+  File = files::CreateUnnamed(*Dir, unnamedError);
   if (File.IsOpen()) {
     Kind = Way::Unnamed;
-  } else if (NoRoomBeside(unnamedError) || !OpenBeside(Final, error)) {
+  } else if (NoRoomBeside(unnamedError) || !OpenBeside(error)) {
     if (NoRoomBeside(unnamedError)) error = unnamedError;
     // The old output is copied over once the new one is complete, never
     // written as the run goes.
     if (!replacing || !NoRoomBeside(error)) return false;
     File = files::CreateScratch(error);
-    if (!File.IsOpen()) return false;
+    if (!File.IsOpen()) {
+      Failure.Place = files::ScratchFolder();
+      return false;
+    }
     Kind = Way::Elsewhere;
     return true;
   }
@@ -158,19 +187,19 @@ bool Target::Open(const Place& place, int& error) {
   return true;
 }
 
-bool Target::OpenBeside(const std::string& output, int& error) {
+bool Target::OpenBeside(int& error) {
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    std::string candidate = TemporaryName(output);
+    std::string candidate = TemporaryName(Name);
     // Known to the signal handler before it exists, and made while signals
     // wait, so that no moment is left in which an interruption would leave
     // it behind.
-    auto guard = std::make_unique<files::RemovedOnSignal>(candidate);
+    auto guard = std::make_unique<files::RemovedOnSignal>(files::Joined(Dir->Path(), candidate));
     files::HeldSignals held;
     if (!held.Held()) {
       error = EINTR;
       return false;
     }
-    File = files::CreateNew(candidate, error);
+    File = files::CreateNew(*Dir, candidate, error);
     if (File.IsOpen()) {
       Temporary = std::move(candidate);
       Guard = std::move(guard);
@@ -182,16 +211,66 @@ bool Target::OpenBeside(const std::string& output, int& error) {
   return false;
 }
 
-bool Target::Write(const char* data, std::size_t size) noexcept { return File.Write(data, size); }
+bool Target::Write(const char* data, std::size_t size) noexcept {
+  if (File.Write(data, size)) {
+    Written += size;
+    return true;
+  }
+  if (Kind == Way::Elsewhere) Failure.Place = files::ScratchFolder();
+  // A disk too full for a new file beside the output takes the way of a
+  // folder where none can be made: the old output, whose room is taken
+  // already, is copied over.
+  if (!DiskFull(File.Error()) || !Replacing || (Kind != Way::Unnamed && Kind != Way::Beside)) return false;
+  return MoveElsewhere(data, size);
+}
+
+bool Target::MoveElsewhere(const char* data, std::size_t size) noexcept {
+  int error = 0;
+  files::Handle scratch = files::CreateScratch(error);
+  bool moved = scratch.IsOpen();
+  try {
+    std::vector<char> buffer(std::size_t{256} << 10);
+    bool read = moved && File.Seek(0);
+    for (std::uint64_t left = Written; read && moved && left != 0;) {
+      const std::ptrdiff_t count =
+          File.Read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+      read = count > 0;
+      if (read) {
+        moved = scratch.Write(buffer.data(), static_cast<std::size_t>(count));
+        left -= static_cast<std::uint64_t>(count);
+      }
+    }
+    // What cannot be read back stays the full disk's failure.
+    if (moved && !read) return false;
+    moved = moved && scratch.Write(data, size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!moved) {
+    Failure.Place = files::ScratchFolder();
+    FailedWith = scratch.IsOpen() ? scratch.Error() : error;
+    return false;
+  }
+  File.Close();
+  if (!Temporary.empty()) {
+    files::Remove(*Dir, Temporary);
+    Temporary.clear();
+  }
+  Guard.reset();
+  File = std::move(scratch);
+  Kind = Way::Elsewhere;
+  Written += size;
+  return true;
+}
 
 // The file without a name gets a temporary one, as if it had been made
 // with it, when the output's name is taken: it then replaces what is there.
 bool Target::NameBeside(int& error) noexcept {
   try {
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-      std::string candidate = TemporaryName(Final);
-      auto guard = std::make_unique<files::RemovedOnSignal>(candidate);
-      if (files::Publish(File, candidate, error)) {
+      std::string candidate = TemporaryName(Name);
+      auto guard = std::make_unique<files::RemovedOnSignal>(files::Joined(Dir->Path(), candidate));
+      if (files::Publish(File, *Dir, candidate, error)) {
         Temporary = std::move(candidate);
         Guard = std::move(guard);
         return true;
@@ -216,12 +295,25 @@ bool Target::PutInPlace(int& error) noexcept {
     // An output that was there when it was opened is replaced through a
     // temporary name straight away; naming it first would only fail.
     if (!Replacing) {
-      if (files::Publish(File, Final, error)) return true;
+      if (files::Publish(File, *Dir, Name, error)) {
+        // Named through its descriptor, so closed only now: a new output
+        // whose close fails goes again, as if never made.
+        if (File.Close()) return true;
+        error = File.Error();
+        files::Remove(*Dir, Name);
+        return false;
+      }
       if (error != EEXIST) return false;
     }
     if (!NameBeside(error)) return false;
   }
-  if (!files::Replace(Temporary, Final, error)) return false;
+  // Some file systems (FUSE, network shares) report a write's failure only
+  // when the file is closed: closed, and checked, before it counts.
+  if (!File.Close()) {
+    error = File.Error();
+    return false;
+  }
+  if (!files::Replace(*Dir, Temporary, Name, error)) return false;
   Temporary.clear();
   Guard.reset();
   return true;
@@ -242,14 +334,16 @@ bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::strin
   try {
     files::Identity made = File.Look().Id;
     std::function<bool()> put;
+    // What the file system makes of the name, through links too.
+    const auto look = [&] { return files::StatusIn(*Dir, Name, true); };
     if (Kind == Way::Elsewhere) {
-      made = files::StatusOf(Final).Id;
-      put = [&] { return files::CopyOver(File, File.Look().Size, Final, error); };
+      made = look().Id;
+      put = [&] { return files::CopyOver(File, File.Look().Size, *Dir, Name, error, Failure); };
     } else {
       put = [&] { return PutInPlace(error); };
     }
     if (claims == nullptr) return put();
-    if (claims->PutInPlace(Final, order, made, put, earlier)) return true;
+    if (claims->PutInPlace(look, order, made, put, earlier)) return true;
     if (!earlier.empty()) error = EEXIST;
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
@@ -257,14 +351,14 @@ bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::strin
   return false;
 }
 
-std::string Target::Folder() const {
-  return Kind == Way::Unnamed || Kind == Way::Beside ? FolderOf(Final) : std::string();
+const files::Folder* Target::Folder() const noexcept {
+  return Kind == Way::Unnamed || Kind == Way::Beside ? Dir.get() : nullptr;
 }
 
 void Target::Discard() noexcept {
   File.Close();
   if (!Temporary.empty()) {
-    files::Remove(Temporary);
+    files::Remove(*Dir, Temporary);
     Temporary.clear();
   }
   Guard.reset();

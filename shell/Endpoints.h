@@ -16,13 +16,20 @@
 
 namespace conversion {
 
-// A file by its path, or standard input or output.
+// A file by its path, or standard input or output; an output of a batch
+// also by its name in the batch's folder, held open (In).
 struct Place {
   std::string Path;
   bool Standard = false;
+  std::shared_ptr<const files::Folder> In;
+  std::string Name;
 
-  static Place File(std::string path) { return {std::move(path), false}; }
-  static Place StandardStream() { return {std::string(), true}; }
+  static Place File(std::string path) { return {std::move(path), false, nullptr, {}}; }
+  static Place StandardStream() { return {std::string(), true, nullptr, {}}; }
+  static Place InFolder(std::shared_ptr<const files::Folder> in, std::string name) {
+    std::string path = files::Joined(in->Path(), name);
+    return {std::move(path), false, std::move(in), std::move(name)};
+  }
 };
 
 // What the system says a place is, for comparing it with others: the file
@@ -75,11 +82,11 @@ public:
   using TNameOf = std::function<std::string(std::size_t order)>;
   explicit Claims(TNameOf nameOf) : NameOf(std::move(nameOf)) {}
 
-  // Under one lock: when path names a file that an earlier job (by order)
-  // put in place, false with that job's name in earlier; otherwise whatever
+  // Under one lock: when the output (as look finds it) is a file that an
+  // earlier job (by order) put in place, false with that job's name in earlier; otherwise whatever
   // put returns, the file it made (made) being claimed for the job when it
   // did, taken from a later job that had claimed it.
-  bool PutInPlace(const std::string& path, std::size_t order, const files::Identity& made,
+  bool PutInPlace(const std::function<files::Status()>& look, std::size_t order, const files::Identity& made,
                   const std::function<bool()>& put, std::string& earlier);
   // Whether a later job took the output of the job of order, and its name.
   bool Taken(std::size_t order, std::string& by);
@@ -101,8 +108,9 @@ private:
 //   such files, a hidden temporary file, removed when the program is
 //   stopped;
 // - where no file can be made beside it (a folder the user may not write
-//   in, or that is full), a file outside the user's folders, copied over
-//   the old output once complete;
+//   in, or a disk too full for it, found when it is made or written), a
+//   file outside the user's folders, copied over the old output once
+//   complete (files::CopyOver);
 // - standard output, a device, a pipe: written as the run goes, having no
 //   content to lose.
 // The new content is on the disk before it replaces the old.
@@ -117,36 +125,47 @@ public:
   bool Open(const Place& place, int& error);
 
   bool Write(const char* data, std::size_t size) noexcept override;
-  int Error() const noexcept override { return File.Error(); }
+  int Error() const noexcept override { return FailedWith != 0 ? FailedWith : File.Error(); }
+  // Where a failure happened when not at the output, and where the old
+  // content stayed when it could not be put back.
+  const files::CopyFailure& Failed() const noexcept { return Failure; }
 
   // Putting the output in place, in three steps: its file is flushed
   // (Unflushed, for a file to flush before anything is put in place), then
   // put in place (false with the reason when that failed, and then the old
   // output is still there; with claims, an output the file system makes one
   // file with another of the run is not put in place: EEXIST, with that
-  // one's name in earlier), then its folder is flushed (Folder, empty when
+  // one's name in earlier), then its folder is flushed (Folder, none when
   // there is none to flush).
   files::Handle* Unflushed() noexcept;
   bool TakePlace(int& error, Claims* claims, std::size_t order, std::string& earlier) noexcept;
-  std::string Folder() const;
+  const files::Folder* Folder() const noexcept;
   // Leaves the old output as it was, or closes the output put in place.
   void Discard() noexcept;
 
 private:
   enum class Way { InPlace, Unnamed, Beside, Elsewhere };
 
-  bool OpenBeside(const std::string& output, int& error);
+  bool OpenBeside(int& error);
+  bool MoveElsewhere(const char* data, std::size_t size) noexcept;
   bool NameBeside(int& error) noexcept;
   bool PutInPlace(int& error) noexcept;
 
   files::Handle File;
   Way Kind = Way::InPlace;
-  // The file written to until it takes its place, for Beside, and for
-  // Unnamed once it had to be named to replace the old output.
+  // The output's folder, held from the moment it is opened, and the names
+  // in it: the output's, and the file written to until it takes its place,
+  // for Beside, and for Unnamed once it had to be named to replace the old
+  // output.
+  std::shared_ptr<const files::Folder> Dir;
+  std::string Name;
   std::string Temporary;
-  std::string Final;
+  std::string Final;  // the output's path, its links followed
   std::unique_ptr<files::RemovedOnSignal> Guard;
   bool Replacing = false;  // a file was at Final when it was opened
+  std::uint64_t Written = 0;
+  int FailedWith = 0;
+  files::CopyFailure Failure;
 };
 
 }  // namespace conversion

@@ -57,6 +57,9 @@ std::optional<TMessage> OutcomeMessage(const conversion::Outcome& outcome) {
     return TMessage{std::string(WriteFailedText), "Error", true};
   case Ending::Failed:
     return TMessage{"Cannot convert your input file: " + outcome.Reason, "Error", true};
+  case Ending::NotFlushed:
+    return TMessage{std::string(NotFlushedText) + " (" + outcome.Reason + "): it may not survive a crash", "Error",
+                    true};
   case Ending::Done:
   case Ending::FormatError:
   case Ending::LongWord:

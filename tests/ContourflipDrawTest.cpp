@@ -390,6 +390,12 @@ TEST_F(Drawing, TheOutputIsReplacedWholeAndIsNeverAnInput) {
     EXPECT_EQ(unread.Exit, 1);
     EXPECT_EQ(unread.Err, "contourflip: cannot read input file /proc/self/mem: Input/output error\n");
     EXPECT_EQ(ReadFile(Folder / "old.svg"), "old");
+    // A pipe by its name is read once; --draw reads every file twice.
+    TCommandResult piped = RunCommand(Folder, "cat " + In("in.chc") + " | " + Quoted(Tool) + " --format chc --draw " +
+                                                  In("old.svg") + " /dev/stdin");
+    EXPECT_EQ(piped.Exit, 1);
+    EXPECT_EQ(piped.Err, "contourflip: /dev/stdin: a pipe cannot be drawn: --draw reads each file twice\n");
+    EXPECT_EQ(ReadFile(Folder / "old.svg"), "old");
   }
 
   // Drawn, the old output is replaced, and nothing else is left beside it.

@@ -558,6 +558,25 @@ TEST(ContourflipFaults, AKilledRunLeavesNothingOnWindows) {
 }
 #endif
 
+#ifdef _WIN32
+// An output that another program holds open without sharing it is told as
+// in use, not as a matter of permissions, and stays as it was.
+TEST(ContourflipFaults, AnOutputInUseIsToldAsSuch) {
+  TTempFolder folder;
+  WriteFile(folder / "in.nef", NefInput);
+  WriteFile(folder / "out.nef", KeptOutput);
+  HANDLE held = ::CreateFileW(PathOf(folder / "out.nef").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  TCommandResult result = RunCommand(folder, Quoted(Tool) + " " + Quoted(folder / "in.nef") + " " +
+                                                 Quoted(folder / "out.nef"));
+  ::CloseHandle(held);
+  EXPECT_EQ(result.Exit, 1);
+  EXPECT_NE(result.Err.find("In use by another program"), std::string::npos) << result.Err;
+  EXPECT_EQ(ReadFile(folder / "out.nef"), KeptOutput);
+}
+#endif
+
 TEST(ContourflipFaults, AnInterruptedRunLeavesTheOldOutputWhole) {
 #ifdef _WIN32
   // Ctrl-Break reaches a program through the console it shares with the
@@ -680,6 +699,53 @@ TEST(ContourflipFaults, TheStandardStreamsByNameAreTheStreams) {
     EXPECT_EQ(result.Out, NefConverted);
     EXPECT_EQ(ReadFile(folder / ".exit"), "0\n");
     EXPECT_EQ(ReadFile(folder / ".messages"), "");
+  }
+}
+
+// The names of standard output, opened by the shell on a file, write where
+// the stream stands, as '-' does: what the shell wrote before and after
+// stays, and appending runs add up.
+TEST(ContourflipFaults, StandardOutputByNameOnAFileIsWrittenWhereItStands) {
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    TTempFolder folder;
+    WriteFile(folder / "in.nef", NefInput);
+    WriteFile(folder / "all.nef", KeptOutput);
+    const std::string run = Quoted(Tool) + " in.nef " + name;
+    TCommandResult result = RunCommand(folder, "cd " + Quoted(folder.Path.string()) + " && { echo header; " + run +
+                                                   "; echo footer; } >f && { for i in 1 2; do " + run +
+                                                   " || exit 1; done >>all.nef; }");
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(ReadFile(folder / "f"), "header\n" + NefConverted + "footer\n");
+    EXPECT_EQ(ReadFile(folder / "all.nef"), KeptOutput + NefConverted + NefConverted);
+  }
+}
+
+// The output folder of a batch replaced by a link to the inputs' folder while
+// the batch runs: every output goes to the folder that was checked, under
+// its new name, and no input is touched.
+TEST(ContourflipFaults, AnOutputFolderSwappedForALinkMeanwhileTakesNoInput) {
+  TTempFolder folder;
+  fs::create_directories(folder.Path / "in");
+  fs::create_directories(folder.Path / "out");
+  std::vector<std::string> arguments{"-j", "1", "--output-dir", "out"};
+  std::map<std::string, std::string> inputs;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "in" + std::to_string(i) + ".chc";
+    inputs[name] = GeneratedChain(100, i + 1);
+    WriteFile(folder / ("in/" + name), inputs[name]);
+    arguments.push_back("in/" + name);
+  }
+  TFedRun run(folder.Path.string(), arguments);
+  run.CloseInput();
+  for (int i = 0; i < 1000 && fs::is_empty(folder.Path / "out"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  fs::rename(folder.Path / "out", folder.Path / "out.real");
+  fs::create_directory_symlink("in", folder.Path / "out");
+  EXPECT_TRUE(run.Succeeded());
+  for (const auto& [name, content] : inputs) {
+    EXPECT_TRUE(ReadFile(folder / ("in/" + name)) == content) << name << " was replaced";
+    EXPECT_TRUE(fs::exists(folder.Path / "out.real" / name)) << name;
   }
 }
 

@@ -35,6 +35,7 @@ namespace {
 
 const std::string Tool = CONTOURFLIP_PATH;
 const std::string CaseFoldingScript = CASEFOLD_FS_PATH;
+const std::string FaultScript = FAULT_FS_PATH;
 
 const std::string NefInput = "#HARMO 1\nleaf 0.5 0.25 -1 2\n";
 const std::string NefConverted = "#HARMO 1\r\nleaf\r\n  5.0000000e-01 -2.5000000e-01 -1.0000000e+00 -2.0000000e+00\r\n";
@@ -96,7 +97,9 @@ std::string Converted(const TTempFolder& scratch, const std::string& input) {
 std::map<std::string, std::string> Listing(const fs::path& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::directory_iterator(folder))
-    entries[entry.path().filename().string()] = entry.is_symlink() ? "link" : ReadFile(entry.path().string());
+    entries[entry.path().filename().string()] = entry.is_symlink()     ? "link"
+                                                : entry.is_directory() ? "folder"
+                                                                       : ReadFile(entry.path().string());
   return entries;
 }
 
@@ -351,22 +354,23 @@ TEST_F(ContourflipLoss, WithNoRoomBesideAnOutputItIsReplacedOnlyWhenComplete) {
 
 // ---- Two outputs that one folder makes one file
 
-// A folder that folds letter case, as a FAT stick or a Windows share does:
-// tests/casefold_fs.py, a FUSE file system over a plain folder that
-// lower-cases every name.
-class TCaseFoldingFolder {
+// A folder served by one of the tests' own FUSE file systems, run by
+// Debian's python3 with fusepy, over a plain folder (Backing): the script is
+// given Backing, the mount point and its extra arguments.
+class TFuseFolder {
 public:
-  explicit TCaseFoldingFolder(const TTempFolder& scratch)
-      : Backing(scratch.Path / "backing"), Mount(scratch.Path / "folded") {
+  TFuseFolder(const TTempFolder& scratch, const std::string& script, const std::vector<std::string>& extra = {})
+      : Backing(scratch.Path / "backing"), Mount(scratch.Path / "mounted") {
+    fs::remove_all(Backing);
     fs::create_directory(Backing);
     fs::create_directory(Mount);
     if (!fs::exists("/dev/fuse")) return;
-    Server = std::make_unique<TChild>(
-        std::vector<std::string>{"/usr/bin/python3", CaseFoldingScript, Backing.string(), Mount.string()},
-        scratch / ".fuse-log");
+    std::vector<std::string> argv{"/usr/bin/python3", script, Backing.string(), Mount.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    Server = std::make_unique<TChild>(argv, scratch / ".fuse-log");
     for (int i = 0; i < 100 && Server->Running() && !Mounted(Mount); ++i) std::this_thread::sleep_for(50ms);
   }
-  ~TCaseFoldingFolder() {
+  ~TFuseFolder() {
     Unmount(Mount);
     Server.reset();
   }
@@ -379,12 +383,19 @@ private:
   std::unique_ptr<TChild> Server;
 };
 
+// Why a FUSE file system cannot be mounted here, or empty when it can.
+std::string NoFuse() {
+  if (!fs::exists("/dev/fuse")) return "no /dev/fuse here: the FUSE file systems cannot be tested";
+  if (::geteuid() != 0) return "mounting a FUSE file system here takes root";
+  return {};
+}
+
 // Outputs of one run that the file system makes one file are caught, by what
 // it says of the files and not by their names: the second fails, the first
 // is whole.
 TEST_F(ContourflipLoss, OutputsThatTheFileSystemMakesOneFileAreCaught) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a FUSE file system here takes root";
-  TCaseFoldingFolder folded(Scratch);
+  if (const std::string why = NoFuse(); !why.empty()) GTEST_SKIP() << why;
+  TFuseFolder folded(Scratch, CaseFoldingScript);
   if (!folded.Ready())
     GTEST_SKIP() << "cannot mount the case-folding FUSE file system: " << ReadFile(Scratch / ".fuse-log");
   fs::create_directory(Scratch.Path / "x");
@@ -403,6 +414,206 @@ TEST_F(ContourflipLoss, OutputsThatTheFileSystemMakesOneFileAreCaught) {
   EXPECT_NE(result.Err.find("1 of 2 files converted, 1 failed"), std::string::npos) << result.Err;
   EXPECT_TRUE(Listing(folded.Backing) == (std::map<std::string, std::string>{{"leaf.nef", NefConverted}}))
       << Shown(Listing(folded.Backing));
+}
+
+// ---- File systems that fail where local disks do not
+
+// tests/fault_fs.py, a pass-through FUSE file system that fails fsync,
+// close, a folder's flush, file creation or growth on demand, and takes
+// only UTF-8 names, as sshfs, rclone, exFAT or a network share may.
+class TFaultyFolder : public TFuseFolder {
+public:
+  explicit TFaultyFolder(const TTempFolder& scratch)
+      : TFuseFolder(scratch, FaultScript, {(scratch.Path / "control").string()}), Control(scratch.Path / "control") {
+    fs::remove_all(Control);
+    fs::create_directory(Control);
+  }
+  // Turns a fault on for the paths that hold text (all when it is empty).
+  void Fail(const std::string& fault, const std::string& text = "") const { WriteFile((Control / fault).string(), text); }
+  void Heal(const std::string& fault) const { fs::remove(Control / fault); }
+  // Whether the file system has had a write to a path, since the last
+  // Forget.
+  void Forget() const { fs::remove(Control / "log"); }
+  bool Written(const std::string& text) const {
+    return ReadFile((Control / "log").string()).find("write /" + text + "\n") != std::string::npos;
+  }
+  // An old output that can only be copied over, no file being made beside
+  // it, and slowly, so that a test can act while it is copied; the command
+  // line of a run that converts its standard input into it.
+  std::string CopyOverScene(const std::string& old, const fs::path& temporary) const {
+    WriteFile((Mount / "out.chc").string(), old);
+    Fail("create");
+    Fail("slow", "0.002");
+    Forget();
+    return "cd " + Quoted(Mount.string()) + " && TMPDIR=" + Quoted(temporary.string()) + " exec " + Quoted(Tool) +
+           " --format chc - out.chc";
+  }
+  // Waits, up to ten seconds, until a run writes to a path or ends; whether
+  // it wrote.
+  bool WaitForWrite(TChild& run, const std::string& text) const {
+    for (int i = 0; i < 1000 && run.Running() && !Written(text); ++i) std::this_thread::sleep_for(10ms);
+    return Written(text);
+  }
+
+private:
+  const fs::path Control;
+};
+
+// Every fault leaves each output old or new and whole, no temporary file,
+// and a message that says which: a flush that fails is the failure of its
+// file, in a batch too, where a local disk's outputs are flushed together
+// (which FUSE does not pass on); a close that fails comes before the output
+// takes its place; a folder that cannot be flushed after the new output is
+// in place is told as such.
+TEST_F(ContourflipLoss, FaultsOfAFileSystemInUserSpaceAreFailuresOfTheirFiles) {
+  if (const std::string why = NoFuse(); !why.empty()) GTEST_SKIP() << why;
+  const std::string Old = "an earlier output\n" + std::string(4000, '#') + "\n";
+  const std::string chc = "cell 1 2 3 4 0 1 2 -1\n";
+  const std::string converted = "cell 1 2 3 4 6 5 4 -1\r\n";
+  // A name of 199 ASCII bytes and an 'ä': cut to 200 bytes, the temporary
+  // name would end inside the 'ä'.
+  const std::string longName = std::string(199, 'n') + "\xc3\xa4.chc";
+  fs::create_directory(Scratch.Path / "in");
+  for (const char* name : {"a.chc", "bad.chc", "c.chc"}) WriteFile(Scratch / ("in/" + std::string(name)), chc);
+  WriteFile(Scratch / ("in/" + longName), chc);
+  fs::create_directory(Scratch.Path / "tmp");
+  struct TCase {
+    const char* Name;
+    std::map<std::string, std::string> Faults;
+    std::string Arguments;  // '@' for the folder of the inputs
+    int Exit;
+    std::string Message;
+    std::map<std::string, std::string> After;  // the mounted folder, all of it
+    // The folder for work in progress, in the mounted one; else outside it.
+    std::string Tmp = "";
+  };
+  const TCase cases[] = {
+      {"a failing fsync in a batch",
+       {{"fsync", "bad"}},
+       "-j 1 --output-dir . @/a.chc @/bad.chc @/c.chc",
+       1,
+       "contourflip: ./bad.chc: Cannot write your output file: Input/output error\n",
+       {{"a.chc", converted}, {"bad.chc", Old}, {"c.chc", converted}}},
+      {"a failing fsync of one file",
+       {{"fsync", "bad"}},
+       "@/a.chc bad.chc",
+       1,
+       "contourflip: bad.chc: Cannot write your output file: Input/output error\n",
+       {{"bad.chc", Old}}},
+      {"a failing close",
+       {{"flush", "bad"}},
+       "@/a.chc bad.chc",
+       1,
+       "contourflip: bad.chc: Cannot write your output file: Input/output error\n",
+       {{"bad.chc", Old}}},
+      {"a failing close in a batch",
+       {{"flush", "bad"}},
+       "-j 1 --output-dir . @/a.chc @/bad.chc",
+       1,
+       "contourflip: ./bad.chc: Cannot write your output file: Input/output error\n",
+       {{"a.chc", converted}, {"bad.chc", Old}}},
+      {"a folder that cannot be flushed",
+       {{"fsyncdir", ""}},
+       "@/a.chc bad.chc",
+       1,
+       "contourflip: bad.chc: the new output is in place, but its folder could not be flushed to the disk "
+       "(Input/output error): it may not survive a crash\n",
+       {{"bad.chc", converted}}},
+      {"a long name cut inside a character", {}, "@/" + longName + " " + longName, 0, "",
+       {{"bad.chc", Old}, {longName, converted}}},
+      // The smaller new content fits where the old was.
+      {"a disk too full for a new file beside the output", {{"full", ""}}, "@/a.chc bad.chc", 0, "",
+       {{"bad.chc", converted}}},
+      {"a full folder for work in progress",
+       {{"full", ""}},
+       "@/a.chc bad.chc",
+       1,
+       "contourflip: bad.chc: Cannot write your output file: %/tmp: No space left on device\n",
+       {{"bad.chc", Old}, {"tmp", "folder"}},
+       "tmp"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFaultyFolder folder(Scratch);
+    ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
+    WriteFile((folder.Mount / "bad.chc").string(), Old);
+    if (!c.Tmp.empty()) fs::create_directory(folder.Mount / c.Tmp);
+    for (const auto& [fault, text] : c.Faults) folder.Fail(fault, text);
+    std::string arguments = c.Arguments;
+    for (std::size_t at; (at = arguments.find('@')) != std::string::npos;)
+      arguments.replace(at, 1, Scratch / "in");
+    std::string message = c.Message;
+    for (std::size_t at; (at = message.find('%')) != std::string::npos;) message.replace(at, 1, folder.Mount.string());
+    const std::string tmp = c.Tmp.empty() ? Scratch / "tmp" : (folder.Mount / c.Tmp).string();
+    TCommandResult result = Run(folder.Mount, arguments, "TMPDIR=" + Quoted(tmp));
+    EXPECT_EQ(result.Exit, c.Exit) << result.Err;
+    EXPECT_NE(result.Err.find(message), std::string::npos) << result.Err;
+    EXPECT_TRUE(Listing(folder.Backing) == c.After) << Shown(Listing(folder.Backing));
+    EXPECT_TRUE(fs::is_empty(Scratch.Path / "tmp"));
+  }
+}
+
+// Where no file can be made beside the output, it is copied over the old one.
+// A run stopped meanwhile, by a signal it can catch, first ends the copy; a
+// run killed outright leaves the old content whole in the folder for work
+// in progress. Writes to the output are slowed, so that the signal comes
+// while it is copied.
+TEST_F(ContourflipLoss, AStoppedCopyOverTheOldOutputLosesNothing) {
+  if (const std::string why = NoFuse(); !why.empty()) GTEST_SKIP() << why;
+  const std::string input = GeneratedChain(20000, 3);
+  const std::string converted = Converted(Scratch, input);
+  const fs::path tmp = Scratch.Path / "tmp";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(tmp);
+    fs::create_directory(tmp);
+    TFaultyFolder folder(Scratch);
+    ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
+    auto run = TChild::Shell(folder.CopyOverScene(KeptOutput, tmp));
+    run->Write(input);
+    run->CloseInput();
+    ASSERT_TRUE(folder.WaitForWrite(*run, "out.chc"));
+    ::kill(run->Pid, signal);
+    run->Wait();
+    folder.Heal("slow");
+    const std::string out = ReadFile((folder.Mount / "out.chc").string());
+    const std::map<std::string, std::string> left = Listing(tmp);
+    if (signal == SIGKILL && out != KeptOutput && out != converted) {
+      ASSERT_EQ(left.size(), 1u) << Shown(left);
+      EXPECT_TRUE(left.begin()->second == KeptOutput) << Shown(left);
+    } else {
+      EXPECT_TRUE(out == KeptOutput || out == converted) << out.size() << " bytes";
+      EXPECT_TRUE(left.empty()) << Shown(left);
+    }
+    EXPECT_TRUE(Listing(folder.Backing).size() == 1) << Shown(Listing(folder.Backing));
+  }
+}
+
+// Two runs copying over one output take turns: the output is one whole
+// result, never a mix of both. The second starts while the first copies.
+TEST_F(ContourflipLoss, TwoCopiesOverOneOutputTakeTurns) {
+  if (const std::string why = NoFuse(); !why.empty()) GTEST_SKIP() << why;
+  const std::string first = GeneratedChain(20000, 3);
+  const std::string second = GeneratedChain(15000, 5);
+  const std::string firstConverted = Converted(Scratch, first);
+  const std::string secondConverted = Converted(Scratch, second);
+  TFaultyFolder folder(Scratch);
+  ASSERT_TRUE(folder.Ready()) << ReadFile(Scratch / ".fuse-log");
+  const std::string command = folder.CopyOverScene(KeptOutput, Scratch.Path);
+  auto one = TChild::Shell(command);
+  one->Write(first);
+  one->CloseInput();
+  ASSERT_TRUE(folder.WaitForWrite(*one, "out.chc"));
+  auto two = TChild::Shell(command);
+  two->Write(second);
+  two->CloseInput();
+  for (auto* run : {one.get(), two.get()}) {
+    const int status = run->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  folder.Heal("slow");
+  const std::string out = ReadFile((folder.Mount / "out.chc").string());
+  EXPECT_TRUE(out == secondConverted) << out.size() << " bytes";
 }
 
 // ---- Batches stopped at a random moment
@@ -465,6 +676,29 @@ TEST_F(ContourflipLoss, AnInterruptedBatchLeavesNoTemporaryFile) {
             << "round " << round << " (" << strsignal(signal) << ") cut " << name;
       }
     }
+  }
+}
+
+// An output on a file system mounted read-only is refused by that reason,
+// not as a matter of permissions; the old output stays.
+TEST_F(ContourflipLoss, AReadOnlyFileSystemIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting takes root";
+  const fs::path disk = Scratch.Path / "disk";
+  fs::create_directory(disk);
+  if (Quietly("mount -t tmpfs tmpfs " + Quoted(disk.string())) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  struct TUnmount {
+    fs::path Folder;
+    ~TUnmount() { Unmount(Folder); }
+  } unmount{disk};
+  WriteFile((disk / "out.nef").string(), KeptOutput);
+  ASSERT_EQ(Quietly("mount -o remount,ro " + Quoted(disk.string())), 0);
+  WriteFile(Scratch / "in.nef", NefInput);
+  for (const char* output : {"out.nef", "new.nef"}) {
+    SCOPED_TRACE(output);
+    TCommandResult result = Run(disk, Quoted(Scratch / "in.nef") + " " + output);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_EQ(result.Err, "contourflip: cannot create output file " + std::string(output) + ": Read-only file system\n");
+    EXPECT_TRUE(Listing(disk) == (std::map<std::string, std::string>{{"out.nef", KeptOutput}})) << Shown(Listing(disk));
   }
 }
 
