@@ -29,48 +29,57 @@ Kind KindOf(orientation::Way way) {
   return Kind::Invalid;
 }
 
+Kind Seen(Kind kind, bool yDown) {
+  if (!yDown) return kind;
+  return kind == Kind::CounterClockwise ? Kind::Clockwise : kind == Kind::Clockwise ? Kind::CounterClockwise : kind;
+}
+
 // ---- The passes: each reads without an output and returns false, so
 // that the format's own loop never reverses anything.
 
 class EfdPanels final : public efd::Transform {
 public:
-  EfdPanels(drawing::Sheet* sheet, const std::string& file, std::size_t& records)
-      : Sheet(sheet), File(file), Records(records) {}
+  explicit EfdPanels(DrawPass& pass) : Draw(pass) {}
   Pass Begin() override { return Pass::Decide; }
-  bool Looks() const noexcept override { return Sheet != nullptr; }
-  void Look(std::span<const efd::Harmonic> rows) override { efd::Outline(rows, Points); }
-  // The area is the one --report gives: the same colour for the same record.
+  // Both passes look: a record with a value that is not finite is invalid
+  // in either, whatever its area.
+  bool Looks() const noexcept override { return true; }
+  void Look(std::span<const efd::Harmonic> rows) override {
+    double largest = 0;
+    Finite = true;
+    for (const efd::Harmonic& row : rows)
+      for (double value : row) {
+        Finite = Finite && std::isfinite(value);
+        largest = std::max(largest, std::abs(value));
+      }
+    if (Draw.Sheet == nullptr || !Finite) return;
+    // Drawn in units of a power of two near the largest value, so that no
+    // point of the outline overflows or underflows, however large or small
+    // the record; the scaling is exact.
+    const int exponent = largest > 0 ? std::ilogb(largest) : 0;
+    Unit = std::ldexp(1.0, exponent);
+    Rows.assign(rows.begin(), rows.end());
+    for (efd::Harmonic& row : Rows)
+      for (double& value : row) value = std::ldexp(value, -exponent);
+    efd::Outline(Rows, Points);
+  }
+  // The area is the one --report gives: the same kind for the same record.
   bool Decide(std::string_view name, double area) override {
-    ++Records;
-    if (Sheet != nullptr) Sheet->Panel(Points, true, KindOf(efd::WayOf(area)), name, File);
+    const Kind kind = Finite ? Seen(KindOf(efd::WayOf(area)), Draw.Options.YDown) : Kind::Invalid;
+    if (Draw.Take(kind, name) && Draw.Sheet != nullptr) {
+      if (Finite)
+        Draw.Sheet->Panel(Points, true, kind, name, Unit);
+      else
+        Draw.Sheet->Panel({}, true, kind, name, 1, "a value that is not finite");
+    }
     return false;
   }
 
 private:
-  drawing::Sheet* Sheet;
-  const std::string& File;
-  std::size_t& Records;
-  std::vector<drawing::Point> Points;
-};
-
-class ChainPanels final : public chain::Transform {
-public:
-  ChainPanels(drawing::Sheet* sheet, const std::string& file, std::size_t& records)
-      : Sheet(sheet), File(file), Records(records) {}
-  bool Reverse(std::string_view name, std::span<const std::int16_t> codes) override {
-    ++Records;
-    if (Sheet == nullptr) return false;
-    const TChainShape shape = ChainShape(codes);
-    const Kind kind = !shape.Valid ? Kind::Invalid : !shape.Closed ? Kind::Open : KindOf(chain::WayOf(shape));
-    chain::Outline(codes, Points);
-    Sheet->Panel(Points, shape.Closed, kind, name, File);
-    return false;
-  }
-
-private:
-  drawing::Sheet* Sheet;
-  const std::string& File;
-  std::size_t& Records;
+  DrawPass& Draw;
+  bool Finite = true;
+  double Unit = 1;
+  std::vector<efd::Harmonic> Rows;
   std::vector<drawing::Point> Points;
 };
 
@@ -81,20 +90,78 @@ Outcome Read(const Task& task, const conversion::Pass& pass, ProgressLine& progr
 
 }  // namespace
 
-TConvertResult DrawEfdRecords(TTokenReader& reader, drawing::Sheet* sheet, const std::string& file,
-                              std::size_t& records) {
-  EfdPanels panels(sheet, file, records);
+bool ParseKinds(std::string_view list, std::array<bool, drawing::Kinds>& kinds) {
+  kinds = {};
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string_view word = list.substr(0, comma);
+    bool known = false;
+    for (std::size_t k = 0; k < drawing::Kinds; ++k) {
+      if (word == drawing::StyleOf(static_cast<Kind>(k)).Tag) kinds[k] = known = true;
+    }
+    if (!known) return false;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+bool DrawPass::Take(Kind kind, std::string_view name) {
+  if (Summary != nullptr) Summary->Add(kind, name);
+  if (!Options.Drawn[static_cast<std::size_t>(kind)]) return false;
+  ++Panels;
+  return true;
+}
+
+TConvertResult DrawEfdRecords(TTokenReader& reader, DrawPass& pass) {
+  EfdPanels panels(pass);
   return efd::ConvertRecords(reader, nullptr, panels);
 }
 
-TConvertResult DrawChainRecords(TTokenReader& reader, drawing::Sheet* sheet, const std::string& file,
-                                std::size_t& records) {
-  ChainPanels panels(sheet, file, records);
-  return chain::ConvertRecords(reader, nullptr, panels);
+// The records one by one, as the format reads them, but past a chain that
+// is too long or holds a code that is none: its terminal ends it as ever,
+// and the drawing shows it invalid and goes on with the next record. Any
+// other format error ends the pass, as it ends a conversion.
+TConvertResult DrawChainRecords(TTokenReader& reader, DrawPass& pass) {
+  auto record = std::make_unique<chain::Record>();
+  std::vector<drawing::Point> points;
+  for (;;) {
+    bool ended = false;
+    TConvertResult result = chain::ReadHead(reader, *record, ended);
+    if (ended) return crDone;
+    if (result != crDone) return result;
+    result = chain::ReadChain(reader, *record);
+    if (result == crChainTooLong || result == crInvalidCode) {
+      const std::string why = result == crChainTooLong
+                                  ? "over " + std::to_string(chain::MaxCodes) + " codes"
+                                  : "\"" + std::string(reader.Rejected()) + "\" is no code";
+      reader.Forgive();
+      // The rest of its chain, up to the terminal.
+      do {
+        result = chain::ReadChain(reader, *record);
+        reader.Forgive();
+      } while (result == crChainTooLong || result == crInvalidCode);
+      if (result != crDone) return result;
+      if (pass.Take(Kind::Invalid, record->Name) && pass.Sheet != nullptr)
+        pass.Sheet->Panel({}, false, Kind::Invalid, record->Name, 1, why);
+      reader.EndRecord();
+      continue;
+    }
+    if (result != crDone) return result;
+    const std::span<const std::int16_t> codes = record->Chain();
+    const TChainShape shape = ChainShape(codes);
+    const Kind kind = !shape.Valid    ? Kind::Invalid
+                      : !shape.Closed ? Kind::Open
+                                      : Seen(KindOf(chain::WayOf(shape)), pass.Options.YDown);
+    if (pass.Take(kind, record->Name) && pass.Sheet != nullptr) {
+      chain::Outline(codes, points);
+      pass.Sheet->Panel(points, shape.Closed, kind, record->Name);
+    }
+    reader.EndRecord();
+  }
 }
 
 int DrawFiles(std::span<const std::string_view> inputs, const std::string& output, const Format* forced,
-              bool yDown) {
+              const DrawOptions& options) {
   std::vector<Task> tasks;
   for (const std::string_view input : inputs) {
     if (input == "-") return UsageError("standard input cannot be drawn: --draw reads each file twice");
@@ -127,18 +194,16 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
 
   // First the records are counted, up to the first file that ends short:
   // the drawing ends where it does.
-  std::vector<std::size_t> counts;
+  drawing::Contents contents;
+  contents.Records.Wanted =
+      options.Wanted == orientation::Way::Clockwise ? Kind::Clockwise : Kind::CounterClockwise;
   std::vector<Outcome> counted;
-  std::size_t total = 0;
   for (const Task& task : tasks) {
-    std::size_t records = 0;
-    Outcome outcome = Read(task, [&](TTokenReader& reader) {
-      return task.Kind->Draw(reader, nullptr, task.InputName, records);
-    }, progress);
+    DrawPass pass{options, &contents.Records};
+    Outcome outcome = Read(task, [&](TTokenReader& reader) { return task.Kind->Draw(reader, pass); }, progress);
     // Nothing is written for a file that cannot be opened or read at all.
     if (outcome.End == Ending::InputNotOpened || outcome.End == Ending::Failed) return fail(task, outcome);
-    counts.push_back(records);
-    total += records;
+    contents.Files.push_back({conversion::FileName(task.Job.Input.Path), pass.Panels});
     const bool whole = outcome.Succeeded();
     counted.push_back(std::move(outcome));
     if (!whole) break;
@@ -154,18 +219,16 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   bool written = false;
   {
     TOutputFile file(*target);
-    drawing::Sheet sheet(file, total, tasks.size() > 1, yDown);
+    drawing::Sheet sheet(file, contents, options.YDown);
     for (std::size_t i = 0; i < counted.size(); ++i) {
       const Task& task = tasks[i];
-      const std::size_t before = sheet.Drawn();
       lastTask = i;
-      std::size_t records = 0;
-      last = Read(task, [&](TTokenReader& reader) {
-        return task.Kind->Draw(reader, &sheet, task.InputName, records);
-      }, progress);
+      sheet.BeginFile();
+      DrawPass pass{options, nullptr, &sheet};
+      last = Read(task, [&](TTokenReader& reader) { return task.Kind->Draw(reader, pass); }, progress);
       if (last.End == Ending::Failed || last.End == Ending::InputNotOpened) break;
       // The sheet's size holds only if the file reads as it did.
-      if (sheet.Drawn() - before != counts[i] || last.End != counted[i].End || last.Result != counted[i].Result) {
+      if (pass.Panels != contents.Files[i].Panels || last.End != counted[i].End || last.Result != counted[i].Result) {
         last.End = Ending::Failed;
         last.Reason = "the file changed while it was drawn";
         last = conversion::Worded(std::move(last));

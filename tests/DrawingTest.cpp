@@ -153,15 +153,17 @@ TEST(Sheet, OutlinesThatCannotBeScaledAreMarkedInvalid) {
     TStringSink sink;
     {
       TOutputFile output(sink);
-      drawing::Sheet sheet(output, 1, false);
-      sheet.Panel(outline, true, drawing::Kind::CounterClockwise, "r", "");
+      const drawing::Contents contents{{}, {{"f", 1}}};
+      drawing::Sheet sheet(output, contents);
+      sheet.BeginFile();
+      sheet.Panel(outline, true, drawing::Kind::CounterClockwise, "r");
       sheet.End();
       output.Flush();
     }
     const std::string& svg = sink.Text;
     const std::string panel = svg.substr(svg.find("<g class=\"panel\""));
     EXPECT_EQ(panel.find(drawing::StyleOf(drawing::Kind::CounterClockwise).Colour), std::string::npos);
-    EXPECT_NE(panel.find(std::string("color=\"") + std::string(drawing::StyleOf(drawing::Kind::Invalid).Colour)),
+    EXPECT_NE(panel.find(std::string("stroke=\"") + std::string(drawing::StyleOf(drawing::Kind::Invalid).Colour)),
               std::string::npos);
     EXPECT_EQ(panel.find("<path"), std::string::npos);
     for (const char* word : {"nan", "inf", "e+"}) EXPECT_EQ(svg.find(word), std::string::npos) << word;
@@ -183,8 +185,10 @@ std::vector<std::vector<Point>> Paths(const std::string& svg) {
 std::string Drawn(const std::vector<std::vector<Point>>& outlines, bool closed) {
   TStringSink sink;
   TOutputFile output(sink);
-  drawing::Sheet sheet(output, outlines.size(), false);
-  for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Kind::Degenerate, "r", "");
+  const drawing::Contents contents{{}, {{"f", outlines.size()}}};
+  drawing::Sheet sheet(output, contents);
+  sheet.BeginFile();
+  for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Kind::Degenerate, "r");
   sheet.End();
   output.Flush();
   return sink.Text;
