@@ -3,6 +3,7 @@
 // output as XML, and bad input.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <numbers>
+#include <random>
 #include <regex>
 #include <set>
 #include <algorithm>
@@ -728,6 +730,84 @@ TEST_F(Drawing, OnlyTheKindsAsked) {
                                                      "cells.chc (" + std::to_string(perFile["cells.chc"]) + " records)",
                                                      "mixed.chc (" + std::to_string(perFile["mixed.chc"]) + " records)"}));
   ExpectWellFormed(Folder / "out.svg");
+}
+
+// The arrowhead stands an eighth of the way along the outline and lies along
+// it, however sharply the outline turns there: held against the contour's
+// own length and tangent, summed term by term, on random records with sharp
+// turns among them.
+TEST_F(Drawing, TheArrowPointsAlongTheOutlineWhereItStands) {
+  constexpr int Harmonics = 20;
+  constexpr int Records = 400;
+  std::mt19937 random(29);
+  std::uniform_real_distribution<double> value(-1, 1);
+  std::vector<std::vector<std::array<double, 4>>> records(Records);
+  std::string text = "#HARMO " + std::to_string(Harmonics) + "\n";
+  for (int r = 0; r < Records; ++r) {
+    text += "r" + std::to_string(r);
+    for (int n = 1; n <= Harmonics; ++n) {
+      std::array<double, 4> h;
+      for (double& v : h) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.6e", value(random) / n);
+        v = std::strtod(number, nullptr);
+        text += std::string(" ") + number;
+      }
+      records[static_cast<std::size_t>(r)].push_back(h);
+    }
+    text += "\n";
+  }
+  WriteFile(Folder / "random.nef", text);
+  TCommandResult result = Run("--draw " + In("out.svg") + " " + In("random.nef"));
+  ASSERT_EQ(result.Exit, 0) << result.Err;
+  std::vector<TPanel> panels = Panels(ReadFile(Folder / "out.svg"));
+  ASSERT_EQ(panels.size(), static_cast<std::size_t>(Records));
+
+  double worst = 0;
+  for (std::size_t r = 0; r < panels.size(); ++r) {
+    const TPanel& panel = panels[r];
+    ASSERT_TRUE(panel.HasArrow) << r;
+    // The contour and its tangent at t.
+    auto at = [&](double t, bool tangent) {
+      double x = 0, y = 0;
+      for (int n = 1; n <= Harmonics; ++n) {
+        const std::array<double, 4>& h = records[r][static_cast<std::size_t>(n - 1)];
+        const double w = 2 * std::numbers::pi * n, c = std::cos(w * t), s = std::sin(w * t);
+        x += tangent ? w * (-h[0] * s + h[1] * c) : h[0] * c + h[1] * s;
+        y += tangent ? w * (-h[2] * s + h[3] * c) : h[2] * c + h[3] * s;
+      }
+      return TXY{x, y};
+    };
+    constexpr int Samples = 1 << 13;
+    std::vector<TXY> contour;
+    for (int k = 0; k < Samples; ++k) contour.push_back(at(static_cast<double>(k) / Samples, false));
+    const TBox own = BoxOf(contour), drawn = BoxOf(panel.Outline);
+    const double scale = std::max(drawn.Right - drawn.Left, drawn.Bottom - drawn.Top) /
+                         std::max(own.Right - own.Left, own.Bottom - own.Top);
+    // The box's least y (its Top) is the sheet's lowest point: y turns down.
+    auto onSheet = [&](TXY p) { return TXY{drawn.Left + (p.X - own.Left) * scale, drawn.Bottom - (p.Y - own.Top) * scale}; };
+    // An eighth of the contour's length on the sheet, from its start.
+    std::vector<double> along(1, 0.0);
+    for (int k = 1; k <= Samples; ++k) {
+      const TXY p = onSheet(contour[static_cast<std::size_t>(k - 1)]);
+      const TXY q = onSheet(contour[static_cast<std::size_t>(k % Samples)]);
+      along.push_back(along.back() + std::hypot(q.X - p.X, q.Y - p.Y));
+    }
+    const std::size_t eighth =
+        static_cast<std::size_t>(std::lower_bound(along.begin(), along.end(), along.back() / 8) - along.begin());
+    const TXY expected = onSheet(contour[eighth % Samples]);
+    EXPECT_LT(std::hypot(expected.X - panel.Tip.X, expected.Y - panel.Tip.Y), 1.0) << r;
+    const TXY tangent = at(static_cast<double>(eighth) / Samples, true);
+    const double length = std::hypot(tangent.X, tangent.Y);
+    // y turns down on the sheet.
+    const double cosine = (panel.Direction.X * tangent.X - panel.Direction.Y * tangent.Y) / length;
+    const double off = std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / std::numbers::pi;
+    worst = std::max(worst, off);
+  }
+  // The side the tip stands on is a chord of the contour, 1/256 of its
+  // period long: on the tightest turns it parts from the tangent by some
+  // tens of degrees, never by the right angle a chord across a turn makes.
+  EXPECT_LT(worst, 45);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(ChainOutline, CornersOfTheTrace) {
   }
 }
 
-TEST(Arrow, AnEighthOfTheWayAlongTheWayTheOutlineCame) {
+TEST(Arrow, AnEighthOfTheWayAlongTheSideItStandsOn) {
   struct TCase {
     const char* Name;
     std::vector<Point> Outline;
@@ -111,6 +111,9 @@ TEST(Arrow, AnEighthOfTheWayAlongTheWayTheOutlineCame) {
       // pointing along it.
       {"hook", {{0, 0}, {1, 0}, {1, 7}}, false, {1, 0}, {1, 0}},
       {"back and forth", {{0, 0}, {0, -2}}, true, {0, -0.5}, {0, -1}},
+      // Just past a sharp turn: along the side it stands on, not along a
+      // chord across the turn.
+      {"past a turn", {{0, 0}, {9.9, 0}, {9.9, 70.1}}, false, {9.9, 0.1}, {0, 1}},
   };
   for (const TCase& c : cases) {
     drawing::Arrow arrow = drawing::ArrowOf(c.Outline, c.Closed);
