@@ -64,7 +64,7 @@ public:
     efd::Outline(Rows, Points);
   }
   // The area is the one --report gives: the same kind for the same record.
-  bool Decide(std::string_view name, double area) override {
+  bool Decide(std::string_view name, const efd::Area& area) override {
     const Kind kind = Finite ? Seen(KindOf(efd::WayOf(area)), Draw.Options.YDown) : Kind::Invalid;
     if (Draw.Take(kind, name) && Draw.Sheet != nullptr) {
       if (Finite)

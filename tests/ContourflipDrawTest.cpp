@@ -810,4 +810,51 @@ TEST_F(Drawing, TheArrowPointsAlongTheOutlineWhereItStands) {
   EXPECT_LT(worst, 45);
 }
 
+// Records far beyond the square root of double's range either way are
+// judged by the way they run, as --report judges them, and drawn: their
+// areas under- or overflow a double, their shapes do not.
+TEST_F(Drawing, TinyAndHugeRecordsAreJudgedAndDrawnAlike) {
+  std::string text = "#HARMO 1\n";
+  std::vector<std::string> names, ways, areas;
+  for (int exponent : {-170, -250, -300, -310, 160, 200, 300}) {
+    for (const char* way : {"ccw", "cw"}) {
+      const std::string r = "1e" + std::to_string(exponent);
+      const std::string name = std::string(way) + r;
+      // A circle of radius r: its area pi r^2 either way round.
+      text += name + " " + r + " 0 0 " + (way == std::string("ccw") ? "" : "-") + r + "\n";
+      names.push_back(name);
+      ways.push_back(way);
+      areas.push_back((way == std::string("ccw") ? "" : "-") + std::string("3.1415927e") +
+                      (exponent < 0 ? "-" : "+") + std::to_string(std::abs(2 * exponent)));
+    }
+  }
+  WriteFile(Folder / "scales.nef", text);
+  TCommandResult report = Run("--report " + In("scales.nef"));
+  ASSERT_EQ(report.Exit, 0) << report.Err;
+  TCommandResult drawn = Run("--draw " + In("out.svg") + " " + In("scales.nef"));
+  ASSERT_EQ(drawn.Exit, 0) << drawn.Err;
+  std::vector<TPanel> panels = Panels(ReadFile(Folder / "out.svg"));
+  ASSERT_EQ(panels.size(), names.size());
+  std::istringstream lines(report.Out);
+  std::string line;
+  std::getline(lines, line);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_TRUE(std::getline(lines, line));
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_EQ(fields[2], ways[i]);
+    EXPECT_EQ(fields[3], areas[i]);
+    EXPECT_EQ(KindWord(panels[i]), ways[i]);
+    // A circle, the size of the panel.
+    ASSERT_GE(panels[i].Outline.size(), 16u);
+    const TBox box = BoxOf(panels[i].Outline);
+    EXPECT_NEAR(box.Right - box.Left, 140, 0.5);
+    EXPECT_NEAR(box.Bottom - box.Top, 140, 0.5);
+    EXPECT_TRUE(panels[i].HasArrow);
+  }
+}
+
 }  // namespace
