@@ -83,6 +83,24 @@ private:
   std::vector<drawing::Point> Points;
 };
 
+// Takes what is written and keeps nothing.
+class Nowhere final : public TOutputSink {
+public:
+  bool Write(const char*, std::size_t) noexcept override { return true; }
+};
+
+// The path of page (from 2) of the drawing at path: OUT-2.svg beside OUT.svg.
+std::string PagePath(const std::string& path, std::size_t page) {
+#ifdef _WIN32
+  const std::size_t name = path.find_last_of("/\\") + 1;
+#else
+  const std::size_t name = path.find_last_of('/') + 1;
+#endif
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= name) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
+}
+
 // One pass over a file, told as a conversion of it is told.
 Outcome Read(const Task& task, const conversion::Pass& pass, ProgressLine& progress) {
   return conversion::ReadThrough(task.Job.Input, pass, progress.ForInput());
@@ -209,17 +227,73 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
     if (!whole) break;
   }
 
-  auto target = std::make_unique<conversion::Target>();
-  if (Outcome opened; !target->Open(tasks.front().Job.Output, opened.SystemError)) {
-    opened.End = Ending::OutputNotOpened;
-    return fail(tasks.front(), conversion::Worded(std::move(opened)));
+  // Large drawings are paged: OUT.svg, then OUT-2.svg and on beside it.
+  // Each page is checked against every input before any output is opened.
+  const bool paged = output != "-";
+  std::vector<conversion::Place> pages{tasks.front().Job.Output};
+  if (paged) {
+    const std::size_t count = drawing::PageCount(contents);
+    for (std::size_t page = 2; page <= count; ++page) pages.push_back(PlaceOf(PagePath(output, page)));
   }
+  if (pages.size() > 1) {
+    for (const conversion::Place& page : pages) contents.PageNames.push_back(conversion::FileName(page.Path));
+    const std::size_t inputCount = tasks.size();
+    const std::vector<batch::JobCheck> pageChecks =
+        batch::CheckJobs(inputCount + pages.size() - 1, [&](std::size_t i) {
+          return std::optional<conversion::Job>(
+              i < inputCount ? tasks[i].Job : conversion::Job{tasks.front().Job.Input, pages[i - inputCount + 1]});
+        });
+    for (std::size_t i = inputCount; i < pageChecks.size(); ++i) {
+      const batch::JobCheck& check = pageChecks[i];
+      if (check.Kind != batch::Conflict::SameFile && check.Kind != batch::Conflict::AnotherInput) continue;
+      const Task& input = tasks[check.Kind == batch::Conflict::SameFile ? 0 : check.Other];
+      Complain(input.InputName + ": " + std::string(SameFileText) + " (" + NameOf(pages[i - inputCount + 1].Path, false) +
+               ")");
+      return static_cast<int>(Exit::Failure);
+    }
+  }
+
+  // Every page's output is held open until the last is written, so that
+  // all are put in place together, or none.
+  std::vector<std::unique_ptr<conversion::Target>> targets;
+  std::unique_ptr<TOutputFile> file;
+  bool written = true;
+  int writeError = 0;
+  std::size_t failedPage = 0;
+  auto open = [&](std::size_t page, Outcome& opened) {
+    targets.push_back(std::make_unique<conversion::Target>());
+    if (!targets.back()->Open(pages[page], opened.SystemError)) {
+      opened.End = Ending::OutputNotOpened;
+      return false;
+    }
+    return true;
+  };
+  auto close = [&] {
+    if (file != nullptr && !file->Flush() && written) {
+      written = false;
+      writeError = targets.back()->Error();
+      failedPage = targets.size() - 1;
+    }
+    file.reset();
+  };
+  if (Outcome opened; !open(0, opened)) return fail(tasks.front(), conversion::Worded(std::move(opened)));
   Outcome last;
   std::size_t lastTask = 0;
-  bool written = false;
+  Outcome pageOpened;
+  bool pageFailed = false;
+  Nowhere nowhere;
   {
-    TOutputFile file(*target);
-    drawing::Sheet sheet(file, contents, options.YDown);
+    file = std::make_unique<TOutputFile>(*targets.front());
+    drawing::Sheet sheet(*file, contents, options.YDown, [&]() -> TOutputFile& {
+      close();
+      // After a page that cannot be opened the rest is drawn to nowhere,
+      // and the run fails.
+      if (!pageFailed && !(pageFailed = !open(targets.size(), pageOpened)))
+        file = std::make_unique<TOutputFile>(*targets.back());
+      else
+        file = std::make_unique<TOutputFile>(nowhere);
+      return *file;
+    });
     for (std::size_t i = 0; i < counted.size(); ++i) {
       const Task& task = tasks[i];
       lastTask = i;
@@ -237,29 +311,48 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
       if (!last.Succeeded()) break;
     }
     sheet.End();
-    written = file.Flush();
+    close();
   }
 
   const Task& task = tasks[lastTask];
+  auto discard = [&] {
+    for (auto& target : targets) target->Discard();
+  };
+  if (pageFailed) {
+    discard();
+    Task page = tasks.front();
+    page.OutputName = NameOf(pages[targets.size() - 1].Path, false);
+    return fail(page, conversion::Worded(std::move(pageOpened)));
+  }
   if (last.End == Ending::InputNotOpened || last.End == Ending::Failed) {
-    target->Discard();
+    discard();
     return fail(task, last);
   }
   // What was drawn before a format error is kept, as a conversion keeps
   // what it wrote; after a read error nothing complete was made and the old
-  // picture stays.
-  conversion::Converted ending{last, nullptr};
+  // pictures stay.
   if (!written) {
-    ending.State.End = Ending::WriteError;
-    ending.State.SystemError = target->Error();
-    target->Discard();
-  } else if (last.End == Ending::ReadError) {
-    target->Discard();
-  } else {
-    ending.Output = std::move(target);
+    discard();
+    last.End = Ending::WriteError;
+    last.SystemError = writeError;
+    Task page = tasks.front();
+    page.OutputName = NameOf(pages[failedPage].Path, false);
+    return fail(page, conversion::Worded(std::move(last)));
   }
-  conversion::PutInPlace({&ending, 1}, nullptr);
-  ending.State = conversion::Worded(std::move(ending.State));
-  if (!ending.State.Succeeded()) return fail(task, ending.State);
+  if (last.End == Ending::ReadError) {
+    discard();
+    return fail(task, last);
+  }
+  std::vector<conversion::Converted> endings;
+  for (std::size_t page = 0; page < targets.size(); ++page)
+    endings.push_back({last, std::move(targets[page]), page});
+  conversion::PutInPlace(endings, nullptr);
+  for (conversion::Converted& ending : endings) {
+    ending.State = conversion::Worded(std::move(ending.State));
+    if (ending.State.Succeeded()) continue;
+    Task page = task;
+    page.OutputName = NameOf(pages[ending.Order].Path, false);
+    return fail(page, ending.State);
+  }
   return static_cast<int>(Exit::Success);
 }

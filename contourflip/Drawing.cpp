@@ -298,7 +298,7 @@ private:
 // Every style is written as presentation attributes, with no style sheet, so
 // that every SVG renderer draws the same picture; what all elements share
 // stands on the root.
-const char* const Head =
+const char* const SvgHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\" font-family=\"sans-serif\" font-size=\"11\" fill=\"#222\" "
     "text-anchor=\"middle\" stroke-linejoin=\"round\" width=\"";
@@ -336,6 +336,56 @@ std::size_t SummaryLines(const Summary& summary) {
   for (std::size_t k = 0; k < Kinds; ++k)
     if (static_cast<Kind>(k) != summary.Wanted && summary.Counts[k] != 0) ++lines;
   return lines;
+}
+
+std::size_t ColumnsFor(const Contents& contents) {
+  std::size_t panels = 0;
+  for (const FilePart& file : contents.Files) panels += file.Panels;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(panels)))), 1,
+                                 MostColumns);
+}
+
+// The legend and the summary on the first page, with a line for the pages
+// when the sheet is paged; the legend and that line on the others.
+double HeadHeight(const Contents& contents, bool paged, std::size_t page) {
+  const std::size_t lines = page == 0 ? SummaryLines(contents.Records) + (paged ? 1 : 0) : 1;
+  return LegendHeight + static_cast<double>(lines) * SummaryLine + 6;
+}
+
+// Where each page begins: a file's heading goes to the next page where it
+// and a row of its panels do not fit, and a row of panels where it does
+// not, under the file's heading again. Unpaged, all is one page.
+std::vector<Sheet::PageStart> Paginate(const Contents& contents, std::size_t columns, bool paged) {
+  std::vector<Sheet::PageStart> pages(1);
+  double height = HeadHeight(contents, paged, 0);
+  std::size_t panels = 0;
+  bool empty = true;
+  auto newPage = [&](std::size_t file, std::size_t panel) {
+    pages.back().Height = height;
+    pages.push_back({file, panel, 0});
+    height = HeadHeight(contents, paged, pages.size() - 1);
+    panels = 0;
+  };
+  auto full = [&](double more, std::size_t row) {
+    return paged && !empty && (height + more > MostPageHeight || panels + row > MostPanelsOnPage);
+  };
+  for (std::size_t f = 0; f < contents.Files.size(); ++f) {
+    const std::size_t count = contents.Files[f].Panels;
+    if (full(HeadingHeight + (count != 0 ? CellHeight : 0), std::min(columns, count))) newPage(f, 0);
+    height += HeadingHeight;
+    empty = false;
+    for (std::size_t first = 0; first < count; first += columns) {
+      const std::size_t row = std::min(columns, count - first);
+      if (first != 0 && full(CellHeight, row)) {
+        newPage(f, first);
+        height += HeadingHeight;
+      }
+      height += CellHeight;
+      panels += row;
+    }
+  }
+  pages.back().Height = height;
+  return pages;
 }
 
 }  // namespace
@@ -410,44 +460,49 @@ void Summary::Add(Kind kind, std::string_view name) {
   if (kind != Wanted && Named[k].size() < MostNamed) Named[k].emplace_back(name);
 }
 
-Sheet::Sheet(TOutputFile& output, const Contents& contents, bool yDown)
-    : Output(output), Parts(contents), YDown(yDown) {
-  std::size_t panels = 0;
-  for (const FilePart& file : Parts.Files) panels += file.Panels;
-  Columns = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(panels)))), 1,
-                                    MostColumns);
+Sheet::Sheet(TOutputFile& output, const Contents& contents, bool yDown, NextPage next)
+    : Output(&output), Parts(contents), Next(std::move(next)), YDown(yDown) {
+  Columns = ColumnsFor(Parts);
+  Pages = Paginate(Parts, Columns, !Parts.PageNames.empty());
+  Head(0);
+}
+
+void Sheet::Head(std::size_t page) {
   const double width = std::max(LegendWidth, static_cast<double>(Columns) * CellWidth);
-  const std::size_t lines = SummaryLines(Parts.Records);
-  double height = LegendHeight + static_cast<double>(lines) * SummaryLine + 6;
-  Top = height;
-  for (const FilePart& file : Parts.Files)
-    height += HeadingHeight + static_cast<double>((file.Panels + Columns - 1) / Columns) * CellHeight;
-  Output.Write(Head);
-  PutNumber(Output, width);
-  Output.Write("\" height=\"");
-  PutNumber(Output, height);
-  Output.Write("\">\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
+  Output->Write(SvgHead);
+  PutNumber(*Output, width);
+  Output->Write("\" height=\"");
+  PutNumber(*Output, Pages[page].Height);
+  Output->Write("\">\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
+  Bottom = HeadHeight(Parts, !Parts.PageNames.empty(), page);
 
   // The legend: the kinds, each with its line and its word, then the start
   // dot and the arrowhead.
   double x = Margin;
   for (const KindStyle& style : Styles) {
-    Output.Write("<g class=\"key\"><path d=\"M");
-    PutXY(Output, x, 15);
-    Output.Write("h24\"");
-    PutStroke(Output, style);
-    Output.Write("/>");
+    Output->Write("<g class=\"key\"><path d=\"M");
+    PutXY(*Output, x, 15);
+    Output->Write("h24\"");
+    PutStroke(*Output, style);
+    Output->Write("/>");
     std::string label(style.Label);
     if (style.Tag != style.Label) label += " (" + std::string(style.Tag) + ")";
-    PutText(Output, x + 30, 19, XmlText(label), Start);
-    Output.Write("</g>\n");
+    PutText(*Output, x + 30, 19, XmlText(label), Start);
+    Output->Write("</g>\n");
     x += 30 + TextWidth(label, FontSize) + 16;
   }
-  PutStart(Output, Point(Margin + 4, 36));
-  PutText(Output, Margin + 12, 40, "start", Start);
-  PutArrowhead(Output, Point(Margin + 60, 36), Point(1, 0), "#222");
-  PutText(Output, Margin + 66, 40, "the way it runs (x to the right, y " + std::string(YDown ? "down)" : "up)"), Start);
+  PutStart(*Output, Point(Margin + 4, 36));
+  PutText(*Output, Margin + 12, 40, "start", Start);
+  PutArrowhead(*Output, Point(Margin + 60, 36), Point(1, 0), "#222");
+  PutText(*Output, Margin + 66, 40, "the way it runs (x to the right, y " + std::string(YDown ? "down)" : "up)"), Start);
 
+  if (page != 0) {
+    PutText(*Output, Margin, LegendHeight + 10,
+            XmlText("Page " + std::to_string(page + 1) + " of " + std::to_string(Pages.size()) + " of " +
+                    Parts.PageNames.front() + ", which counts every record at its top"),
+            Start);
+    return;
+  }
   // The summary: how many records of each kind, and which are not of the
   // kind wanted.
   const Summary& summary = Parts.Records;
@@ -459,31 +514,48 @@ Sheet::Sheet(TOutputFile& output, const Contents& contents, bool yDown)
     counts += (counts.empty() ? ": " : ", ") + std::to_string(summary.Counts[k]) + " " + std::string(Styles[k].Label);
   }
   double y = LegendHeight + 10;
-  PutText(Output, Margin, y,
+  PutText(*Output, Margin, y,
           std::to_string(total) + (total == 1 ? " record" : " records") + counts, Start);
   for (std::size_t k = 0; k < Kinds; ++k) {
     if (static_cast<Kind>(k) == summary.Wanted || summary.Counts[k] == 0) continue;
     y += SummaryLine;
     const std::string begin = std::to_string(summary.Counts[k]) + " " + std::string(Styles[k].Label) + ":";
-    PutText(Output, Margin, y, NamesLine(begin, summary.Named[k], summary.Counts[k], width - 2 * Margin), Start);
+    PutText(*Output, Margin, y, NamesLine(begin, summary.Named[k], summary.Counts[k], width - 2 * Margin), Start);
   }
+  if (Pages.size() > 1)
+    PutText(*Output, Margin, y + SummaryLine,
+            XmlText("Page 1 of " + std::to_string(Pages.size()) + "; the records go on in " + Parts.PageNames[1] +
+                    (Pages.size() > 2 ? " to " + Parts.PageNames.back() : std::string())),
+            Start);
+}
+
+void Sheet::NewPageAt(std::size_t file, std::size_t panel) {
+  if (Page + 1 >= Pages.size() || Pages[Page + 1].File != file || Pages[Page + 1].Panel != panel) return;
+  Output->Write("</svg>\n");
+  Output = &Next();
+  Head(++Page);
+  if (panel != 0) Heading(true);
+}
+
+void Sheet::Heading(bool continued) {
+  const FilePart& file = Parts.Files[File - 1];
+  const double width = std::max(LegendWidth, static_cast<double>(Columns) * CellWidth) - 2 * Margin;
+  const std::string count = " (" + std::to_string(file.Panels) + (file.Panels == 1 ? " record" : " records") +
+                            (continued ? ", continued)" : ")");
+  bool cut = false;
+  const std::string name = FittedText(file.Name, HeadingSize, width - TextWidth(count, HeadingSize), cut);
+  Output->Write("<g class=\"file\">");
+  PutText(*Output, Margin, Bottom + 18, name + XmlText(count), " text-anchor=\"start\" font-size=\"13\"");
+  Output->Write("</g>\n");
+  Bottom += HeadingHeight;
 }
 
 void Sheet::BeginFile() {
-  if (File != 0 && InFile != 0) Top += CellHeight;
   InFile = 0;
-  if (File < Parts.Files.size()) {
-    const FilePart& file = Parts.Files[File];
-    const double width = std::max(LegendWidth, static_cast<double>(Columns) * CellWidth) - 2 * Margin;
-    const std::string count = " (" + std::to_string(file.Panels) + (file.Panels == 1 ? " record)" : " records)");
-    bool cut = false;
-    const std::string name = FittedText(file.Name, HeadingSize, width - TextWidth(count, HeadingSize), cut);
-    Output.Write("<g class=\"file\">");
-    PutText(Output, Margin, Top + 18, name + count, " text-anchor=\"start\" font-size=\"13\"");
-    Output.Write("</g>\n");
-  }
   ++File;
-  Top += HeadingHeight;
+  if (File > Parts.Files.size()) return;
+  NewPageAt(File - 1, 0);
+  Heading(false);
 }
 
 void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::string_view name, double unit,
@@ -496,9 +568,13 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
     outline = Mirrored;
   }
   if (File == 0) BeginFile();
-  if (InFile != 0 && InFile % Columns == 0) Top += CellHeight;
+  if (InFile % Columns == 0) {
+    NewPageAt(File - 1, InFile);
+    RowTop = Bottom;
+    Bottom += CellHeight;
+  }
   const double left = static_cast<double>(InFile % Columns) * CellWidth;
-  const double top = Top;
+  const double top = RowTop;
   ++InFile;
   ++Count;
 
@@ -525,15 +601,15 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
 
   bool cut = false;
   const std::string label = FittedText(name, FontSize, LabelRoom, cut);
-  Output.Write("<g class=\"panel\">");
+  Output->Write("<g class=\"panel\">");
   // The whole name as a tooltip only where the label cannot show it: a
   // title a panel is costly to a browser.
   if (cut) {
-    Output.Write("<title>");
-    Output.Write(XmlText(name));
-    Output.Write("</title>");
+    Output->Write("<title>");
+    Output->Write(XmlText(name));
+    Output->Write("</title>");
   }
-  Output.Put('\n');
+  Output->Put('\n');
 
   std::string hint(style.Tag);
   if (drawable) {
@@ -546,53 +622,55 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
     auto onSheet = [&](Point q) { return Point(x0 + q.real(), y0 - q.imag()); };
 
     if (extent > 0) {
-      Output.Write("<path class=\"o\" d=\"");
-      PathWriter path(Output, Held);
+      Output->Write("<path class=\"o\" d=\"");
+      PathWriter path(*Output, Held);
       for (const Point& p : outline) path.Add(onSheet(scaled(p)));
       path.End(closed);
-      Output.Put('"');
-      PutStroke(Output, style);
-      Output.Write("/>\n");
+      Output->Put('"');
+      PutStroke(*Output, style);
+      Output->Write("/>\n");
     } else {
       // No extent at all: a cross, so that the panel is not a lone dot.
       const Point at = onSheet(Point());
-      Output.Write("<path class=\"z\" d=\"M");
-      PutXY(Output, at.real() - ZeroMark, at.imag() - ZeroMark);
-      Output.Write("l12 12m0-12l-12 12\" stroke=\"");
-      Output.Write(style.Colour);
-      Output.Write("\" stroke-width=\"2\"/>\n");
+      Output->Write("<path class=\"z\" d=\"M");
+      PutXY(*Output, at.real() - ZeroMark, at.imag() - ZeroMark);
+      Output->Write("l12 12m0-12l-12 12\" stroke=\"");
+      Output->Write(style.Colour);
+      Output->Write("\" stroke-width=\"2\"/>\n");
     }
-    PutStart(Output, onSheet(scaled(outline.front())));
+    PutStart(*Output, onSheet(scaled(outline.front())));
 
     Scaled.resize(outline.size());
     std::transform(outline.begin(), outline.end(), Scaled.begin(), scaled);
     if (Arrow arrow = ArrowOf(Scaled, closed); arrow.Exists)
-      PutArrowhead(Output, onSheet(arrow.Tip), std::conj(arrow.Direction), style.Colour);
+      PutArrowhead(*Output, onSheet(arrow.Tip), std::conj(arrow.Direction), style.Colour);
     // Its size in the file's own units: a panel's outline always fills it.
     hint += " \xC2\xB7 " + Short(width * unit) + " \xC3\x97 " + Short(height * unit);
   } else {
-    Output.Write("<rect class=\"x\" x=\"");
-    PutNumber(Output, left + Margin);
-    Output.Write("\" y=\"");
-    PutNumber(Output, top + Margin);
-    Output.Write("\" width=\"");
-    PutNumber(Output, Side);
-    Output.Write("\" height=\"");
-    PutNumber(Output, Side);
-    Output.Put('"');
-    PutStroke(Output, style);
-    Output.Write("/>\n");
-    PutText(Output, middle, top + Margin + Side / 2 + 4, std::string(style.Label),
+    Output->Write("<rect class=\"x\" x=\"");
+    PutNumber(*Output, left + Margin);
+    Output->Write("\" y=\"");
+    PutNumber(*Output, top + Margin);
+    Output->Write("\" width=\"");
+    PutNumber(*Output, Side);
+    Output->Write("\" height=\"");
+    PutNumber(*Output, Side);
+    Output->Put('"');
+    PutStroke(*Output, style);
+    Output->Write("/>\n");
+    PutText(*Output, middle, top + Margin + Side / 2 + 4, std::string(style.Label),
             " fill=\"" + std::string(style.Colour) + "\"");
     if (!why.empty()) hint += ": " + std::string(why);
   }
-  PutText(Output, middle, top + NameBaseline, label);
+  PutText(*Output, middle, top + NameBaseline, label);
   bool hintCut = false;
-  PutText(Output, middle, top + HintBaseline, FittedText(hint, HintSize, LabelRoom, hintCut),
+  PutText(*Output, middle, top + HintBaseline, FittedText(hint, HintSize, LabelRoom, hintCut),
           " font-size=\"10\" fill=\"#555\"");
-  Output.Write("</g>\n");
+  Output->Write("</g>\n");
 }
 
-void Sheet::End() { Output.Write("</svg>\n"); }
+void Sheet::End() { Output->Write("</svg>\n"); }
+
+std::size_t PageCount(const Contents& contents) { return Paginate(contents, ColumnsFor(contents), true).size(); }
 
 }  // namespace drawing

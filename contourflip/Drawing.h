@@ -7,6 +7,7 @@
 // records are read, so that it holds no more than the record at hand.
 #include <array>
 #include <complex>
+#include <functional>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -80,15 +81,29 @@ struct Summary {
 struct Contents {
   Summary Records;
   std::vector<FilePart> Files;
+  // The names of the pages' files, as the pages name each other; none for a
+  // sheet of one page.
+  std::vector<std::string> PageNames;
 };
+
+// A page holds at most this many panels, and is at most this tall: a
+// browser opens it in a second or two, and common converters make a PNG of
+// it (rsvg-convert takes at most 32,767 pixels a side).
+inline constexpr std::size_t MostPanelsOnPage = 1000;
+inline constexpr double MostPageHeight = 32000;
+
+// The pages a paged sheet of these contents takes.
+std::size_t PageCount(const Contents& contents);
 
 class Sheet {
 public:
   // Writes the head of a sheet of these contents: the legend and the
-  // summary. With yDown the outlines' y points down, as in a picture: each
+  // summary. When contents has page names the sheet is paged: as a page is
+  // full it is ended and next gives the output of the next. With yDown the outlines' y points down, as in a picture: each
   // is drawn as it looks there, not mirrored; the kinds given, the
   // summary's and each panel's, are then the ways they run on screen.
-  Sheet(TOutputFile& output, const Contents& contents, bool yDown = false);
+  using NextPage = std::function<TOutputFile&()>;
+  Sheet(TOutputFile& output, const Contents& contents, bool yDown = false, NextPage next = {});
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
 
@@ -101,20 +116,36 @@ public:
   // an empty panel marked invalid; why, when the reader said, is why.
   void Panel(std::span<const Point> outline, bool closed, Kind kind, std::string_view name, double unit = 1,
              std::string_view why = {});
-  // Closes the sheet.
+  // Closes the sheet's last page.
   void End();
 
   std::size_t Drawn() const noexcept { return Count; }
 
+  // Where a page begins: at a file's heading, or in its panels.
+  struct PageStart {
+    std::size_t File = 0;
+    std::size_t Panel = 0;
+    double Height = 0;  // of the page
+  };
+
 private:
-  TOutputFile& Output;
+  void Head(std::size_t page);
+  // A new page when the next page begins here.
+  void NewPageAt(std::size_t file, std::size_t panel);
+  void Heading(bool continued);
+
+  TOutputFile* Output;
   const Contents& Parts;
+  NextPage Next;
   std::size_t Columns;
+  std::vector<PageStart> Pages;
+  std::size_t Page = 0;
   bool YDown;
   std::size_t Count = 0;
   std::size_t File = 0;     // the files begun
   std::size_t InFile = 0;   // panels drawn of the file at hand
-  double Top;               // of the file's heading, then of its row at hand
+  double Bottom = 0;        // of what the page holds so far
+  double RowTop = 0;        // of the row of panels at hand
   // The outline at hand, scaled to its panel: kept from panel to panel.
   std::vector<Point> Scaled;
   std::vector<Point> Held;

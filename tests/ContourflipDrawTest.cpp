@@ -857,4 +857,97 @@ TEST_F(Drawing, TinyAndHugeRecordsAreJudgedAndDrawnAlike) {
   }
 }
 
+// The pages of a drawing: OUT.svg, then OUT-2.svg and on, each the height
+// and the panels it says, in order.
+struct TPage {
+  std::string Svg;
+  double Height = 0;
+  std::vector<TPanel> Panels;
+};
+
+std::vector<TPage> Pages(const fs::path& folder, const std::string& stem) {
+  std::vector<TPage> pages;
+  for (int page = 1;; ++page) {
+    const fs::path path = folder / (stem + (page == 1 ? "" : "-" + std::to_string(page)) + ".svg");
+    if (!fs::exists(path)) break;
+    TPage read;
+    read.Svg = ReadFile(path.string());
+    std::smatch found;
+    static const std::regex Height(R"re(<svg [^>]* height="([0-9.]+)")re");
+    if (std::regex_search(read.Svg, found, Height)) read.Height = std::stod(found[1]);
+    read.Panels = Panels(read.Svg);
+    pages.push_back(std::move(read));
+  }
+  return pages;
+}
+
+// A large drawing is paged, so that each page opens in a few seconds and
+// common converters make a picture of it: at most 1,000 panels and 32,000
+// pixels a page, every record on one of them in order, and the summary of
+// all on the first.
+TEST_F(Drawing, LargeDrawingsArePaged) {
+  constexpr int Records = 2345;
+  std::string text;
+  std::vector<std::string> names;
+  for (int i = 0; i < Records; ++i) {
+    names.push_back("r" + std::to_string(i));
+    text += names.back() + " 0 0 0 0 0 2 4 6 -1\n";
+  }
+  WriteFile(Folder / "many.chc", text);
+  // Many small files: a heading each, and a row, take a page's height
+  // before its panels do.
+  std::string small;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "s" + std::to_string(i) + ".chc";
+    WriteFile(Folder / name, "s" + std::to_string(i) + " 0 0 0 0 2 0 6 4 -1\n");
+    small += " " + In(name);
+    names.push_back("s" + std::to_string(i));
+  }
+  TCommandResult result = Run("--draw " + In("out.svg") + " " + In("many.chc") + small);
+  ASSERT_EQ(result.Exit, 0) << result.Err;
+  std::vector<TPage> pages = Pages(Folder.Path, "out");
+  ASSERT_GE(pages.size(), 4u);
+  std::vector<std::string> drawn;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    EXPECT_LE(pages[p].Panels.size(), 1000u);
+    EXPECT_GT(pages[p].Panels.size(), 0u);
+    EXPECT_LT(pages[p].Height, 32767);
+    // The page is as tall as what it holds.
+    double lowest = 0;
+    static const std::regex Y(R"re( y="([0-9.]+)")re");
+    for (std::sregex_iterator it(pages[p].Svg.begin(), pages[p].Svg.end(), Y), end; it != end; ++it)
+      lowest = std::max(lowest, std::stod((*it)[1]));
+    EXPECT_LE(lowest, pages[p].Height);
+    EXPECT_GT(lowest, pages[p].Height - 30);
+    for (const TPanel& panel : pages[p].Panels) {
+      drawn.push_back(panel.Name);
+      EXPECT_FALSE(panel.HasTitle);
+    }
+    EXPECT_NE(pages[p].Svg.find(p == 0 ? "Page 1 of " + std::to_string(pages.size())
+                                       : "Page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()) +
+                                             " of out.svg"),
+              std::string::npos);
+    ExpectWellFormed(Folder / (p == 0 ? std::string("out.svg") : "out-" + std::to_string(p + 1) + ".svg"));
+  }
+  EXPECT_EQ(drawn, names);
+  EXPECT_EQ(SummaryLines(pages[0].Svg)[0], "2545 records: 2345 counter-clockwise, 200 clockwise");
+  EXPECT_EQ(pages[1].Svg.find("records:"), std::string::npos);
+  // A file parted by a page is headed again on the next.
+  EXPECT_EQ(Headings(pages[1].Svg)[0], "many.chc (2345 records, continued)");
+
+  // Standard output takes one sheet of every panel.
+  TCommandResult whole = Run("--draw - " + In("many.chc"));
+  ASSERT_EQ(whole.Exit, 0) << whole.Err;
+  EXPECT_EQ(Panels(whole.Out).size(), static_cast<std::size_t>(Records));
+
+  // A page that would write over an input is refused before anything is written.
+  fs::copy_file(Folder.Path / "many.chc", Folder.Path / "picture-2.svg");
+  TCommandResult over = Run("--format chc --draw " + In("picture.svg") + " " + In("picture-2.svg"));
+  EXPECT_EQ(over.Exit, 1);
+  EXPECT_NE(over.Err.find("Cannot over-write your input file by your output file"), std::string::npos) << over.Err;
+  EXPECT_FALSE(fs::exists(Folder / "picture.svg"));
+  EXPECT_EQ(ReadFile(Folder / "picture-2.svg"), text);
+}
+
 }  // namespace

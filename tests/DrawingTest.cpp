@@ -156,7 +156,7 @@ TEST(Sheet, OutlinesThatCannotBeScaledAreMarkedInvalid) {
     TStringSink sink;
     {
       TOutputFile output(sink);
-      const drawing::Contents contents{{}, {{"f", 1}}};
+      const drawing::Contents contents{{}, {{"f", 1}}, {}};
       drawing::Sheet sheet(output, contents);
       sheet.BeginFile();
       sheet.Panel(outline, true, drawing::Kind::CounterClockwise, "r");
@@ -188,7 +188,7 @@ std::vector<std::vector<Point>> Paths(const std::string& svg) {
 std::string Drawn(const std::vector<std::vector<Point>>& outlines, bool closed) {
   TStringSink sink;
   TOutputFile output(sink);
-  const drawing::Contents contents{{}, {{"f", outlines.size()}}};
+  const drawing::Contents contents{{}, {{"f", outlines.size()}}, {}};
   drawing::Sheet sheet(output, contents);
   sheet.BeginFile();
   for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Kind::Degenerate, "r");
