@@ -496,10 +496,12 @@ void Sheet::Head(std::size_t page) {
   PutArrowhead(*Output, Point(Margin + 60, 36), Point(1, 0), "#222");
   PutText(*Output, Margin + 66, 40, "the way it runs (x to the right, y " + std::string(YDown ? "down)" : "up)"), Start);
 
+  bool cut = false;
   if (page != 0) {
     PutText(*Output, Margin, LegendHeight + 10,
-            XmlText("Page " + std::to_string(page + 1) + " of " + std::to_string(Pages.size()) + " of " +
-                    Parts.PageNames.front() + ", which counts every record at its top"),
+            FittedText("Page " + std::to_string(page + 1) + " of " + std::to_string(Pages.size()) + " of " +
+                           Parts.PageNames.front() + ", which counts every record at its top",
+                       FontSize, width - 2 * Margin, cut),
             Start);
     return;
   }
@@ -524,8 +526,9 @@ void Sheet::Head(std::size_t page) {
   }
   if (Pages.size() > 1)
     PutText(*Output, Margin, y + SummaryLine,
-            XmlText("Page 1 of " + std::to_string(Pages.size()) + "; the records go on in " + Parts.PageNames[1] +
-                    (Pages.size() > 2 ? " to " + Parts.PageNames.back() : std::string())),
+            FittedText("Page 1 of " + std::to_string(Pages.size()) + "; the records go on in " + Parts.PageNames[1] +
+                           (Pages.size() > 2 ? " to " + Parts.PageNames.back() : std::string()),
+                       FontSize, width - 2 * Margin, cut),
             Start);
 }
 

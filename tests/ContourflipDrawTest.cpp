@@ -950,4 +950,24 @@ TEST_F(Drawing, LargeDrawingsArePaged) {
   EXPECT_EQ(ReadFile(Folder / "picture-2.svg"), text);
 }
 
+// With --y-down the outline is drawn as the picture it came from shows it,
+// and its kind, in the panel and in the summary, is the way it runs there.
+TEST_F(Drawing, WithYDownAsThePictureShowsIt) {
+  WriteFile(Folder / "square.chc", "ccw 0 0 0 0 0 2 4 6 -1\n");  // right, up, left, down
+  for (const bool down : {false, true}) {
+    SCOPED_TRACE(down);
+    TCommandResult result = Run(std::string(down ? "--y-down " : "") + "--draw " + In("out.svg") + " " + In("square.chc"));
+    ASSERT_EQ(result.Exit, 0) << result.Err;
+    const std::string svg = ReadFile(Folder / "out.svg");
+    std::vector<TPanel> panels = Panels(svg);
+    ASSERT_EQ(panels.size(), 1u);
+    const TBox box = BoxOf(panels[0].Outline);
+    // The start, the lower left corner with y up, is the upper left one with y down.
+    EXPECT_NEAR(panels[0].Start.Y, down ? box.Top : box.Bottom, 0.15);
+    EXPECT_NEAR(panels[0].Direction.X, 1, 1e-3);
+    EXPECT_EQ(KindWord(panels[0]), down ? "cw" : "ccw");
+    EXPECT_EQ(SummaryLines(svg)[0], down ? "1 record: 1 clockwise" : "1 record: 1 counter-clockwise");
+  }
+}
+
 }  // namespace

@@ -234,4 +234,47 @@ TEST(Sheet, PathsLeaveOutOnlyWhatCannotBeSeen) {
   EXPECT_NEAR(std::abs(line[2] - (line[0] + line[1]) / 2.0), 0, 0.1);  // then back, closed by Z
 }
 
+// A label cut to its width keeps its start and its end, and never cuts a
+// character, an entity or an escape in two.
+TEST(FittedText, CutInTheMiddleWholeCharactersOnly) {
+  struct TCase {
+    std::string Text;
+    std::string Start, End;  // of the label, when cut
+    std::size_t Piece;       // the bytes of each character as XML writes it
+  };
+  std::string lambdas, clefs;
+  for (int i = 0; i < 40; ++i) lambdas += "λ", clefs += "𝄞";
+  const TCase cases[] = {
+      {"Quercus_robur_site_A_2024_tree07_leaf_001", "Quercus", "leaf_001", 1},
+      {std::string(60, '&'), "&amp;", "&amp;", 5},
+      {std::string(40, '\x01'), "\\x01", "\\x01", 4},
+      {lambdas, "λ", "λ", 2},
+      {clefs, "𝄞", "𝄞", 4},
+  };
+  for (const TCase& c : cases) {
+    bool cut = false;
+    const std::string label = drawing::FittedText(c.Text, 11, 152, cut);
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(cut);
+    const std::size_t ellipsis = label.find("…");
+    ASSERT_NE(ellipsis, std::string::npos);
+    const std::string start = label.substr(0, ellipsis), end = label.substr(ellipsis + 3);
+    EXPECT_TRUE(start.starts_with(c.Start) && end.ends_with(c.End));
+    // Both ends are whole pieces of the text as XML writes it.
+    const std::string whole = drawing::XmlText(c.Text);
+    EXPECT_TRUE(whole.starts_with(start));
+    EXPECT_TRUE(whole.ends_with(end));
+    EXPECT_EQ(start.size() % c.Piece, 0u);
+    EXPECT_EQ(end.size() % c.Piece, 0u);
+    // Neither end takes much more than the other: the cut is in the middle.
+    EXPECT_LT(std::abs(static_cast<double>(start.size()) - static_cast<double>(end.size())), 8 + whole.size() / 10.0);
+  }
+  // What fits is kept whole.
+  for (const std::string text : {"a", "leaf_A01", "λ-ünïcode"}) {
+    bool cut = true;
+    EXPECT_EQ(drawing::FittedText(text, 11, 152, cut), drawing::XmlText(text));
+    EXPECT_FALSE(cut);
+  }
+}
+
 }  // namespace
