@@ -53,11 +53,13 @@ public:
         largest = std::max(largest, std::abs(value));
       }
     if (Draw.Sheet == nullptr || !Finite) return;
-    // Drawn in units of a power of two near the largest value, so that no
-    // point of the outline overflows or underflows, however large or small
-    // the record; the scaling is exact.
-    const int exponent = largest > 0 ? std::ilogb(largest) : 0;
+    // Values beyond 2^±400 are drawn in units of a power of two near the
+    // largest, so that no point of the outline overflows or underflows,
+    // however large or small the record; the scaling is exact.
+    const bool far = largest > 0x1p400 || (largest > 0 && largest < 0x1p-400);
+    const int exponent = far ? std::ilogb(largest) : 0;
     Unit = std::ldexp(1.0, exponent);
+    if (!far) return efd::Outline(rows, Points);
     Rows.assign(rows.begin(), rows.end());
     for (efd::Harmonic& row : Rows)
       for (double& value : row) value = std::ldexp(value, -exponent);

@@ -116,48 +116,40 @@ double AsciiWidth(unsigned char c) {
   return WidthSlack * width / 2048.0;
 }
 
-// One character of a text as the sheet writes it: its XML and its width in ems.
-struct Glyph {
-  std::string Xml;
-  double Width = 0;
-};
-
-std::vector<Glyph> GlyphsOf(std::string_view text) {
-  std::vector<Glyph> glyphs;
+// Calls take(xml, ems) for each character of text in turn: the character
+// as XML holds it and its width in ems. Nothing is allocated: labels are
+// measured for every panel.
+template <class Take>
+void EachGlyph(std::string_view text, const Take& take) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       if (std::size_t length = CharacterLength(text.substr(i)); length != 0) {
         // CJK, Hangul and the rest of the wide scripts take an em; the
         // narrower ones take less, and an em is never too little for them.
-        glyphs.push_back({std::string(text.substr(i, length)), length == 4 ? 1.25 : 1.0});
+        take(text.substr(i, length), length == 4 ? 1.25 : 1.0);
         i += length;
         continue;
       }
     }
     ++i;
-    Glyph glyph;
     switch (byte) {
-    case '&': glyph.Xml = "&amp;"; break;
-    case '<': glyph.Xml = "&lt;"; break;
-    case '>': glyph.Xml = "&gt;"; break;
-    case '"': glyph.Xml = "&quot;"; break;
-    case '\'': glyph.Xml = "&apos;"; break;
-    default:
-      if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
-        glyph.Xml = {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
-        glyph.Width = AsciiWidth('\\') + AsciiWidth('x') + AsciiWidth(static_cast<unsigned char>(Hex[byte >> 4])) +
-                      AsciiWidth(static_cast<unsigned char>(Hex[byte & 0xF]));
-        glyphs.push_back(std::move(glyph));
-        continue;
-      }
-      glyph.Xml = std::string(1, static_cast<char>(byte));
-      break;
+    case '&': take("&amp;", AsciiWidth(byte)); continue;
+    case '<': take("&lt;", AsciiWidth(byte)); continue;
+    case '>': take("&gt;", AsciiWidth(byte)); continue;
+    case '"': take("&quot;", AsciiWidth(byte)); continue;
+    case '\'': take("&apos;", AsciiWidth(byte)); continue;
+    default: break;
     }
-    glyph.Width = AsciiWidth(byte);
-    glyphs.push_back(std::move(glyph));
+    if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
+      const char escape[4] = {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+      double width = 0;
+      for (char c : escape) width += AsciiWidth(static_cast<unsigned char>(c));
+      take(std::string_view(escape, 4), width);
+    } else {
+      take(text.substr(i - 1, 1), AsciiWidth(byte));
+    }
   }
-  return glyphs;
 }
 
 constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
@@ -419,38 +411,35 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
 
 std::string XmlText(std::string_view text) {
   std::string xml;
-  for (const Glyph& glyph : GlyphsOf(text)) xml += glyph.Xml;
+  xml.reserve(text.size());
+  EachGlyph(text, [&](std::string_view glyph, double) { xml += glyph; });
   return xml;
 }
 
 double TextWidth(std::string_view text, double size) {
   double ems = 0;
-  for (const Glyph& glyph : GlyphsOf(text)) ems += glyph.Width;
+  EachGlyph(text, [&](std::string_view, double width) { ems += width; });
   return ems * size;
 }
 
 std::string FittedText(std::string_view text, double size, double width, bool& cut) {
-  const std::vector<Glyph> glyphs = GlyphsOf(text);
-  double ems = 0;
-  for (const Glyph& glyph : glyphs) ems += glyph.Width;
-  cut = ems * size > width;
-  std::string xml;
-  if (!cut) {
-    for (const Glyph& glyph : glyphs) xml += glyph.Xml;
-    return xml;
-  }
+  cut = TextWidth(text, size) > width;
+  if (!cut) return XmlText(text);
+  std::vector<std::pair<std::string, double>> glyphs;
+  EachGlyph(text, [&](std::string_view glyph, double ems) { glyphs.emplace_back(glyph, ems); });
   // The end takes half the room, the start what the end leaves.
   double room = width / size - EllipsisWidth;
   std::size_t tail = glyphs.size();
-  for (double half = room / 2; tail > 0 && glyphs[tail - 1].Width <= half; --tail) {
-    half -= glyphs[tail - 1].Width;
-    room -= glyphs[tail - 1].Width;
+  for (double half = room / 2; tail > 0 && glyphs[tail - 1].second <= half; --tail) {
+    half -= glyphs[tail - 1].second;
+    room -= glyphs[tail - 1].second;
   }
   std::size_t head = 0;
-  for (; head < tail && glyphs[head].Width <= room; ++head) room -= glyphs[head].Width;
-  for (std::size_t i = 0; i < head; ++i) xml += glyphs[i].Xml;
+  for (; head < tail && glyphs[head].second <= room; ++head) room -= glyphs[head].second;
+  std::string xml;
+  for (std::size_t i = 0; i < head; ++i) xml += glyphs[i].first;
   xml += Ellipsis;
-  for (std::size_t i = tail; i < glyphs.size(); ++i) xml += glyphs[i].Xml;
+  for (std::size_t i = tail; i < glyphs.size(); ++i) xml += glyphs[i].first;
   return xml;
 }
 

@@ -236,20 +236,22 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
       return crCoefficientsMissing;
     }
     n += 1.0;
-    // A power of two near the largest value yet: every scaling is exact
-    // but for what lies far below the largest, which the sum cannot hold
-    // anyway.
+    // Values beyond 2^±400, whose products the sum cannot hold, are summed
+    // scaled by a power of two near the largest yet; the others as they
+    // are. Every scaling is exact but for what lies far below the largest,
+    // which the sum cannot hold anyway.
     double largest = 0;
     for (double value : written) largest = std::max(largest, std::abs(value));
     if (std::isfinite(largest) && largest > 0) {
-      const int own = std::ilogb(largest);
+      const int own = largest > 0x1p400 || largest < 0x1p-400 ? std::ilogb(largest) : 0;
       if (!scaled || own > exponent) {
         if (scaled) sum = std::ldexp(sum, 2 * (exponent - own));
         exponent = own;
         scaled = true;
       }
     }
-    for (double& value : written) value = std::ldexp(value, -exponent);
+    if (exponent != 0)
+      for (double& value : written) value = std::ldexp(value, -exponent);
     sum += n * (written[0] * written[3] - written[1] * written[2]);
     if (hold) {
       if (held.size() == MaxHeldHarmonics) throw RecordTooLarge();
