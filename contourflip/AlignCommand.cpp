@@ -43,7 +43,7 @@ public:
   Pass Begin() override { return Pass::Decide; }
   bool Looks() const noexcept override { return true; }
   void Look(std::span<const efd::Harmonic> rows) override { Rows = rows; }
-  bool Decide(std::string_view name, double area) override {
+  bool Decide(std::string_view name, const efd::Area& area) override {
     Alignment.Add(Rows, area);
     const std::size_t record = Alignment.Records() - 1;
     if (Alignment.NearlyCircular(record)) NearCircles.Add(File, name);
@@ -87,7 +87,7 @@ public:
     if (Options.Report) return Pass::Decide;
     return Reverses() ? Pass::Reverse : Pass::Keep;
   }
-  bool Decide(std::string_view name, double) override {
+  bool Decide(std::string_view name, const efd::Area&) override {
     WriteLine(name);
     return Reverses();
   }

@@ -29,50 +29,79 @@ Kind KindOf(orientation::Way way) {
   return Kind::Invalid;
 }
 
+Kind Seen(Kind kind, bool yDown) {
+  if (!yDown) return kind;
+  return kind == Kind::CounterClockwise ? Kind::Clockwise : kind == Kind::Clockwise ? Kind::CounterClockwise : kind;
+}
+
 // ---- The passes: each reads without an output and returns false, so
 // that the format's own loop never reverses anything.
 
 class EfdPanels final : public efd::Transform {
 public:
-  EfdPanels(drawing::Sheet* sheet, const std::string& file, std::size_t& records)
-      : Sheet(sheet), File(file), Records(records) {}
+  explicit EfdPanels(DrawPass& pass) : Draw(pass) {}
   Pass Begin() override { return Pass::Decide; }
-  bool Looks() const noexcept override { return Sheet != nullptr; }
-  void Look(std::span<const efd::Harmonic> rows) override { efd::Outline(rows, Points); }
-  // The area is the one --report gives: the same colour for the same record.
-  bool Decide(std::string_view name, double area) override {
-    ++Records;
-    if (Sheet != nullptr) Sheet->Panel(Points, true, KindOf(efd::WayOf(area)), name, File);
+  // Both passes look: a record with a value that is not finite is invalid
+  // in either, whatever its area.
+  bool Looks() const noexcept override { return true; }
+  void Look(std::span<const efd::Harmonic> rows) override {
+    double largest = 0;
+    Finite = true;
+    for (const efd::Harmonic& row : rows)
+      for (double value : row) {
+        Finite = Finite && std::isfinite(value);
+        largest = std::max(largest, std::abs(value));
+      }
+    if (Draw.Sheet == nullptr || !Finite) return;
+    // Values beyond 2^±400 are drawn in units of a power of two near the
+    // largest, so that no point of the outline overflows or underflows,
+    // however large or small the record; the scaling is exact.
+    const bool far = largest > 0x1p400 || (largest > 0 && largest < 0x1p-400);
+    const int exponent = far ? std::ilogb(largest) : 0;
+    Unit = std::ldexp(1.0, exponent);
+    if (!far) return efd::Outline(rows, Points);
+    Rows.assign(rows.begin(), rows.end());
+    for (efd::Harmonic& row : Rows)
+      for (double& value : row) value = std::ldexp(value, -exponent);
+    efd::Outline(Rows, Points);
+  }
+  // The area is the one --report gives: the same kind for the same record.
+  bool Decide(std::string_view name, const efd::Area& area) override {
+    const Kind kind = Finite ? Seen(KindOf(efd::WayOf(area)), Draw.Options.YDown) : Kind::Invalid;
+    if (Draw.Take(kind, name) && Draw.Sheet != nullptr) {
+      if (Finite)
+        Draw.Sheet->Panel(Points, true, kind, name, Unit);
+      else
+        Draw.Sheet->Panel({}, true, kind, name, 1, "a value that is not finite");
+    }
     return false;
   }
 
 private:
-  drawing::Sheet* Sheet;
-  const std::string& File;
-  std::size_t& Records;
+  DrawPass& Draw;
+  bool Finite = true;
+  double Unit = 1;
+  std::vector<efd::Harmonic> Rows;
   std::vector<drawing::Point> Points;
 };
 
-class ChainPanels final : public chain::Transform {
+// Takes what is written and keeps nothing.
+class Nowhere final : public TOutputSink {
 public:
-  ChainPanels(drawing::Sheet* sheet, const std::string& file, std::size_t& records)
-      : Sheet(sheet), File(file), Records(records) {}
-  bool Reverse(std::string_view name, std::span<const std::int16_t> codes) override {
-    ++Records;
-    if (Sheet == nullptr) return false;
-    const TChainShape shape = ChainShape(codes);
-    const Kind kind = !shape.Valid ? Kind::Invalid : !shape.Closed ? Kind::Open : KindOf(chain::WayOf(shape));
-    chain::Outline(codes, Points);
-    Sheet->Panel(Points, shape.Closed, kind, name, File);
-    return false;
-  }
-
-private:
-  drawing::Sheet* Sheet;
-  const std::string& File;
-  std::size_t& Records;
-  std::vector<drawing::Point> Points;
+  bool Write(const char*, std::size_t) noexcept override { return true; }
 };
+
+// The path of page (from 2) of the drawing at path: OUT-2.svg beside OUT.svg.
+std::string PagePath(const std::string& path, std::size_t page) {
+#ifdef _WIN32
+  const std::size_t name = path.find_last_of("/\\") + 1;
+#else
+  const std::size_t name = path.find_last_of('/') + 1;
+#endif
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= name) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
+}
 
 // One pass over a file, told as a conversion of it is told.
 Outcome Read(const Task& task, const conversion::Pass& pass, ProgressLine& progress) {
@@ -81,20 +110,78 @@ Outcome Read(const Task& task, const conversion::Pass& pass, ProgressLine& progr
 
 }  // namespace
 
-TConvertResult DrawEfdRecords(TTokenReader& reader, drawing::Sheet* sheet, const std::string& file,
-                              std::size_t& records) {
-  EfdPanels panels(sheet, file, records);
+bool ParseKinds(std::string_view list, std::array<bool, drawing::Kinds>& kinds) {
+  kinds = {};
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string_view word = list.substr(0, comma);
+    bool known = false;
+    for (std::size_t k = 0; k < drawing::Kinds; ++k) {
+      if (word == drawing::StyleOf(static_cast<Kind>(k)).Tag) kinds[k] = known = true;
+    }
+    if (!known) return false;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+bool DrawPass::Take(Kind kind, std::string_view name) {
+  if (Summary != nullptr) Summary->Add(kind, name);
+  if (!Options.Drawn[static_cast<std::size_t>(kind)]) return false;
+  ++Panels;
+  return true;
+}
+
+TConvertResult DrawEfdRecords(TTokenReader& reader, DrawPass& pass) {
+  EfdPanels panels(pass);
   return efd::ConvertRecords(reader, nullptr, panels);
 }
 
-TConvertResult DrawChainRecords(TTokenReader& reader, drawing::Sheet* sheet, const std::string& file,
-                                std::size_t& records) {
-  ChainPanels panels(sheet, file, records);
-  return chain::ConvertRecords(reader, nullptr, panels);
+// The records one by one, as the format reads them, but past a chain that
+// is too long or holds a code that is none: its terminal ends it as ever,
+// and the drawing shows it invalid and goes on with the next record. Any
+// other format error ends the pass, as it ends a conversion.
+TConvertResult DrawChainRecords(TTokenReader& reader, DrawPass& pass) {
+  auto record = std::make_unique<chain::Record>();
+  std::vector<drawing::Point> points;
+  for (;;) {
+    bool ended = false;
+    TConvertResult result = chain::ReadHead(reader, *record, ended);
+    if (ended) return crDone;
+    if (result != crDone) return result;
+    result = chain::ReadChain(reader, *record);
+    if (result == crChainTooLong || result == crInvalidCode) {
+      const std::string why = result == crChainTooLong
+                                  ? "over " + std::to_string(chain::MaxCodes) + " codes"
+                                  : "\"" + std::string(reader.Rejected()) + "\" is no code";
+      reader.Forgive();
+      // The rest of its chain, up to the terminal.
+      do {
+        result = chain::ReadChain(reader, *record);
+        reader.Forgive();
+      } while (result == crChainTooLong || result == crInvalidCode);
+      if (result != crDone) return result;
+      if (pass.Take(Kind::Invalid, record->Name) && pass.Sheet != nullptr)
+        pass.Sheet->Panel({}, false, Kind::Invalid, record->Name, 1, why);
+      reader.EndRecord();
+      continue;
+    }
+    if (result != crDone) return result;
+    const std::span<const std::int16_t> codes = record->Chain();
+    const TChainShape shape = ChainShape(codes);
+    const Kind kind = !shape.Valid    ? Kind::Invalid
+                      : !shape.Closed ? Kind::Open
+                                      : Seen(KindOf(chain::WayOf(shape)), pass.Options.YDown);
+    if (pass.Take(kind, record->Name) && pass.Sheet != nullptr) {
+      chain::Outline(codes, points);
+      pass.Sheet->Panel(points, shape.Closed, kind, record->Name);
+    }
+    reader.EndRecord();
+  }
 }
 
 int DrawFiles(std::span<const std::string_view> inputs, const std::string& output, const Format* forced,
-              bool yDown) {
+              const DrawOptions& options) {
   std::vector<Task> tasks;
   for (const std::string_view input : inputs) {
     if (input == "-") return UsageError("standard input cannot be drawn: --draw reads each file twice");
@@ -133,45 +220,97 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
 
   // First the records are counted, up to the first file that ends short:
   // the drawing ends where it does.
-  std::vector<std::size_t> counts;
+  drawing::Contents contents;
+  contents.Records.Wanted =
+      options.Wanted == orientation::Way::Clockwise ? Kind::Clockwise : Kind::CounterClockwise;
   std::vector<Outcome> counted;
-  std::size_t total = 0;
   for (const Task& task : tasks) {
-    std::size_t records = 0;
-    Outcome outcome = Read(task, [&](TTokenReader& reader) {
-      return task.Kind->Draw(reader, nullptr, task.InputName, records);
-    }, progress);
+    DrawPass pass{options, &contents.Records};
+    Outcome outcome = Read(task, [&](TTokenReader& reader) { return task.Kind->Draw(reader, pass); }, progress);
     // Nothing is written for a file that cannot be opened or read at all.
     if (outcome.End == Ending::InputNotOpened || outcome.End == Ending::Failed) return fail(task, outcome);
-    counts.push_back(records);
-    total += records;
+    contents.Files.push_back({conversion::FileName(task.Job.Input.Path), pass.Panels});
     const bool whole = outcome.Succeeded();
     counted.push_back(std::move(outcome));
     if (!whole) break;
   }
 
-  auto target = std::make_unique<conversion::Target>();
-  if (Outcome opened; !target->Open(tasks.front().Job.Output, opened.SystemError)) {
-    opened.End = Ending::OutputNotOpened;
-    return fail(tasks.front(), conversion::Worded(std::move(opened)));
+  // Large drawings are paged: OUT.svg, then OUT-2.svg and on beside it.
+  // Each page is checked against every input before any output is opened.
+  const bool paged = output != "-";
+  std::vector<conversion::Place> pages{tasks.front().Job.Output};
+  if (paged) {
+    const std::size_t count = drawing::PageCount(contents);
+    for (std::size_t page = 2; page <= count; ++page) pages.push_back(PlaceOf(PagePath(output, page)));
   }
+  if (pages.size() > 1) {
+    for (const conversion::Place& page : pages) contents.PageNames.push_back(conversion::FileName(page.Path));
+    const std::size_t inputCount = tasks.size();
+    const std::vector<batch::JobCheck> pageChecks =
+        batch::CheckJobs(inputCount + pages.size() - 1, [&](std::size_t i) {
+          return std::optional<conversion::Job>(
+              i < inputCount ? tasks[i].Job : conversion::Job{tasks.front().Job.Input, pages[i - inputCount + 1]});
+        });
+    for (std::size_t i = inputCount; i < pageChecks.size(); ++i) {
+      const batch::JobCheck& check = pageChecks[i];
+      if (check.Kind != batch::Conflict::SameFile && check.Kind != batch::Conflict::AnotherInput) continue;
+      const Task& input = tasks[check.Kind == batch::Conflict::SameFile ? 0 : check.Other];
+      Complain(input.InputName + ": " + std::string(SameFileText) + " (" + NameOf(pages[i - inputCount + 1].Path, false) +
+               ")");
+      return static_cast<int>(Exit::Failure);
+    }
+  }
+
+  // Every page's output is held open until the last is written, so that
+  // all are put in place together, or none.
+  std::vector<std::unique_ptr<conversion::Target>> targets;
+  std::unique_ptr<TOutputFile> file;
+  bool written = true;
+  int writeError = 0;
+  std::size_t failedPage = 0;
+  auto open = [&](std::size_t page, Outcome& opened) {
+    targets.push_back(std::make_unique<conversion::Target>());
+    if (!targets.back()->Open(pages[page], opened.SystemError)) {
+      opened.End = Ending::OutputNotOpened;
+      return false;
+    }
+    return true;
+  };
+  auto close = [&] {
+    if (file != nullptr && !file->Flush() && written) {
+      written = false;
+      writeError = targets.back()->Error();
+      failedPage = targets.size() - 1;
+    }
+    file.reset();
+  };
+  if (Outcome opened; !open(0, opened)) return fail(tasks.front(), conversion::Worded(std::move(opened)));
   Outcome last;
   std::size_t lastTask = 0;
-  bool written = false;
+  Outcome pageOpened;
+  bool pageFailed = false;
+  Nowhere nowhere;
   {
-    TOutputFile file(*target);
-    drawing::Sheet sheet(file, total, tasks.size() > 1, yDown);
+    file = std::make_unique<TOutputFile>(*targets.front());
+    drawing::Sheet sheet(*file, contents, options.YDown, [&]() -> TOutputFile& {
+      close();
+      // After a page that cannot be opened the rest is drawn to nowhere,
+      // and the run fails.
+      if (!pageFailed && !(pageFailed = !open(targets.size(), pageOpened)))
+        file = std::make_unique<TOutputFile>(*targets.back());
+      else
+        file = std::make_unique<TOutputFile>(nowhere);
+      return *file;
+    });
     for (std::size_t i = 0; i < counted.size(); ++i) {
       const Task& task = tasks[i];
-      const std::size_t before = sheet.Drawn();
       lastTask = i;
-      std::size_t records = 0;
-      last = Read(task, [&](TTokenReader& reader) {
-        return task.Kind->Draw(reader, &sheet, task.InputName, records);
-      }, progress);
+      sheet.BeginFile();
+      DrawPass pass{options, nullptr, &sheet};
+      last = Read(task, [&](TTokenReader& reader) { return task.Kind->Draw(reader, pass); }, progress);
       if (last.End == Ending::Failed || last.End == Ending::InputNotOpened) break;
       // The sheet's size holds only if the file reads as it did.
-      if (sheet.Drawn() - before != counts[i] || last.End != counted[i].End || last.Result != counted[i].Result) {
+      if (pass.Panels != contents.Files[i].Panels || last.End != counted[i].End || last.Result != counted[i].Result) {
         last.End = Ending::Failed;
         last.Reason = "the file changed while it was drawn";
         last = conversion::Worded(std::move(last));
@@ -180,30 +319,49 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
       if (!last.Succeeded()) break;
     }
     sheet.End();
-    written = file.Flush();
+    close();
   }
 
   const Task& task = tasks[lastTask];
+  auto discard = [&] {
+    for (auto& target : targets) target->Discard();
+  };
+  if (pageFailed) {
+    discard();
+    Task page = tasks.front();
+    page.OutputName = NameOf(pages[targets.size() - 1].Path, false);
+    return fail(page, conversion::Worded(std::move(pageOpened)));
+  }
   if (last.End == Ending::InputNotOpened || last.End == Ending::Failed) {
-    target->Discard();
+    discard();
     return fail(task, last);
   }
   // What was drawn before a format error is kept, as a conversion keeps
   // what it wrote; after a read error nothing complete was made and the old
-  // picture stays.
-  conversion::Converted ending{last, nullptr};
+  // pictures stay.
   if (!written) {
-    ending.State.End = Ending::WriteError;
-    ending.State.SystemError = target->Error();
-    ending.State.Where = target->Failed();
-    target->Discard();
-  } else if (last.End == Ending::ReadError) {
-    target->Discard();
-  } else {
-    ending.Output = std::move(target);
+    last.End = Ending::WriteError;
+    last.SystemError = writeError;
+    last.Where = targets[failedPage]->Failed();
+    discard();
+    Task page = tasks.front();
+    page.OutputName = NameOf(pages[failedPage].Path, false);
+    return fail(page, conversion::Worded(std::move(last)));
   }
-  conversion::PutInPlace({&ending, 1}, nullptr);
-  ending.State = conversion::Worded(std::move(ending.State));
-  if (!ending.State.Succeeded()) return fail(task, ending.State);
+  if (last.End == Ending::ReadError) {
+    discard();
+    return fail(task, last);
+  }
+  std::vector<conversion::Converted> endings;
+  for (std::size_t page = 0; page < targets.size(); ++page)
+    endings.push_back({last, std::move(targets[page]), page});
+  conversion::PutInPlace(endings, nullptr);
+  for (conversion::Converted& ending : endings) {
+    ending.State = conversion::Worded(std::move(ending.State));
+    if (ending.State.Succeeded()) continue;
+    Task page = task;
+    page.OutputName = NameOf(pages[ending.Order].Path, false);
+    return fail(page, ending.State);
+  }
   return static_cast<int>(Exit::Success);
 }

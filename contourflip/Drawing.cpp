@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,24 @@ namespace drawing {
 namespace {
 
 // The grid, in pixels: a panel's outline fits a square of Side with Margin
-// around it, its name and file under it.
+// around it, its name and its size under it. Each file's panels begin a row
+// under the file's heading.
 constexpr double CellWidth = 160;
 constexpr double Margin = 10;
 constexpr double Side = 140;
 constexpr double NameBaseline = Margin + Side + 14;
-constexpr double FileBaseline = NameBaseline + 13;
+constexpr double HintBaseline = NameBaseline + 13;
+constexpr double CellHeight = HintBaseline + 8;
+constexpr double HeadingHeight = 26;
 constexpr double LegendHeight = 50;
+constexpr double SummaryLine = 15;
 constexpr double LegendWidth = 720;
 constexpr std::size_t MostColumns = 10;
-// Names longer than this are cut in the panel (the tooltip has them whole).
-constexpr std::size_t LabelCharacters = 24;
+constexpr double FontSize = 11;
+constexpr double HintSize = 10;
+constexpr double HeadingSize = 13;
+// A label may take the cell's width but for a little on each side.
+constexpr double LabelRoom = CellWidth - 8;
 
 // A point of an outline's path within this of the line its neighbours make
 // is left out: it is the step the coordinates are rounded to.
@@ -31,16 +39,18 @@ constexpr std::size_t MostHeld = 64;
 constexpr double StartRadius = 3;
 constexpr double ArrowLength = 11;
 constexpr double ArrowHalfWidth = 4.5;
+constexpr double ZeroMark = 6;
 
-constexpr std::array<KindStyle, 5> Styles = {{
-    {"counter-clockwise", "#0072b2"},
-    {"clockwise", "#d55e00"},
-    {"degenerate", "#888888"},
-    {"invalid", "#cc79a7"},
-    {"open", "#009e73"},
+// Colours a deuteranope tells apart too (Okabe and Ito's), and a line style
+// and a word for each kind, so that a picture in grey or on paper tells them
+// apart as well.
+constexpr std::array<KindStyle, Kinds> Styles = {{
+    {"counter-clockwise", "ccw", "#0072b2", ""},
+    {"clockwise", "cw", "#d55e00", "7 3"},
+    {"degenerate", "degenerate", "#888888", "1.5 2.5"},
+    {"invalid", "invalid", "#cc79a7", "4 3"},
+    {"open", "open", "#009e73", "8 3 2 3"},
 }};
-
-double CellHeight(bool files) { return (files ? FileBaseline : NameBaseline) + 8; }
 
 // Coordinates in tenths of a pixel: finer than a screen shows, and short.
 long long Tenths(double value) { return std::llround(value * 10.0); }
@@ -83,64 +93,100 @@ std::size_t CharacterLength(std::string_view text) {
   return 0;
 }
 
-// XmlText, cut after most characters with an ellipsis.
-std::string XmlLabel(std::string_view text, std::size_t most) {
-  static constexpr char Hex[] = "0123456789abcdef";
-  std::string escaped;
-  escaped.reserve(text.size());
-  std::size_t shown = 0;
+constexpr char Hex[] = "0123456789abcdef";
+
+// The widths of the printable ASCII characters in DejaVu Sans, in 2048ths
+// of an em, from the space on.
+constexpr std::array<unsigned short, 95> AsciiWidths = {
+    651,  821,  942,  1716, 1303, 1946, 1597, 563,  799,  799,  1024, 1716, 651,  739,  651,  690,   // space to /
+    1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303, 1303,                                    // 0 to 9
+    690,  690,  1716, 1716, 1716, 1087, 2048,                                                      // : to @
+    1401, 1405, 1430, 1577, 1294, 1178, 1587, 1540, 604,  604,  1343, 1141, 1767,                  // A to M
+    1532, 1612, 1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403, 1251, 1403,                  // N to Z
+    799,  690,  799,  1716, 1024, 1024,                                                            // [ to `
+    1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186, 569,  1995,                  // a to m
+    1298, 1253, 1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075,                  // n to z
+    1303, 690,  1303, 1716,                                                                        // { to ~
+};
+// A little more than the font's own widths: other fonts and hinting.
+constexpr double WidthSlack = 1.05;
+
+double AsciiWidth(unsigned char c) {
+  const unsigned short width = c >= 0x20 && c < 0x7F ? AsciiWidths[c - 0x20] : 2048;
+  return WidthSlack * width / 2048.0;
+}
+
+// Calls take(xml, ems) for each character of text in turn: the character
+// as XML holds it and its width in ems. Nothing is allocated: labels are
+// measured for every panel.
+template <class Take>
+void EachGlyph(std::string_view text, const Take& take) {
   for (std::size_t i = 0; i < text.size();) {
-    if (shown == most) {
-      escaped += "\xE2\x80\xA6";
-      break;
-    }
-    ++shown;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       if (std::size_t length = CharacterLength(text.substr(i)); length != 0) {
-        escaped.append(text.substr(i, length));
+        // CJK, Hangul and the rest of the wide scripts take an em; the
+        // narrower ones take less, and an em is never too little for them.
+        take(text.substr(i, length), length == 4 ? 1.25 : 1.0);
         i += length;
         continue;
       }
     }
     ++i;
     switch (byte) {
-    case '&': escaped += "&amp;"; continue;
-    case '<': escaped += "&lt;"; continue;
-    case '>': escaped += "&gt;"; continue;
-    case '"': escaped += "&quot;"; continue;
-    case '\'': escaped += "&apos;"; continue;
+    case '&': take("&amp;", AsciiWidth(byte)); continue;
+    case '<': take("&lt;", AsciiWidth(byte)); continue;
+    case '>': take("&gt;", AsciiWidth(byte)); continue;
+    case '"': take("&quot;", AsciiWidth(byte)); continue;
+    case '\'': take("&apos;", AsciiWidth(byte)); continue;
     default: break;
     }
     if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
-      escaped += "\\x";
-      escaped += Hex[byte >> 4];
-      escaped += Hex[byte & 0xF];
+      const char escape[4] = {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+      double width = 0;
+      for (char c : escape) width += AsciiWidth(static_cast<unsigned char>(c));
+      take(std::string_view(escape, 4), width);
     } else {
-      escaped += static_cast<char>(byte);
+      take(text.substr(i - 1, 1), AsciiWidth(byte));
     }
   }
-  return escaped;
 }
 
-void PutText(TOutputFile& output, std::string_view kind, double x, double y, std::string_view text) {
-  output.Write("<text");
-  if (!kind.empty()) {
-    output.Write(" class=\"");
-    output.Write(kind);
-    output.Put('"');
-  }
-  output.Write(" x=\"");
+constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
+constexpr double EllipsisWidth = 1.0;
+
+// A number as a panel shows a size: four digits at most.
+std::string Short(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+void PutText(TOutputFile& output, double x, double y, std::string_view text, std::string_view attributes = {}) {
+  output.Write("<text x=\"");
   PutNumber(output, x);
   output.Write("\" y=\"");
   PutNumber(output, y);
-  output.Write("\">");
+  output.Put('"');
+  output.Write(attributes);
+  output.Put('>');
   output.Write(text);
   output.Write("</text>\n");
 }
 
+void PutStroke(TOutputFile& output, const KindStyle& style) {
+  output.Write(" fill=\"none\" stroke=\"");
+  output.Write(style.Colour);
+  output.Write("\" stroke-width=\"1.3\"");
+  if (!style.Dashes.empty()) {
+    output.Write(" stroke-dasharray=\"");
+    output.Write(style.Dashes);
+    output.Put('"');
+  }
+}
+
 // An arrowhead with its tip at tip, pointing along direction (y down).
-void PutArrowhead(TOutputFile& output, Point tip, Point direction) {
+void PutArrowhead(TOutputFile& output, Point tip, Point direction, std::string_view colour) {
   const Point base = tip - direction * ArrowLength;
   const Point side = Point(-direction.imag(), direction.real()) * ArrowHalfWidth;
   output.Write("<path class=\"a\" d=\"M");
@@ -149,7 +195,9 @@ void PutArrowhead(TOutputFile& output, Point tip, Point direction) {
   PutXY(output, (base + side).real(), (base + side).imag());
   output.Put('L');
   PutXY(output, (base - side).real(), (base - side).imag());
-  output.Write("Z\"/>\n");
+  output.Write("Z\" fill=\"");
+  output.Write(colour);
+  output.Write("\"/>\n");
 }
 
 void PutStart(TOutputFile& output, Point at) {
@@ -159,7 +207,7 @@ void PutStart(TOutputFile& output, Point at) {
   PutNumber(output, at.imag());
   output.Write("\" r=\"");
   PutNumber(output, StartRadius);
-  output.Write("\"/>\n");
+  output.Write("\" fill=\"#000\" stroke=\"#fff\" stroke-width=\"0.8\"/>\n");
 }
 
 // The path of an outline, left out what lies within Tolerance of the line
@@ -239,22 +287,98 @@ private:
   long long LastX = 0, LastY = 0;
 };
 
-const char* const Head =
+// Every style is written as presentation attributes, with no style sheet, so
+// that every SVG renderer draws the same picture; what all elements share
+// stands on the root.
+const char* const SvgHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" font-family=\"sans-serif\" font-size=\"11\" fill=\"#222\" "
+    "text-anchor=\"middle\" stroke-linejoin=\"round\" width=\"";
 
-const char* const Style =
-    "<style>\n"
-    "text{font:11px sans-serif;fill:#222;text-anchor:middle}\n"
-    ".f{font-size:10px;fill:#666}\n"
-    ".k{text-anchor:start}\n"
-    ".m{fill:currentColor}\n"
-    ".o{fill:none;stroke:currentColor;stroke-width:1.3;stroke-linejoin:round}\n"
-    ".a{fill:currentColor}\n"
-    ".s{fill:#000;stroke:#fff;stroke-width:0.8}\n"
-    ".x{fill:none;stroke:currentColor;stroke-dasharray:4 3}\n"
-    "</style>\n"
-    "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+constexpr std::string_view Start = " text-anchor=\"start\"";
+
+// A name in a summary's line is cut to this width.
+constexpr double MostNameWidth = 200;
+
+// The names of a summary's line, as many as fit in width after the words
+// that begin it, then how many more there are.
+std::string NamesLine(std::string_view begin, const std::vector<std::string>& names, std::size_t count,
+                      double width) {
+  std::string line = XmlText(begin);
+  double used = TextWidth(begin, FontSize);
+  const double comma = TextWidth(", ", FontSize);
+  std::size_t shown = 0;
+  for (const std::string& name : names) {
+    bool cut = false;
+    const std::string fitted = FittedText(name, FontSize, MostNameWidth, cut);
+    const double nameWidth = std::min(TextWidth(name, FontSize), MostNameWidth);
+    const std::size_t left = count - shown - 1;
+    const double more = left == 0 ? 0 : TextWidth(", and " + std::to_string(left) + " more", FontSize);
+    if (used + comma + nameWidth + more > width) break;
+    line += (shown == 0 ? " " : ", ") + fitted;
+    used += comma + nameWidth;
+    ++shown;
+  }
+  if (shown < count) line += (shown == 0 ? " " : ", and ") + std::to_string(count - shown) + " more";
+  return line;
+}
+
+std::size_t SummaryLines(const Summary& summary) {
+  std::size_t lines = 1;
+  for (std::size_t k = 0; k < Kinds; ++k)
+    if (static_cast<Kind>(k) != summary.Wanted && summary.Counts[k] != 0) ++lines;
+  return lines;
+}
+
+std::size_t ColumnsFor(const Contents& contents) {
+  std::size_t panels = 0;
+  for (const FilePart& file : contents.Files) panels += file.Panels;
+  return std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(panels)))), 1,
+                                 MostColumns);
+}
+
+// The legend and the summary on the first page, with a line for the pages
+// when the sheet is paged; the legend and that line on the others.
+double HeadHeight(const Contents& contents, bool paged, std::size_t page) {
+  const std::size_t lines = page == 0 ? SummaryLines(contents.Records) + (paged ? 1 : 0) : 1;
+  return LegendHeight + static_cast<double>(lines) * SummaryLine + 6;
+}
+
+// Where each page begins: a file's heading goes to the next page where it
+// and a row of its panels do not fit, and a row of panels where it does
+// not, under the file's heading again. Unpaged, all is one page.
+std::vector<Sheet::PageStart> Paginate(const Contents& contents, std::size_t columns, bool paged) {
+  std::vector<Sheet::PageStart> pages(1);
+  double height = HeadHeight(contents, paged, 0);
+  std::size_t panels = 0;
+  bool empty = true;
+  auto newPage = [&](std::size_t file, std::size_t panel) {
+    pages.back().Height = height;
+    pages.push_back({file, panel, 0});
+    height = HeadHeight(contents, paged, pages.size() - 1);
+    panels = 0;
+  };
+  auto full = [&](double more, std::size_t row) {
+    return paged && !empty && (height + more > MostPageHeight || panels + row > MostPanelsOnPage);
+  };
+  for (std::size_t f = 0; f < contents.Files.size(); ++f) {
+    const std::size_t count = contents.Files[f].Panels;
+    if (full(HeadingHeight + (count != 0 ? CellHeight : 0), std::min(columns, count))) newPage(f, 0);
+    height += HeadingHeight;
+    empty = false;
+    for (std::size_t first = 0; first < count; first += columns) {
+      const std::size_t row = std::min(columns, count - first);
+      if (first != 0 && full(CellHeight, row)) {
+        newPage(f, first);
+        height += HeadingHeight;
+      }
+      height += CellHeight;
+      panels += row;
+    }
+  }
+  pages.back().Height = height;
+  return pages;
+}
 
 }  // namespace
 
@@ -270,75 +394,181 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
   for (std::size_t i = 0; i < segments; ++i) total += std::abs(to(i) - from(i));
   if (!(total > 0) || !std::isfinite(total)) return {};
 
-  // The point at a length along the outline, from its start.
-  auto at = [&](double along) {
-    for (std::size_t i = 0; i < segments; ++i) {
-      const double length = std::abs(to(i) - from(i));
-      if (along <= length || i + 1 == segments)
-        return length > 0 ? from(i) + (to(i) - from(i)) * (std::min(along, length) / length) : from(i);
-      along -= length;
-    }
-    return from(0);
-  };
-  const double along = total / 8;
-  const double reach = total / 64;
-  const Point chord = at(along) - at(along - reach);
-  const double chordLength = std::abs(chord);
-  if (!(chordLength > 0)) return {};
-  return {true, at(along), chord / chordLength};
-}
-
-std::string XmlText(std::string_view text) { return XmlLabel(text, std::string_view::npos); }
-
-Sheet::Sheet(TOutputFile& output, std::size_t panels, bool files, bool yDown)
-    : Output(output), Files(files), YDown(yDown) {
-  Columns = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(panels)))), 1,
-                                    MostColumns);
-  const std::size_t rows = (panels + Columns - 1) / Columns;
-  const double width = std::max(LegendWidth, static_cast<double>(Columns) * CellWidth);
-  const double height = LegendHeight + static_cast<double>(rows) * CellHeight(files);
-  Output.Write(Head);
-  PutNumber(Output, width);
-  Output.Write("\" height=\"");
-  PutNumber(Output, height);
-  Output.Write("\">\n");
-  Output.Write(Style);
-
-  // The legend: the colours, then the start dot and the arrowhead.
-  for (std::size_t i = 0; i < Styles.size(); ++i) {
-    const double x = Margin + static_cast<double>(i) * 140;
-    Output.Write("<g class=\"key\" color=\"");
-    Output.Write(Styles[i].Colour);
-    Output.Write("\"><path class=\"o\" d=\"M");
-    PutXY(Output, x, 15);
-    Output.Write("h24\"/>");
-    PutText(Output, "k", x + 30, 19, Styles[i].Label);
-    Output.Write("</g>\n");
+  // The side an eighth of the way along, and the place on it: the arrow
+  // lies along the side it stands on, whatever the sides around it do.
+  double along = total / 8;
+  Arrow arrow;
+  for (std::size_t i = 0; i < segments; ++i) {
+    const Point side = to(i) - from(i);
+    const double length = std::abs(side);
+    if (!(length > 0)) continue;
+    arrow = {true, from(i) + side * (std::min(along, length) / length), side / length};
+    if (along <= length) break;
+    along -= length;
   }
-  PutStart(Output, Point(Margin + 4, 36));
-  PutText(Output, "k", Margin + 12, 40, "start");
-  Output.Write("<g color=\"#222\">");
-  PutArrowhead(Output, Point(Margin + 60, 36), Point(1, 0));
-  Output.Write("</g>");
-  PutText(Output, "k", Margin + 66, 40, "the way it runs (x to the right, y up)");
+  return arrow;
 }
 
-void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::string_view name,
-                  std::string_view file) {
+std::string XmlText(std::string_view text) {
+  std::string xml;
+  xml.reserve(text.size());
+  EachGlyph(text, [&](std::string_view glyph, double) { xml += glyph; });
+  return xml;
+}
+
+double TextWidth(std::string_view text, double size) {
+  double ems = 0;
+  EachGlyph(text, [&](std::string_view, double width) { ems += width; });
+  return ems * size;
+}
+
+std::string FittedText(std::string_view text, double size, double width, bool& cut) {
+  cut = TextWidth(text, size) > width;
+  if (!cut) return XmlText(text);
+  std::vector<std::pair<std::string, double>> glyphs;
+  EachGlyph(text, [&](std::string_view glyph, double ems) { glyphs.emplace_back(glyph, ems); });
+  // The end takes half the room, the start what the end leaves.
+  double room = width / size - EllipsisWidth;
+  std::size_t tail = glyphs.size();
+  for (double half = room / 2; tail > 0 && glyphs[tail - 1].second <= half; --tail) {
+    half -= glyphs[tail - 1].second;
+    room -= glyphs[tail - 1].second;
+  }
+  std::size_t head = 0;
+  for (; head < tail && glyphs[head].second <= room; ++head) room -= glyphs[head].second;
+  std::string xml;
+  for (std::size_t i = 0; i < head; ++i) xml += glyphs[i].first;
+  xml += Ellipsis;
+  for (std::size_t i = tail; i < glyphs.size(); ++i) xml += glyphs[i].first;
+  return xml;
+}
+
+void Summary::Add(Kind kind, std::string_view name) {
+  const auto k = static_cast<std::size_t>(kind);
+  ++Counts[k];
+  if (kind != Wanted && Named[k].size() < MostNamed) Named[k].emplace_back(name);
+}
+
+Sheet::Sheet(TOutputFile& output, const Contents& contents, bool yDown, NextPage next)
+    : Output(&output), Parts(contents), Next(std::move(next)), YDown(yDown) {
+  Columns = ColumnsFor(Parts);
+  Pages = Paginate(Parts, Columns, !Parts.PageNames.empty());
+  Head(0);
+}
+
+void Sheet::Head(std::size_t page) {
+  const double width = std::max(LegendWidth, static_cast<double>(Columns) * CellWidth);
+  Output->Write(SvgHead);
+  PutNumber(*Output, width);
+  Output->Write("\" height=\"");
+  PutNumber(*Output, Pages[page].Height);
+  Output->Write("\">\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n");
+  Bottom = HeadHeight(Parts, !Parts.PageNames.empty(), page);
+
+  // The legend: the kinds, each with its line and its word, then the start
+  // dot and the arrowhead.
+  double x = Margin;
+  for (const KindStyle& style : Styles) {
+    Output->Write("<g class=\"key\"><path d=\"M");
+    PutXY(*Output, x, 15);
+    Output->Write("h24\"");
+    PutStroke(*Output, style);
+    Output->Write("/>");
+    std::string label(style.Label);
+    if (style.Tag != style.Label) label += " (" + std::string(style.Tag) + ")";
+    PutText(*Output, x + 30, 19, XmlText(label), Start);
+    Output->Write("</g>\n");
+    x += 30 + TextWidth(label, FontSize) + 16;
+  }
+  PutStart(*Output, Point(Margin + 4, 36));
+  PutText(*Output, Margin + 12, 40, "start", Start);
+  PutArrowhead(*Output, Point(Margin + 60, 36), Point(1, 0), "#222");
+  PutText(*Output, Margin + 66, 40, "the way it runs (x to the right, y " + std::string(YDown ? "down)" : "up)"), Start);
+
+  bool cut = false;
+  if (page != 0) {
+    PutText(*Output, Margin, LegendHeight + 10,
+            FittedText("Page " + std::to_string(page + 1) + " of " + std::to_string(Pages.size()) + " of " +
+                           Parts.PageNames.front() + ", which counts every record at its top",
+                       FontSize, width - 2 * Margin, cut),
+            Start);
+    return;
+  }
+  // The summary: how many records of each kind, and which are not of the
+  // kind wanted.
+  const Summary& summary = Parts.Records;
+  std::size_t total = 0;
+  std::string counts;
+  for (std::size_t k = 0; k < Kinds; ++k) {
+    total += summary.Counts[k];
+    if (summary.Counts[k] == 0) continue;
+    counts += (counts.empty() ? ": " : ", ") + std::to_string(summary.Counts[k]) + " " + std::string(Styles[k].Label);
+  }
+  double y = LegendHeight + 10;
+  PutText(*Output, Margin, y,
+          std::to_string(total) + (total == 1 ? " record" : " records") + counts, Start);
+  for (std::size_t k = 0; k < Kinds; ++k) {
+    if (static_cast<Kind>(k) == summary.Wanted || summary.Counts[k] == 0) continue;
+    y += SummaryLine;
+    const std::string begin = std::to_string(summary.Counts[k]) + " " + std::string(Styles[k].Label) + ":";
+    PutText(*Output, Margin, y, NamesLine(begin, summary.Named[k], summary.Counts[k], width - 2 * Margin), Start);
+  }
+  if (Pages.size() > 1)
+    PutText(*Output, Margin, y + SummaryLine,
+            FittedText("Page 1 of " + std::to_string(Pages.size()) + "; the records go on in " + Parts.PageNames[1] +
+                           (Pages.size() > 2 ? " to " + Parts.PageNames.back() : std::string()),
+                       FontSize, width - 2 * Margin, cut),
+            Start);
+}
+
+void Sheet::NewPageAt(std::size_t file, std::size_t panel) {
+  if (Page + 1 >= Pages.size() || Pages[Page + 1].File != file || Pages[Page + 1].Panel != panel) return;
+  Output->Write("</svg>\n");
+  Output = &Next();
+  Head(++Page);
+  if (panel != 0) Heading(true);
+}
+
+void Sheet::Heading(bool continued) {
+  const FilePart& file = Parts.Files[File - 1];
+  const double width = std::max(LegendWidth, static_cast<double>(Columns) * CellWidth) - 2 * Margin;
+  const std::string count = " (" + std::to_string(file.Panels) + (file.Panels == 1 ? " record" : " records") +
+                            (continued ? ", continued)" : ")");
+  bool cut = false;
+  const std::string name = FittedText(file.Name, HeadingSize, width - TextWidth(count, HeadingSize), cut);
+  Output->Write("<g class=\"file\">");
+  PutText(*Output, Margin, Bottom + 18, name + XmlText(count), " text-anchor=\"start\" font-size=\"13\"");
+  Output->Write("</g>\n");
+  Bottom += HeadingHeight;
+}
+
+void Sheet::BeginFile() {
+  InFile = 0;
+  ++File;
+  if (File > Parts.Files.size()) return;
+  NewPageAt(File - 1, 0);
+  Heading(false);
+}
+
+void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::string_view name, double unit,
+                  std::string_view why) {
   if (YDown) {
     // Mirrored here, the sheet's own turn of y draws the outline as its
-    // picture shows it; the way it runs turns over with it.
+    // picture shows it.
     Mirrored.assign(outline.begin(), outline.end());
     for (Point& p : Mirrored) p = std::conj(p);
     outline = Mirrored;
-    if (kind == Kind::CounterClockwise)
-      kind = Kind::Clockwise;
-    else if (kind == Kind::Clockwise)
-      kind = Kind::CounterClockwise;
   }
-  const std::size_t index = Count++;
-  const double left = static_cast<double>(index % Columns) * CellWidth;
-  const double top = LegendHeight + static_cast<double>(index / Columns) * CellHeight(Files);
+  if (File == 0) BeginFile();
+  if (InFile % Columns == 0) {
+    NewPageAt(File - 1, InFile);
+    RowTop = Bottom;
+    Bottom += CellHeight;
+  }
+  const double left = static_cast<double>(InFile % Columns) * CellWidth;
+  const double top = RowTop;
+  ++InFile;
+  ++Count;
 
   bool drawable = !outline.empty();
   double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
@@ -359,20 +589,21 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
   if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(scale)) drawable = false;
   if (!drawable) kind = Kind::Invalid;
   const KindStyle& style = StyleOf(kind);
+  const double middle = left + CellWidth / 2;
 
-  Output.Write("<g class=\"panel\" color=\"");
-  Output.Write(style.Colour);
-  Output.Write("\"><title>");
-  Output.Write(XmlText(name));
-  if (Files) {
-    Output.Write(" (");
-    Output.Write(XmlText(file));
-    Output.Put(')');
+  bool cut = false;
+  const std::string label = FittedText(name, FontSize, LabelRoom, cut);
+  Output->Write("<g class=\"panel\">");
+  // The whole name as a tooltip only where the label cannot show it: a
+  // title a panel is costly to a browser.
+  if (cut) {
+    Output->Write("<title>");
+    Output->Write(XmlText(name));
+    Output->Write("</title>");
   }
-  Output.Write(": ");
-  Output.Write(style.Label);
-  Output.Write("</title>\n");
+  Output->Put('\n');
 
+  std::string hint(style.Tag);
   if (drawable) {
     // Scaled about the outline's lower left corner, so that the values stay
     // within the panel whatever the outline's own; y turned down for SVG.
@@ -382,34 +613,56 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
     auto scaled = [&](Point p) { return (p - corner) * scale; };
     auto onSheet = [&](Point q) { return Point(x0 + q.real(), y0 - q.imag()); };
 
-    Output.Write("<path class=\"o\" d=\"");
-    PathWriter path(Output, Held);
-    for (const Point& p : outline) path.Add(onSheet(scaled(p)));
-    path.End(closed);
-    Output.Write("\"/>\n");
-    PutStart(Output, onSheet(scaled(outline.front())));
+    if (extent > 0) {
+      Output->Write("<path class=\"o\" d=\"");
+      PathWriter path(*Output, Held);
+      for (const Point& p : outline) path.Add(onSheet(scaled(p)));
+      path.End(closed);
+      Output->Put('"');
+      PutStroke(*Output, style);
+      Output->Write("/>\n");
+    } else {
+      // No extent at all: a cross, so that the panel is not a lone dot.
+      const Point at = onSheet(Point());
+      Output->Write("<path class=\"z\" d=\"M");
+      PutXY(*Output, at.real() - ZeroMark, at.imag() - ZeroMark);
+      Output->Write("l12 12m0-12l-12 12\" stroke=\"");
+      Output->Write(style.Colour);
+      Output->Write("\" stroke-width=\"2\"/>\n");
+    }
+    PutStart(*Output, onSheet(scaled(outline.front())));
 
     Scaled.resize(outline.size());
     std::transform(outline.begin(), outline.end(), Scaled.begin(), scaled);
     if (Arrow arrow = ArrowOf(Scaled, closed); arrow.Exists)
-      PutArrowhead(Output, onSheet(arrow.Tip), std::conj(arrow.Direction));
+      PutArrowhead(*Output, onSheet(arrow.Tip), std::conj(arrow.Direction), style.Colour);
+    // Its size in the file's own units: a panel's outline always fills it.
+    hint += " \xC2\xB7 " + Short(width * unit) + " \xC3\x97 " + Short(height * unit);
   } else {
-    Output.Write("<rect class=\"x\" x=\"");
-    PutNumber(Output, left + Margin);
-    Output.Write("\" y=\"");
-    PutNumber(Output, top + Margin);
-    Output.Write("\" width=\"");
-    PutNumber(Output, Side);
-    Output.Write("\" height=\"");
-    PutNumber(Output, Side);
-    Output.Write("\"/>\n");
-    PutText(Output, "m", left + CellWidth / 2, top + Margin + Side / 2 + 4, style.Label);
+    Output->Write("<rect class=\"x\" x=\"");
+    PutNumber(*Output, left + Margin);
+    Output->Write("\" y=\"");
+    PutNumber(*Output, top + Margin);
+    Output->Write("\" width=\"");
+    PutNumber(*Output, Side);
+    Output->Write("\" height=\"");
+    PutNumber(*Output, Side);
+    Output->Put('"');
+    PutStroke(*Output, style);
+    Output->Write("/>\n");
+    PutText(*Output, middle, top + Margin + Side / 2 + 4, std::string(style.Label),
+            " fill=\"" + std::string(style.Colour) + "\"");
+    if (!why.empty()) hint += ": " + std::string(why);
   }
-  PutText(Output, {}, left + CellWidth / 2, top + NameBaseline, XmlLabel(name, LabelCharacters));
-  if (Files) PutText(Output, "f", left + CellWidth / 2, top + FileBaseline, XmlLabel(file, LabelCharacters));
-  Output.Write("</g>\n");
+  PutText(*Output, middle, top + NameBaseline, label);
+  bool hintCut = false;
+  PutText(*Output, middle, top + HintBaseline, FittedText(hint, HintSize, LabelRoom, hintCut),
+          " font-size=\"10\" fill=\"#555\"");
+  Output->Write("</g>\n");
 }
 
-void Sheet::End() { Output.Write("</svg>\n"); }
+void Sheet::End() { Output->Write("</svg>\n"); }
+
+std::size_t PageCount(const Contents& contents) { return Paginate(contents, ColumnsFor(contents), true).size(); }
 
 }  // namespace drawing

@@ -8,9 +8,7 @@
 #include "Orientation.h"
 #include "ReverseProc.h"
 
-namespace drawing {
-class Sheet;
-}
+struct DrawPass;
 
 struct Format {
   std::string_view Name;
@@ -19,9 +17,8 @@ struct Format {
   // Every record judged once read, reversed where the judge says so; with no
   // output, the file is read only.
   TConvertResult (*Orient)(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge);
-  // Every record read and counted, and drawn as a panel of the sheet when
-  // there is one; the file named in the panels as file.
-  TConvertResult (*Draw)(TTokenReader& reader, drawing::Sheet* sheet, const std::string& file, std::size_t& records);
+  // Every record read, counted and drawn as the pass says.
+  TConvertResult (*Draw)(TTokenReader& reader, DrawPass& pass);
 };
 
 const Format* FindFormat(std::string_view name);

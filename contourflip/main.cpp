@@ -80,6 +80,8 @@ static int Main(int argc, char** argv) {
   bool orientationGiven = false;
   std::string drawing;
   bool drawingGiven = false;
+  std::string onlyText;
+  bool onlyGiven = false;
   bool report = false;
   bool align = false;
   bool yDown = false;
@@ -143,7 +145,8 @@ static int Main(int argc, char** argv) {
     }
     if (name == "--report" || name == "--quiet" || name == "--align" || name == "--y-down")
       return UsageError("option " + name + " takes no value");
-    if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs" && name != "--draw")
+    if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs" && name != "--draw" &&
+        name != "--only")
       return UsageError("unknown option " + name);
     if (!hasValue) {
       if (i + 1 == argc) return UsageError("option " + name + " needs a value");
@@ -158,6 +161,9 @@ static int Main(int argc, char** argv) {
     } else if (name == "--draw") {
       drawing = value;
       drawingGiven = true;
+    } else if (name == "--only") {
+      onlyText = value;
+      onlyGiven = true;
     } else if (name == "--jobs") {
       workersText = value;
       workersGiven = true;
@@ -207,6 +213,7 @@ static int Main(int argc, char** argv) {
       report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-");
   ProgressLine::Configure(quiet, printsToStandardOutput);
 
+  if (onlyGiven && !drawingGiven) return UsageError("--only goes with --draw");
   if (align) {
     if (drawingGiven) return UsageError("--draw and --align cannot be combined");
     if (forced != nullptr && forced->Name != "nef") return UsageError("--align takes nef files only");
@@ -225,11 +232,15 @@ static int Main(int argc, char** argv) {
 
   if (drawingGiven) {
     if (report) return UsageError("--draw and --report cannot be combined");
-    if (orientationGiven) return UsageError("--draw and --to cannot be combined");
     if (folderGiven) return UsageError("--draw writes one file; --output-dir does not apply");
     if (drawing.empty()) return UsageError("empty file name");
     if (paths.empty()) return UsageError("no files to draw");
-    return DrawFiles(paths, drawing, forced, yDown);
+    DrawOptions options;
+    options.YDown = yDown;
+    options.Wanted = wanted;
+    if (onlyGiven && !ParseKinds(onlyText, options.Drawn))
+      return UsageError("unknown kind in --only '" + onlyText + "' (use ccw, cw, degenerate, invalid or open)");
+    return DrawFiles(paths, drawing, forced, options);
   }
 
   if (report) {

@@ -21,11 +21,12 @@ double EfdWrittenValue(double value) noexcept;
 
 namespace efd {
 
-orientation::Way WayOf(double area) noexcept;
+// By the area's sign, whatever its size.
+orientation::Way WayOf(const Area& area) noexcept;
 
-// The area as a report writes it, to eight significant digits; empty when
-// it is not a number.
-std::string AreaText(double area);
+// The area as a report writes it, to eight significant digits, also where
+// it lies beyond double's range; empty when it is not a number.
+std::string AreaText(const Area& area);
 
 // The pass that judges every record once it is read (its area taken from
 // its values as written) and writes it reversed where judge says so. Without

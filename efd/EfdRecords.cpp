@@ -1,6 +1,7 @@
 #include "EfdRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <optional>
@@ -249,6 +250,8 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
   const bool hold = output != nullptr || transform.Looks();
   double n = 0.0;
   double sum = 0.0;
+  int exponent = 0;  // the values are summed scaled by 2^-exponent
+  bool scaled = false;
   for (int h = 0; h < harmonics; ++h) {
     Harmonic harmonic;
     Harmonic written;
@@ -258,6 +261,22 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
       return crCoefficientsMissing;
     }
     n += 1.0;
+    // Values beyond 2^±400, whose products the sum cannot hold, are summed
+    // scaled by a power of two near the largest yet; the others as they
+    // are. Every scaling is exact but for what lies far below the largest,
+    // which the sum cannot hold anyway.
+    double largest = 0;
+    for (double value : written) largest = std::max(largest, std::abs(value));
+    if (std::isfinite(largest) && largest > 0) {
+      const int own = largest > 0x1p400 || largest < 0x1p-400 ? std::ilogb(largest) : 0;
+      if (!scaled || own > exponent) {
+        if (scaled) sum = std::ldexp(sum, 2 * (exponent - own));
+        exponent = own;
+        scaled = true;
+      }
+    }
+    if (exponent != 0)
+      for (double& value : written) value = std::ldexp(value, -exponent);
     sum += n * (written[0] * written[3] - written[1] * written[2]);
     if (hold) {
       if (held.size() == MaxHeldHarmonics) throw RecordTooLarge();
@@ -265,7 +284,7 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
     }
   }
   if (transform.Looks()) transform.Look(held);
-  bool reverse = transform.Decide(reader.RecordName(), std::numbers::pi * sum);
+  bool reverse = transform.Decide(reader.RecordName(), Area{std::numbers::pi * sum, 2 * exponent});
   const TurnedHarmonics turned = transform.Turned();
   if (output != nullptr)
     for (std::size_t h = 0; h < held.size(); ++h)

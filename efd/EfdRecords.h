@@ -4,6 +4,7 @@
 // every pass over a nef file runs: the plain reversal, --to and --report
 // differ only in the transform that decides what becomes of each record.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <stdexcept>
@@ -61,6 +62,18 @@ void WriteHarmonic(TOutputFile& output, const Harmonic& harmonic, bool reversed,
 enum class TurnedHarmonics : unsigned char { None, Even, Odd, All };
 bool Turns(TurnedHarmonics turned, int harmonic) noexcept;  // harmonic from 1
 
+// A record's signed area, pi * sum of n (a_n d_n - b_n c_n), as Sum * 2^Twos:
+// summed on the values scaled by a power of two near the largest of them,
+// so that its sign, and its digits, hold for values far beyond the square
+// root of double's range either way (1e-170 and 1e160 alike), where the
+// plain sum underflows to 0 or overflows.
+struct Area {
+  double Sum = 0;
+  int Twos = 0;
+  // The area as a double: 0 or infinite where it lies beyond double's range.
+  double Value() const noexcept { return std::ldexp(Sum, Twos); }
+};
+
 // What a pass does with each record.
 class Transform {
 public:
@@ -73,8 +86,8 @@ public:
   virtual ~Transform() = default;
   virtual Pass Begin() = 0;
   // With the record's signed area, judged on its values as written
-  // (EfdSignedArea): whether to reverse it.
-  virtual bool Decide(std::string_view name, double area) = 0;
+  // (EfdWrittenValue): whether to reverse it.
+  virtual bool Decide(std::string_view name, const Area& area) = 0;
   // Whether a deciding pass looks at the rows themselves (a drawing does):
   // they are then held even with no output, and shown to Look, as read,
   // just before Decide.

@@ -276,7 +276,7 @@ void StartAlignment::Expect(std::uint64_t bytes) {
   Even.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 31 + 1024, Even.max_size())));
 }
 
-void StartAlignment::Add(std::span<const Harmonic> rows, double area) {
+void StartAlignment::Add(std::span<const Harmonic> rows, const Area& area) {
   Fact fact;
   const orientation::Way way = WayOf(area);
   fact.Way = static_cast<std::uint8_t>(way);

@@ -64,7 +64,7 @@ public:
   // as they grow: room not used is never touched.
   void Expect(std::uint64_t bytes);
   // Adds the next record, as read, with its signed area.
-  void Add(std::span<const Harmonic> rows, double area);
+  void Add(std::span<const Harmonic> rows, const Area& area);
   // Finds the groups and each record's verdict; once, after the last Add.
   void Align(YAxis y = YAxis::Up);
 

@@ -7,7 +7,7 @@ namespace {
 class ReverseEvery final : public efd::Transform {
 public:
   Pass Begin() override { return Pass::Reverse; }
-  bool Decide(std::string_view, double) override { return true; }
+  bool Decide(std::string_view, const efd::Area&) override { return true; }
 };
 
 }  // namespace

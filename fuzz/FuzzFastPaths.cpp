@@ -167,9 +167,9 @@ class TEfdNotes final : public efd::Transform {
 public:
   explicit TEfdNotes(std::string& notes) : Notes(notes) {}
   Pass Begin() override { return Pass::Decide; }
-  bool Decide(std::string_view name, double area) override {
+  bool Decide(std::string_view name, const efd::Area& area) override {
     Notes.append(name);
-    Notes += ':' + std::to_string(std::bit_cast<std::uint64_t>(area)) + '\n';
+    Notes += ':' + std::to_string(std::bit_cast<std::uint64_t>(area.Sum)) + ' ' + std::to_string(area.Twos) + '\n';
     return false;
   }
 

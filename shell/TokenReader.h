@@ -110,6 +110,12 @@ public:
     ExpectedText = std::move(expected);
     NoteText = std::move(note);
   }
+  // A pass that reads on past a rejected token (a drawing does) forgets it.
+  void Forgive() noexcept {
+    RejectedToken.clear();
+    ExpectedText.clear();
+    NoteText.clear();
+  }
   std::string_view Rejected() const noexcept { return RejectedToken; }
   std::string_view Expected() const noexcept { return ExpectedText; }
   std::string_view Note() const noexcept { return NoteText; }

@@ -111,8 +111,9 @@ class TAreas final : public efd::Transform {
 public:
   explicit TAreas(std::string& notes) : Notes(notes) {}
   Pass Begin() override { return Pass::Decide; }
-  bool Decide(std::string_view name, double area) override {
-    Notes += std::string(name) + " " + std::to_string(std::bit_cast<std::uint64_t>(area)) + "\n";
+  bool Decide(std::string_view name, const efd::Area& area) override {
+    Notes += std::string(name) + " " + std::to_string(std::bit_cast<std::uint64_t>(area.Sum)) + " " +
+             std::to_string(area.Twos) + "\n";
     return false;
   }
 

@@ -94,7 +94,7 @@ TEST(ChainOutline, CornersOfTheTrace) {
   }
 }
 
-TEST(Arrow, AnEighthOfTheWayAlongTheWayTheOutlineCame) {
+TEST(Arrow, AnEighthOfTheWayAlongTheSideItStandsOn) {
   struct TCase {
     const char* Name;
     std::vector<Point> Outline;
@@ -111,6 +111,9 @@ TEST(Arrow, AnEighthOfTheWayAlongTheWayTheOutlineCame) {
       // pointing along it.
       {"hook", {{0, 0}, {1, 0}, {1, 7}}, false, {1, 0}, {1, 0}},
       {"back and forth", {{0, 0}, {0, -2}}, true, {0, -0.5}, {0, -1}},
+      // Just past a sharp turn: along the side it stands on, not along a
+      // chord across the turn.
+      {"past a turn", {{0, 0}, {9.9, 0}, {9.9, 70.1}}, false, {9.9, 0.1}, {0, 1}},
   };
   for (const TCase& c : cases) {
     drawing::Arrow arrow = drawing::ArrowOf(c.Outline, c.Closed);
@@ -153,15 +156,17 @@ TEST(Sheet, OutlinesThatCannotBeScaledAreMarkedInvalid) {
     TStringSink sink;
     {
       TOutputFile output(sink);
-      drawing::Sheet sheet(output, 1, false);
-      sheet.Panel(outline, true, drawing::Kind::CounterClockwise, "r", "");
+      const drawing::Contents contents{{}, {{"f", 1}}, {}};
+      drawing::Sheet sheet(output, contents);
+      sheet.BeginFile();
+      sheet.Panel(outline, true, drawing::Kind::CounterClockwise, "r");
       sheet.End();
       output.Flush();
     }
     const std::string& svg = sink.Text;
     const std::string panel = svg.substr(svg.find("<g class=\"panel\""));
     EXPECT_EQ(panel.find(drawing::StyleOf(drawing::Kind::CounterClockwise).Colour), std::string::npos);
-    EXPECT_NE(panel.find(std::string("color=\"") + std::string(drawing::StyleOf(drawing::Kind::Invalid).Colour)),
+    EXPECT_NE(panel.find(std::string("stroke=\"") + std::string(drawing::StyleOf(drawing::Kind::Invalid).Colour)),
               std::string::npos);
     EXPECT_EQ(panel.find("<path"), std::string::npos);
     for (const char* word : {"nan", "inf", "e+"}) EXPECT_EQ(svg.find(word), std::string::npos) << word;
@@ -183,8 +188,10 @@ std::vector<std::vector<Point>> Paths(const std::string& svg) {
 std::string Drawn(const std::vector<std::vector<Point>>& outlines, bool closed) {
   TStringSink sink;
   TOutputFile output(sink);
-  drawing::Sheet sheet(output, outlines.size(), false);
-  for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Kind::Degenerate, "r", "");
+  const drawing::Contents contents{{}, {{"f", outlines.size()}}, {}};
+  drawing::Sheet sheet(output, contents);
+  sheet.BeginFile();
+  for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Kind::Degenerate, "r");
   sheet.End();
   output.Flush();
   return sink.Text;
@@ -225,6 +232,49 @@ TEST(Sheet, PathsLeaveOutOnlyWhatCannotBeSeen) {
   ASSERT_EQ(line.size(), 3u);
   EXPECT_NEAR(std::abs(line[1] - line[0]), 140, 0.1);
   EXPECT_NEAR(std::abs(line[2] - (line[0] + line[1]) / 2.0), 0, 0.1);  // then back, closed by Z
+}
+
+// A label cut to its width keeps its start and its end, and never cuts a
+// character, an entity or an escape in two.
+TEST(FittedText, CutInTheMiddleWholeCharactersOnly) {
+  struct TCase {
+    std::string Text;
+    std::string Start, End;  // of the label, when cut
+    std::size_t Piece;       // the bytes of each character as XML writes it
+  };
+  std::string lambdas, clefs;
+  for (int i = 0; i < 40; ++i) lambdas += "λ", clefs += "𝄞";
+  const TCase cases[] = {
+      {"Quercus_robur_site_A_2024_tree07_leaf_001", "Quercus", "leaf_001", 1},
+      {std::string(60, '&'), "&amp;", "&amp;", 5},
+      {std::string(40, '\x01'), "\\x01", "\\x01", 4},
+      {lambdas, "λ", "λ", 2},
+      {clefs, "𝄞", "𝄞", 4},
+  };
+  for (const TCase& c : cases) {
+    bool cut = false;
+    const std::string label = drawing::FittedText(c.Text, 11, 152, cut);
+    SCOPED_TRACE(label);
+    ASSERT_TRUE(cut);
+    const std::size_t ellipsis = label.find("…");
+    ASSERT_NE(ellipsis, std::string::npos);
+    const std::string start = label.substr(0, ellipsis), end = label.substr(ellipsis + 3);
+    EXPECT_TRUE(start.starts_with(c.Start) && end.ends_with(c.End));
+    // Both ends are whole pieces of the text as XML writes it.
+    const std::string whole = drawing::XmlText(c.Text);
+    EXPECT_TRUE(whole.starts_with(start));
+    EXPECT_TRUE(whole.ends_with(end));
+    EXPECT_EQ(start.size() % c.Piece, 0u);
+    EXPECT_EQ(end.size() % c.Piece, 0u);
+    // Neither end takes much more than the other: the cut is in the middle.
+    EXPECT_LT(std::abs(static_cast<double>(start.size()) - static_cast<double>(end.size())), 8 + whole.size() / 10.0);
+  }
+  // What fits is kept whole.
+  for (const std::string text : {"a", "leaf_A01", "λ-ünïcode"}) {
+    bool cut = true;
+    EXPECT_EQ(drawing::FittedText(text, 11, 152, cut), drawing::XmlText(text));
+    EXPECT_FALSE(cut);
+  }
 }
 
 }  // namespace

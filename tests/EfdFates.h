@@ -15,7 +15,7 @@ public:
     Fate = Next++ % 8;
     return Fate % 2 != 0 ? Pass::Reverse : Pass::Keep;
   }
-  bool Decide(std::string_view, double) override { return false; }
+  bool Decide(std::string_view, const efd::Area&) override { return false; }
   efd::TurnedHarmonics Turned() const noexcept override { return static_cast<efd::TurnedHarmonics>(Fate / 2); }
 
 private:

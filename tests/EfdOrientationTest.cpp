@@ -95,10 +95,10 @@ class TChoice final : public efd::Transform {
 public:
   TChoice(TOriented& oriented, const std::function<bool(double)>& reverse) : Oriented(oriented), Choose(reverse) {}
   Pass Begin() override { return Pass::Decide; }
-  bool Decide(std::string_view name, double area) override {
+  bool Decide(std::string_view name, const efd::Area& area) override {
     Oriented.Names.emplace_back(name);
-    Oriented.Areas.push_back(area);
-    return Choose(area);
+    Oriented.Areas.push_back(area.Value());
+    return Choose(area.Value());
   }
 
 private:
