@@ -24,6 +24,13 @@ struct TFilterCase {
   const char* Patterns;
 };
 
+// A file a program refuses, what of it is converted, and its box.
+struct TBadInput {
+  std::string Input;
+  std::string Output;
+  TMessageBoxCall Box;
+};
+
 struct TProgramCase {
   const char* Name;
   int (*Main)();
@@ -35,12 +42,7 @@ struct TProgramCase {
   const char* Extension;
   std::string Input;
   std::string Output;  // Input converted
-  std::string BadInput;
-  TMessageBoxCall FormatError;  // the box for BadInput
-  // A word where a number must stand, what of it is converted, and its box.
-  std::string WordInput;
-  std::string WordOutput;
-  TMessageBoxCall WordError;
+  std::vector<TBadInput> BadInputs;  // a file cut short, then a word where a number must stand
 };
 
 inline void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
@@ -51,16 +53,18 @@ inline const TProgramCase ProgramCases[] = {
      {{"Normalized Elliptic Fourier file(s)", "*.nef"}, {"All file(s)", "*.*"}}, "nef", ".nef",
      "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n",
      "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
-     "#HARMO 1\nleaf\n1 2 3", {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError},
-     "#HARMO 2\nleaf\n1 0.5 0 -0.25\n0.1 0.2 n/a 0.4\n",
-     "#HARMO 2\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
-     {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
+     {{"#HARMO 1\nleaf\n1 2 3", "#HARMO 1\r\nleaf\r\n",
+       {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
+      {"#HARMO 2\nleaf\n1 0.5 0 -0.25\n0.1 0.2 n/a 0.4\n",
+       "#HARMO 2\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
+       {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}}}},
     {"Stepflip", StepflipMain, &StepflipSetup, "Stepflip ver.0.8",
      "This is a small program for converting clockwise chain-code to counter-clockwise one",
      {{"CHain Code file(s)", "*.chc"}, {"All file(s)", "*.*"}}, "CHC", ".chc", "c1 10 20 5 5 0 1 2 -1\n",
-     "c1 10 20 5 5 6 5 4 -1\r\n", "c 1 2", {"Cannot find size and starting-point data!", "Data Format Error", mbOk},
-     "c1 10 20 5 5 0 1 2 -1\nc2 1 2 3 4 0 8 -1\n", "c1 10 20 5 5 6 5 4 -1\r\nc2 1 2 3 4",
-     {"Invalid chain code!", "Data Format Error", mbOk | mbIconError}},
+     "c1 10 20 5 5 6 5 4 -1\r\n",
+     {{"c 1 2", "c 1 2", {"Cannot find size and starting-point data!", "Data Format Error", mbOk}},
+      {"c1 10 20 5 5 0 1 2 -1\nc2 1 2 3 4 0 8 -1\n", "c1 10 20 5 5 6 5 4 -1\r\nc2 1 2 3 4",
+       {"Invalid chain code!", "Data Format Error", mbOk | mbIconError}}}},
 };
 
 inline std::string ProgramCaseName(const testing::TestParamInfo<TProgramCase>& info) { return info.param.Name; }

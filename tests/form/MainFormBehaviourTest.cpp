@@ -128,23 +128,20 @@ TEST_P(MainFormBehaviour, ConvertsTheChosenFileAndReportsTheEnd) {
   EXPECT_EQ(User.Boxes.size(), 2u);
 }
 
-TEST_P(MainFormBehaviour, FormatErrorShowsItsBox) {
+// A file cut short, and a word where a number must stand: each its box, and
+// what came before it kept.
+TEST_P(MainFormBehaviour, FormatErrorsShowTheirBoxAndKeepWhatCameBefore) {
   const TProgramCase& program = GetParam();
-  WriteFile(Folder / "in", program.BadInput);
-  ChooseBoth(Folder / "in", Folder / "out");
-  Click(Form.btConvert);
-  ASSERT_EQ(User.Boxes.size(), 1u);
-  ExpectBox(User.Boxes[0], program.FormatError);
-}
-
-TEST_P(MainFormBehaviour, AWordWhereANumberMustStandShowsItsBoxAndKeepsWhatCameBefore) {
-  const TProgramCase& program = GetParam();
-  WriteFile(Folder / "in", program.WordInput);
-  ChooseBoth(Folder / "in", Folder / "out");
-  Click(Form.btConvert);
-  ASSERT_EQ(User.Boxes.size(), 1u);
-  ExpectBox(User.Boxes[0], program.WordError);
-  EXPECT_EQ(ReadFile(Folder / "out"), program.WordOutput);
+  for (const TBadInput& bad : program.BadInputs) {
+    SCOPED_TRACE(bad.Input);
+    User.Boxes.clear();
+    WriteFile(Folder / "in", bad.Input);
+    ChooseBoth(Folder / "in", Folder / "out");
+    Click(Form.btConvert);
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    ExpectBox(User.Boxes[0], bad.Box);
+    EXPECT_EQ(ReadFile(Folder / "out"), bad.Output);
+  }
 }
 
 // A file that cannot be opened is told, with the system's reason, and

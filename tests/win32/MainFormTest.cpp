@@ -234,10 +234,13 @@ TEST_P(MainFormWindow, ConvertsAFileWithAnyNameEndToEnd) {
 TEST_P(MainFormWindow, ErrorsShowTheirBoxes) {
   const TProgramCase& program = GetParam();
   const std::string bad = Folder / ("bad" + std::string(program.Extension));
-  WriteFile(bad, program.BadInput);
-  ChooseBoth(bad, Folder / "out");
-  const TMessageBoxCall& error = program.FormatError;
-  ConvertExpecting(error.Text, error.Caption, (error.Flags & mbIconError) != 0);
+  for (const TBadInput& input : program.BadInputs) {
+    SCOPED_TRACE(input.Input);
+    WriteFile(bad, input.Input);
+    ChooseBoth(bad, Folder / "out");
+    ConvertExpecting(input.Box.Text, input.Box.Caption, (input.Box.Flags & mbIconError) != 0);
+    EXPECT_EQ(ReadFile(Folder / "out"), input.Output);
+  }
 
   // The same file twice (Yes to replacing it): refused, and the file is left
   // as it was.
@@ -245,7 +248,7 @@ TEST_P(MainFormWindow, ErrorsShowTheirBoxes) {
   User.Answer([](const TBoxSeen&) {}, IDYES);
   Click(Form.btTo);
   ConvertExpecting("Cannot over-write your input file by your output file", "Error", true);
-  EXPECT_EQ(ReadFile(bad), program.BadInput);
+  EXPECT_EQ(ReadFile(bad), program.BadInputs.back().Input);
 }
 
 TEST_P(MainFormWindow, CancelKeepsTheFieldAndEachDialogReopensOnItsLastFile) {
