@@ -29,17 +29,18 @@ namespace efd {
 
 orientation::Way WayOf(const Area& area) noexcept {
   using orientation::Way;
-  if (std::isnan(area.Sum)) return Way::Invalid;
+  // An infinite value leaves no contour to judge, as the drawing finds too.
+  if (!std::isfinite(area.Sum)) return Way::Invalid;
   if (area.Sum > 0) return Way::CounterClockwise;
   if (area.Sum < 0) return Way::Clockwise;
   return Way::Degenerate;
 }
 
 std::string AreaText(const Area& area) {
-  if (std::isnan(area.Sum)) return "";
+  if (!std::isfinite(area.Sum)) return "";
   char text[48];
   const double value = area.Value();
-  if (area.Sum == 0 || !std::isfinite(area.Sum) || (std::isfinite(value) && std::abs(value) >= DBL_MIN)) {
+  if (area.Sum == 0 || (std::isfinite(value) && std::abs(value) >= DBL_MIN)) {
     std::snprintf(text, sizeof text, "%.8g", value);
     return text;
   }

@@ -379,7 +379,7 @@ TEST_F(Drawing, RecordsThatCannotBeDrawn) {
   WriteFile(Folder / "bad.nef",
             "#HARMO 2\n"
             "notnumber 1 0 0 1 +NAN 0 0 0\n"
-            "unbounded 1 0 0 1 +INF 0 0 1\n"        // --report: ccw, of an area without bound
+            "unbounded 1 0 0 1 +INF 0 0 1\n"        // --report: invalid too
             "overflow 1.7e308 0 0 1.7e308 -1.7e308 0 0 0\n"  // finite values, a contour beyond double's range
             "good 1 0 0 1 0 0 0 0\n"
             "zero 0 0 0 0 0 0 0 0\n");

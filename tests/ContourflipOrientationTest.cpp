@@ -322,7 +322,7 @@ TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
 
 TEST_F(ContourflipOrientation, ReportsEachRecord) {
   WriteFile(Folder / "a.nef", "#HARMO 2\ncircle 1 0 0 1 0 0 0 0\nback -1 0 0 1 0 0 0 0.5\nline 1 0 1 0 0 0 0 0\n"
-                              "nan 1 0 0 1 -NAN 0 0 0\n");
+                              "nan 1 0 0 1 -NAN 0 0 0\ninf 1 0 0 1 +INF 0 0 1\n");
   WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 tri 0 0 0 0 1 7 4 4 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n"
                               "hook 0 0 0 0 0 0 2 -1 odd 0 0 0 0 0 2 -1 none 0 0 0 0 -1\n");
   TCommandResult result = Run("--report " + Path("a.nef") + " " + Path("b.chc"));
@@ -335,6 +335,7 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
                             a + "\tback\tcw\t-3.1415927\t\n" +
                             a + "\tline\tdegenerate\t0\t\n" +
                             a + "\tnan\tinvalid\t\t\n" +
+                            a + "\tinf\tinvalid\t\t\n" +
                             b + "\tsq\tccw\t1\t\n" +
                             b + "\ttri\tcw\t-1\t\n" +
                             b + "\teight\tdegenerate\t0\t\n" +
