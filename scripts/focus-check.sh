@@ -155,7 +155,12 @@ progress_box() {
   xdotool type --delay 10 "$work/slow.$ext"
   xdotool key Return
   wait_gone "^Open$" || { fail "$check_name: Open stays up"; return 1; }
-  (for _ in $(seq 20); do sleep 0.1; cat "$sample"; done >"$work/slow.$ext") &
+  # The file once with its header lines, then its records again and again:
+  # a second header would be no record, and end the run at once.
+  ({
+    cat "$sample"
+    for _ in $(seq 19); do sleep 0.1; grep -v '^#' "$sample"; done
+  } >"$work/slow.$ext") &
   feeder=$!
   xdotool mousemove --window "$window" $convert_button click 1
   [ -n "$(wait_window "^$title\$")" ] || { fail "$check_name: no progress box"; return 1; }
