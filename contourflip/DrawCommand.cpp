@@ -151,9 +151,13 @@ TConvertResult DrawChainRecords(TTokenReader& reader, DrawPass& pass) {
     if (result != crDone) return result;
     result = chain::ReadChain(reader, *record);
     if (result == crChainTooLong || result == crInvalidCode) {
-      const std::string why = result == crChainTooLong
-                                  ? "over " + std::to_string(chain::MaxCodes) + " codes"
-                                  : "\"" + std::string(reader.Rejected()) + "\" is no code";
+      std::string why;
+      if (result == crChainTooLong) {
+        why = "over " + std::to_string(chain::MaxCodes) + " codes";
+      } else {
+        why = '"';
+        why.append(reader.Rejected()).append("\" is no code");
+      }
       reader.Forgive();
       // The rest of its chain, up to the terminal.
       do {
