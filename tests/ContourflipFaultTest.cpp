@@ -502,6 +502,7 @@ bool TemporaryFileIn(const fs::path& folder) {
   return false;
 }
 
+#ifdef _WIN32
 bool WaitForTemporaryFile(const fs::path& folder) {
   for (int i = 0; i < 500; ++i) {
     if (TemporaryFileIn(folder)) return true;
@@ -509,8 +510,7 @@ bool WaitForTemporaryFile(const fs::path& folder) {
   }
   return false;
 }
-
-#ifndef _WIN32
+#else
 // Until the run has opened its output in the folder: a file that may have no
 // name there.
 bool WaitForOutputOpen(pid_t child, const fs::path& folder) {
