@@ -4,9 +4,11 @@
 # sanitizers), for scripts/fuzz.sh and scripts/sanitizers.sh; with "desktop"
 # a light window manager and the tools that drive windows under Xvfb, for
 # scripts/focus-check.sh and scripts/screenshots.sh; with "pictures" the
-# tools that take and crop screenshots; with "drawing" headless Chromium and
-# rsvg-convert, for scripts/draw-examples.sh and bench/draw.sh; with "windows" the mingw-w64 cross compilers,
-# Wine and icoutils, for scripts/build-windows.sh and scripts/test-windows.sh.
+# tools that take and crop screenshots, and qt6ct to raise the desktop's
+# font for one of them; with "drawing" headless Chromium and rsvg-convert,
+# for scripts/draw-examples.sh and bench/draw.sh; with "windows" the
+# mingw-w64 cross compilers, Wine and icoutils, for scripts/build-windows.sh
+# and scripts/test-windows.sh.
 set -euo pipefail
 
 packages=(
@@ -21,7 +23,7 @@ for extra in "$@"; do
   case "$extra" in
     clang) packages+=(clang-14 libclang-rt-14-dev) ;;
     desktop) packages+=(openbox xdotool x11-utils at-spi2-core python3-pyatspi dbus-x11) ;;
-    pictures) packages+=(imagemagick) ;;
+    pictures) packages+=(imagemagick qt6ct) ;;
     drawing) packages+=(chromium librsvg2-bin) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 fonts-wine openbox icoutils) ;;
     *) echo "install-deps.sh: unknown package group '$extra'" >&2; exit 2 ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/screenshots/ under a virtual X display: each
 # program's window, its open dialog, a message box and the progress box of a
-# long conversion, driven with xdotool as a user would drive them.
+# long conversion (also at a desktop font of 24 pt, with a long name),
+# driven with xdotool as a user would drive them.
 # CONTOURFLIP_BUILD_DIR names the build folder (default build),
 # CONTOURFLIP_SHOTS_DIR where the pictures go.
 set -euo pipefail
@@ -60,6 +61,17 @@ type_into() {
   sleep 0.5
   xdotool type --delay 20 "$3"
   xdotool key Return
+  # The first Return may only close the name-completion list (it has, for
+  # a long name with spaces): once more if the dialog is still up after a
+  # while.
+  local up=""
+  for _ in $(seq 20); do
+    up=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null || true)
+    [ -n "$up" ] || break
+    sleep 0.1
+  done
+  [ -z "$up" ] || xdotool key Return
+  wait_gone "^$2\$"
   sleep 0.5
 }
 
@@ -76,6 +88,7 @@ progress_shot() {
   renice -n 10 -p "$program" >/dev/null
   click "$window" $convert_button
   box=$(window_of "^Efdflip$")
+  [ -n "$box" ] || echo "screenshots.sh: no progress box for $3" >&2
   sleep 0.3
   # The main window in its frame, as the screen shows it: the box over it.
   import -window root "$shots/$3"
@@ -105,6 +118,20 @@ click "$window" $convert_button
 snap_box Error efdflip-cannot-open.png
 big_input
 progress_shot "$data/survey.nef" "$data/survey-ccw.nef" efdflip-progress.png
+stop
+
+# The same box for a user whose desktop font is raised to 24 pt (qt6ct's
+# setting, which the window's own fixed font keeps out of the window) and
+# a long file name: the name loses its middle and the box stays on the screen.
+mkdir -p "$work/config/qt6ct"
+cat >"$work/config/qt6ct/qt6ct.conf" <<'END'
+[Fonts]
+general="DejaVu Sans,24,-1,5,50,0,0,0,0,0"
+END
+long="survey of the leaves gathered along the northern slope in the spring and the autumn.nef"
+ln "$data/survey.nef" "$data/$long"
+QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$work/config" start efdflip Efdflip
+progress_shot "$data/$long" "$data/survey-ccw.nef" efdflip-progress-24pt.png
 stop
 
 

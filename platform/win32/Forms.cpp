@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "Application.h"
 #include "Controls.h"
@@ -210,6 +211,47 @@ void ApplyClientSize(TWidgetHandle& form) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The columns a line of text covers as its letters are drawn from the left
+// edge, in the font selected into CONTEXT: what a label needs. Measuring is
+// not enough: the last letter may reach past its advance (a "!" in some
+// fonts), and Wine draws a narrowed font a few pixels wider than it
+// measures it, which cut the labels' last letters.
+int DrawnWidth(HDC context, const std::wstring& text, int width, int height) {
+  if (text.empty() || width <= 0 || height <= 0) return 0;
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(context, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr) return 0;
+  HDC memory = ::CreateCompatibleDC(context);
+  HGDIOBJ previousBitmap = ::SelectObject(memory, bitmap);
+  HGDIOBJ previousFont = ::SelectObject(memory, ::GetCurrentObject(context, OBJ_FONT));
+  RECT all{0, 0, width, height};
+  ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::SetTextColor(memory, RGB(0, 0, 0));
+  ::SetBkMode(memory, TRANSPARENT);
+  ::DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &all, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  ::GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  int drawn = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = width - 1; x >= drawn; --x)
+      if ((pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu) != 0xFFFFFFu) {
+        drawn = x + 1;
+        break;
+      }
+  ::SelectObject(memory, previousFont);
+  ::SelectObject(memory, previousBitmap);
+  ::DeleteDC(memory);
+  ::DeleteObject(bitmap);
+  return drawn;
+}
+
 }  // namespace
 
 int Scaled(int pixels) { return ::MulDiv(pixels, ScreenDpi(), 96); }
@@ -272,17 +314,10 @@ void PlaceControl(const TForm& form, TWidgetHandle& control) {
     RECT measured{0, 0, 0, 0};
     ::DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &measured,
                 DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_LEFT);
-    // The last letter may reach past its advance (an italic, a "!" in some
-    // fonts): that much more, so that nothing of it is cut.
-    int overhang = 0;
-    if (!text.empty()) {
-      ABC last{};
-      if (::GetCharABCWidthsW(context, text.back(), text.back(), &last) && last.abcC < 0) overhang = -last.abcC;
-    }
+    height = measured.bottom - measured.top;
+    width = std::max(static_cast<int>(measured.right - measured.left), DrawnWidth(context, text, static_cast<int>(measured.right) * 2 + 16, height));
     ::SelectObject(context, previous);
     ::ReleaseDC(control.Get(), context);
-    width = measured.right - measured.left + overhang;
-    height = measured.bottom - measured.top;
   }
   ::SetWindowPos(control.Get(), nullptr, Scaled(at.left), Scaled(at.top), width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);

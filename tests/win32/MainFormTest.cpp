@@ -24,6 +24,38 @@ RECT BoundsInParent(HWND control) {
   return bounds;
 }
 
+// The columns a text's letters cover when drawn from the left edge: what it
+// needs, whatever the font's widths say (Wine draws a narrowed font wider
+// than it measures it).
+int InkWidth(HWND window, HFONT font, const std::wstring& text) {
+  HDC screen = ::GetDC(window);
+  RECT measured{0, 0, 0, 0};
+  HGDIOBJ previous = ::SelectObject(screen, font);
+  ::DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(screen, previous);
+  const int width = measured.right * 2 + 16;
+  const int height = measured.bottom;
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+  ::ReleaseDC(window, screen);
+  HGDIOBJ previousBitmap = ::SelectObject(memory, bitmap);
+  previous = ::SelectObject(memory, font);
+  RECT all{0, 0, width, height};
+  ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::SetTextColor(memory, RGB(0, 0, 0));
+  ::SetBkMode(memory, TRANSPARENT);
+  ::DrawTextW(memory, text.c_str(), static_cast<int>(text.size()), &all, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  int ink = 0;
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
+      if (::GetPixel(memory, x, y) != RGB(255, 255, 255)) ink = x + 1;
+  ::SelectObject(memory, previous);
+  ::SelectObject(memory, previousBitmap);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  return ink;
+}
+
 std::string FaceOf(HWND control) {
   LOGFONTW font{};
   ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
@@ -134,8 +166,9 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
       ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &text);
       ::SelectObject(context, previous);
       ::ReleaseDC(control, context);
-      EXPECT_GE(bounds.right - bounds.left, text.cx);
-      EXPECT_LE(bounds.right - bounds.left, text.cx + Scaled(2));
+      // As wide as its letters are drawn, or as they measure where that is wider.
+      const int drawn = InkWidth(control, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), wide);
+      EXPECT_EQ(bounds.right - bounds.left, std::max<int>(text.cx, drawn));
       EXPECT_LE(bounds.right, client.right - bounds.left);
       continue;
     }
@@ -162,7 +195,7 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
 // Every text whole at the screen's dpi; tests/win32/at-dpi.sh runs this at
 // 96, 120 and 144 dpi, with Tahoma and without. A label is drawn on one line,
 // never wrapping its last word out of sight, and a button's caption fits
-// inside its edges.
+// inside its edges, as measured and as its letters are drawn.
 TEST_P(MainFormWindow, EveryTextFitsAtThisDpi) {
   if (const char* dpi = std::getenv("CONTOURFLIP_DPI")) {
     EXPECT_EQ(Scaled(96), std::atoi(dpi)) << "the dpi asked for";
@@ -189,6 +222,10 @@ TEST_P(MainFormWindow, EveryTextFitsAtThisDpi) {
     ::ReleaseDC(window, context);
     EXPECT_EQ(laid.bottom - laid.top, metrics.tmHeight) << "one line";
     EXPECT_LE(laid.right, inside.right) << "as wide as the control";
+    // The letters as drawn, their last one's overhang included.
+    EXPECT_LE(InkWidth(window, reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)), text),
+              inside.right - inside.left)
+        << "drawn within the control";
     EXPECT_LE(inside.bottom - inside.top, client.bottom);
     if (!button) {
       EXPECT_EQ(::GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
