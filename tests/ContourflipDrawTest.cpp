@@ -939,11 +939,15 @@ TEST_F(Drawing, LargeDrawingsArePaged) {
   // before its panels do.
   std::string small;
   for (int i = 0; i < 200; ++i) {
-    const std::string name = "s" + std::to_string(i) + ".chc";
-    WriteFile(Folder / name, "s" + std::to_string(i) + " 0 0 0 0 2 0 6 4 -1\n");
-    small += " " + In(name);
-    names.push_back("s" + std::to_string(i));
+    char stem[8];
+    std::snprintf(stem, sizeof stem, "s%03d", i);
+    WriteFile(Folder / (std::string(stem) + ".chc"), std::string(stem) + " 0 0 0 0 2 0 6 4 -1\n");
+    small += " " + In(std::string(stem) + ".chc");
+    names.push_back(stem);
   }
+  // cmd takes at most 8,191 characters a line: on Windows the program
+  // expands the pattern itself, in the order of the names.
+  if (OnWindows) small = " " + In("s*.chc");
   TCommandResult result = Run("--draw " + In("out.svg") + " " + In("many.chc") + small);
   ASSERT_EQ(result.Exit, 0) << result.Err;
   std::vector<TPage> pages = Pages(Folder.Path, "out");

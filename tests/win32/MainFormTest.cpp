@@ -271,12 +271,15 @@ TEST_P(MainFormWindow, ConvertsAFileWithAnyNameEndToEnd) {
 TEST_P(MainFormWindow, ErrorsShowTheirBoxes) {
   const TProgramCase& program = GetParam();
   const std::string bad = Folder / ("bad" + std::string(program.Extension));
-  for (const TBadInput& input : program.BadInputs) {
+  for (std::size_t i = 0; i < program.BadInputs.size(); ++i) {
+    const TBadInput& input = program.BadInputs[i];
     SCOPED_TRACE(input.Input);
+    // A new output each time: the save dialog would ask to replace the last.
+    const std::string output = Folder / ("out" + std::to_string(i));
     WriteFile(bad, input.Input);
-    ChooseBoth(bad, Folder / "out");
+    ChooseBoth(bad, output);
     ConvertExpecting(input.Box.Text, input.Box.Caption, (input.Box.Flags & mbIconError) != 0);
-    EXPECT_EQ(ReadFile(Folder / "out"), input.Output);
+    EXPECT_EQ(ReadFile(output), input.Output);
   }
 
   // The same file twice (Yes to replacing it): refused, and the file is left
