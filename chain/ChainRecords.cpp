@@ -74,13 +74,7 @@ TConvertResult ReadChain(TTokenReader& reader, Record& record) {
       record.Length = count;
       return crTerminalMissing;
     }
-    // Nearly every code is one digit: taken without the general reading.
-    const std::string_view token = reader.Token();
-    std::optional<std::int32_t> value;
-    if (token.size() == 1 && static_cast<unsigned char>(token[0] - '0') < 8)
-      value = token[0] - '0';
-    else
-      value = IntegerValue(token, Terminal, 7);
+    std::optional<std::int32_t> value = IntegerValue(reader.Token(), Terminal, 7);
     if (!value) {
       record.Length = count;
       reader.Reject("a chain code (0 to 7, or -1 after the last code)");

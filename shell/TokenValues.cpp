@@ -54,7 +54,7 @@ bool IsWord(std::string_view text, std::string_view word) noexcept {
 
 }  // namespace
 
-std::optional<std::int32_t> IntegerValue(std::string_view token, std::int32_t least, std::int32_t most) noexcept {
+std::optional<std::int32_t> IntegerValueSlowly(std::string_view token, std::int32_t least, std::int32_t most) noexcept {
   const char* p = token.data();
   const char* end = p + token.size();
   bool negative = false;

@@ -11,7 +11,18 @@
 
 // A whole decimal integer (an optional sign, then digits) from least to most;
 // a minus sign only where least is below zero. Nothing for any other token.
-std::optional<std::int32_t> IntegerValue(std::string_view token, std::int32_t least, std::int32_t most) noexcept;
+std::optional<std::int32_t> IntegerValueSlowly(std::string_view token, std::int32_t least, std::int32_t most) noexcept;
+// Nearly every integer of these files (a chain code, most counts) is one
+// digit: taken inline, everything else by the general reading.
+inline std::optional<std::int32_t> IntegerValue(std::string_view token, std::int32_t least,
+                                                std::int32_t most) noexcept {
+  if (token.size() == 1 && static_cast<unsigned char>(token[0] - '0') < 10) {
+    const std::int32_t digit = token[0] - '0';
+    if (digit >= least && digit <= most) return digit;
+    return std::nullopt;
+  }
+  return IntegerValueSlowly(token, least, most);
+}
 
 // A whole decimal number: an optional sign, digits with an optional point
 // ("5", "5.", ".5"), an optional exponent (e or E, an optional sign,
