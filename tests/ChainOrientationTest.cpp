@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ConvertText.h"
 #include "ReverseChainFile.h"
+#include "TextRun.h"
 
 namespace {
 
@@ -98,15 +98,14 @@ private:
 TOriented Orient(std::string_view input, const std::function<bool(const TChainShape&)>& reverse,
                  bool write = true) {
   TOriented oriented;
-  TMemoryInput source(input);
-  TStringSink sink;
-  {
-    TTokenReader reader(source);
-    TOutputFile output(sink);
-    TChoice choice(oriented, reverse);
-    oriented.Result = chain::ConvertRecords(reader, write ? &output : nullptr, choice);
-  }
-  oriented.Output = sink.Text;
+  TChoice choice(oriented, reverse);
+  TPassResult pass = RunPass(
+      [&](TTokenReader& reader, TOutputFile& output) {
+        return chain::ConvertRecords(reader, write ? &output : nullptr, choice);
+      },
+      input);
+  oriented.Result = pass.Result;
+  oriented.Output = std::move(pass.Output);
   return oriented;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ChainOrientation.h"
-#include "ConvertText.h"
+#include "FastAsExact.h"
 #include "ReverseChainFile.h"
 
 namespace {

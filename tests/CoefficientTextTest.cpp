@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ConvertText.h"
 #include "EfdFates.h"
 #include "EfdOrientation.h"
+#include "FastAsExact.h"
 #include "ReverseEfdFile.h"
 
 namespace {

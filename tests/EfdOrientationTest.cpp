@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ConvertText.h"
 #include "ReverseEfdFile.h"
+#include "TextRun.h"
 
 namespace {
 
@@ -108,15 +108,14 @@ private:
 
 TOriented Orient(std::string_view input, const std::function<bool(double)>& reverse, bool write = true) {
   TOriented oriented;
-  TMemoryInput source(input);
-  TStringSink sink;
-  {
-    TTokenReader reader(source);
-    TOutputFile output(sink);
-    TChoice choice(oriented, reverse);
-    oriented.Result = efd::ConvertRecords(reader, write ? &output : nullptr, choice);
-  }
-  oriented.Output = sink.Text;
+  TChoice choice(oriented, reverse);
+  TPassResult pass = RunPass(
+      [&](TTokenReader& reader, TOutputFile& output) {
+        return efd::ConvertRecords(reader, write ? &output : nullptr, choice);
+      },
+      input);
+  oriented.Result = pass.Result;
+  oriented.Output = std::move(pass.Output);
   return oriented;
 }
 

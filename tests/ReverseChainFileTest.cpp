@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ChainRecords.h"
-#include "ConvertText.h"
+#include "TextRun.h"
 
 namespace {
 
