@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::int16_t> Reversed(std::vector<std::int16_t> codes) {
   std::reverse(codes.begin(), codes.end());
-  for (std::int16_t& code : codes) code = chain::TurnCode(code);
+  for (std::int16_t& code : codes) code = static_cast<std::int16_t>(code ^ 4);  // the opposite direction
   return codes;
 }
 
