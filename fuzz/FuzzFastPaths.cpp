@@ -175,6 +175,16 @@ std::string TallyText(const orientation::Tally& tally) {
          " " + std::to_string(tally.Invalid);
 }
 
+// A pass that turns every record one way, its tally noted.
+using TOrientRecords = TConvertResult (*)(TTokenReader&, TOutputFile*, const orientation::Judge&);
+TConvertResult OneWay(TOrientRecords orient, orientation::Way way, TTokenReader& reader, TOutputFile& output,
+                      std::string& decisions) {
+  orientation::Tally tally;
+  const TConvertResult result = orient(reader, &output, orientation::Towards(way, tally));
+  decisions = TallyText(tally);
+  return result;
+}
+
 enum class TPassKind { ReverseEfd, OneWayEfd, ReadEfd, PlaceEfd, ReverseChain, OneWayChain };
 
 TRun Run(TPassKind pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
@@ -184,13 +194,8 @@ TRun Run(TPassKind pass, std::string_view text, std::size_t piece, TTokenReader:
         switch (pass) {
         case TPassKind::ReverseEfd:
           return ReverseEfdFile(reader, output);
-        case TPassKind::OneWayEfd: {
-          orientation::Tally tally;
-          TConvertResult result =
-              efd::OrientRecords(reader, &output, orientation::Towards(orientation::Way::CounterClockwise, tally));
-          run.Decisions = TallyText(tally);
-          return result;
-        }
+        case TPassKind::OneWayEfd:
+          return OneWay(efd::OrientRecords, orientation::Way::CounterClockwise, reader, output, run.Decisions);
         case TPassKind::ReadEfd: {
           TEfdNotes notes(run.Decisions);
           return efd::ConvertRecords(reader, nullptr, notes);
@@ -201,13 +206,8 @@ TRun Run(TPassKind pass, std::string_view text, std::size_t piece, TTokenReader:
         }
         case TPassKind::ReverseChain:
           return ReverseChainFile(reader, output);
-        case TPassKind::OneWayChain: {
-          orientation::Tally tally;
-          TConvertResult result =
-              chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally));
-          run.Decisions = TallyText(tally);
-          return result;
-        }
+        case TPassKind::OneWayChain:
+          return OneWay(chain::OrientRecords, orientation::Way::Clockwise, reader, output, run.Decisions);
         }
         return crDone;
       },

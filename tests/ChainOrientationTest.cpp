@@ -72,9 +72,7 @@ TEST(ChainShape, TheLongestChainStaysExact) {
   EXPECT_EQ(ChainShape(Reversed(codes)).TwiceArea, -2 * 2499 * 2500);
 }
 
-struct TOriented {
-  TConvertResult Result;
-  std::string Output;
+struct TOriented : TConverted {
   std::vector<std::string> Names;
   std::vector<TChainShape> Shapes;
 };
@@ -99,13 +97,7 @@ TOriented Orient(std::string_view input, const std::function<bool(const TChainSh
                  bool write = true) {
   TOriented oriented;
   TChoice choice(oriented, reverse);
-  TPassResult pass = RunPass(
-      [&](TTokenReader& reader, TOutputFile& output) {
-        return chain::ConvertRecords(reader, write ? &output : nullptr, choice);
-      },
-      input);
-  oriented.Result = pass.Result;
-  oriented.Output = std::move(pass.Output);
+  static_cast<TConverted&>(oriented) = RunRecords<chain::Transform>(chain::ConvertRecords, choice, input, write);
   return oriented;
 }
 

@@ -31,9 +31,7 @@ TEST(EfdWrittenValue, RoundsToTheDigitsAFileKeeps) {
 
 // Runs the orientation pass over text with a fixed choice, recording what it
 // was told.
-struct TOriented {
-  TConvertResult Result;
-  std::string Output;
+struct TOriented : TConverted {
   std::vector<std::string> Names;
   std::vector<double> Areas;
 };
@@ -57,13 +55,7 @@ private:
 TOriented Orient(std::string_view input, const std::function<bool(double)>& reverse, bool write = true) {
   TOriented oriented;
   TChoice choice(oriented, reverse);
-  TPassResult pass = RunPass(
-      [&](TTokenReader& reader, TOutputFile& output) {
-        return efd::ConvertRecords(reader, write ? &output : nullptr, choice);
-      },
-      input);
-  oriented.Result = pass.Result;
-  oriented.Output = std::move(pass.Output);
+  static_cast<TConverted&>(oriented) = RunRecords<efd::Transform>(efd::ConvertRecords, choice, input, write);
   return oriented;
 }
 

@@ -12,9 +12,10 @@ std::string TextOf(const std::filesystem::path& path);
 class TTempFolder {
 public:
   TTempFolder();
-  ~TTempFolder();
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;
+  // Removes the folder with all it holds.
+  ~TTempFolder();
 
   std::string operator/(const std::string& name) const { return TextOf(Path / PathOf(name)); }
 

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ReverseProc.h"
 #include "TextOutput.h"
@@ -39,3 +40,14 @@ struct TConverted {
   std::string Output;
 };
 TConverted ConvertText(TReverseProc reverse, std::string_view input);
+
+// A format's loop over its records with a transform of the test's, writing
+// the output or, without write, reading only.
+template <class Transform>
+TConverted RunRecords(TConvertResult (*convert)(TTokenReader&, TOutputFile*, Transform&), Transform& transform,
+                      std::string_view input, bool write = true) {
+  TPassResult pass = RunPass(
+      [&](TTokenReader& reader, TOutputFile& output) { return convert(reader, write ? &output : nullptr, transform); },
+      input);
+  return {pass.Result, std::move(pass.Output)};
+}
