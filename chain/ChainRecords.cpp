@@ -1,7 +1,6 @@
 #include "ChainRecords.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -16,30 +15,23 @@ namespace {
 
 constexpr std::int16_t Terminal = -1;
 
-// Longest " %d" of a 16-bit code: a space, a sign and five digits.
-constexpr std::size_t MaxCodeText = 7;
+// " c" of a code, which is 0 to 7.
+constexpr std::size_t CodeText = 2;
 // Codes formatted into the output buffer per reservation.
-constexpr std::size_t CodesPerBlock = TOutputFile::BufferSize / 2 / MaxCodeText;
+constexpr std::size_t CodesPerBlock = TOutputFile::BufferSize / 2 / CodeText;
 
 inline char* PutCode(char* text, std::int16_t code) noexcept {
-  *text++ = ' ';
-  if (static_cast<std::uint16_t>(code) < 10) {
-    *text++ = static_cast<char>('0' + code);
-    return text;
-  }
-  return std::to_chars(text, text + MaxCodeText - 1, code).ptr;
+  text[0] = ' ';
+  text[1] = static_cast<char>('0' + code);
+  return text + 2;
 }
 
-// For the codes 0 to 7 of every real chain, turning is v ^ 4 (0<->4, 1<->5,
-// 2<->6, 3<->7): no branch on the code itself, which no predictor could learn.
+// Turning is v ^ 4 (0<->4, 1<->5, 2<->6, 3<->7): no branch on the code
+// itself, which no predictor could learn.
 inline char* PutTurnedCode(char* text, std::int16_t code) noexcept {
-  auto value = static_cast<std::uint16_t>(code);
-  if (value < 8) {
-    text[0] = ' ';
-    text[1] = static_cast<char>('0' + (value ^ 4u));
-    return text + 2;
-  }
-  return PutCode(text, TurnCode(code));
+  text[0] = ' ';
+  text[1] = static_cast<char>('0' + (code ^ 4));
+  return text + 2;
 }
 
 }  // namespace
@@ -108,7 +100,7 @@ void WriteRecord(TOutputFile& output, const Record& record, bool reversed) noexc
   std::size_t done = 0;
   while (done != length) {
     std::size_t count = std::min(length - done, CodesPerBlock);
-    char* const begin = output.Reserve(count * MaxCodeText);
+    char* const begin = output.Reserve(count * CodeText);
     char* text = begin;
     if (reversed) {
       const std::int16_t* code = record.Codes + (length - done);

@@ -17,21 +17,13 @@ namespace chain {
 // A chain holds at most this many codes; one more is crChainTooLong.
 inline constexpr std::size_t MaxCodes = 9999;
 
-// The opposite direction of a chain code: v + 4 when that is below 8, else
-// v - 4, for codes outside 0 to 7 too. The sum is a 16-bit one, so it wraps
-// for the largest codes.
-constexpr std::int16_t TurnCode(std::int16_t code) noexcept {
-  auto ahead = static_cast<std::int16_t>(code + 4);
-  return ahead < 8 ? ahead : static_cast<std::int16_t>(code - 4);
-}
-
 // One record as far as it was read.
 struct Record {
   std::string Name;
   std::array<std::string, 4> Start;  // size and starting point, copied as read
   int StartRead = 0;
   std::size_t Length = 0;
-  std::int16_t Codes[MaxCodes];
+  std::int16_t Codes[MaxCodes];  // each 0 to 7: the reading lets no other through
 
   std::span<const std::int16_t> Chain() const noexcept { return {Codes, Length}; }
 };

@@ -31,6 +31,8 @@ inline constexpr std::size_t Length = 60;
 inline constexpr std::size_t Reach = 64;
 
 // Whether the 60 bytes at row are such a row (SSE2 where there is SSE2).
+// Kept for the tests and the fuzzer, which hold it to its twins: the
+// conversion checks rows inside ScanRecord and CopyRows.
 bool IsRow(const char* row) noexcept;
 // The same, byte by byte: for targets without SSE2, and as the twin the
 // tests hold the others to.

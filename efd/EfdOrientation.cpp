@@ -3,20 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "CoefficientRow.h"
 #include "TokenValues.h"
-
-double EfdSignedArea(std::span<const efd::Harmonic> harmonics) noexcept {
-  double sum = 0.0;
-  double n = 0.0;
-  for (const efd::Harmonic& h : harmonics) {
-    n += 1.0;
-    sum += n * (h[0] * h[3] - h[1] * h[2]);
-  }
-  return std::numbers::pi * sum;
-}
 
 double EfdWrittenValue(double value) noexcept {
   char text[16];

@@ -1,17 +1,9 @@
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "EfdRecords.h"
 #include "Orientation.h"
-
-// The signed area enclosed by the contour of a record's harmonics:
-// pi * sum over n of n * (a_n d_n - b_n c_n). Positive when the contour runs
-// counter-clockwise with x to the right and y up; 0 for a degenerate one;
-// not-a-number when non-finite coefficients leave it undefined. Negating b and
-// d, as the reversal does, negates it exactly.
-double EfdSignedArea(std::span<const efd::Harmonic> harmonics) noexcept;
 
 // A coefficient as it reads back once written in the row format (8
 // significant digits). Orientation is judged on these values, so that the

@@ -241,8 +241,11 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, const Heade
   return crDone;
 }
 
-// The rows of a record held until the transform has seen its area, summed
-// as they come in the same order as EfdSignedArea sums.
+// The rows of a record held until the transform has seen its area:
+// pi * sum over n of n * (a_n d_n - b_n c_n), summed as they come. Positive
+// when the contour runs counter-clockwise with x to the right and y up; 0
+// for a degenerate one; not a number where non-finite values leave it
+// undefined. Negating b and d, as the reversal does, negates it exactly.
 TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Header& header, Transform& transform,
                           std::vector<Harmonic>& held) {
   const int harmonics = header.Harmonics;

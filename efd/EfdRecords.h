@@ -29,10 +29,6 @@ struct Header {
   bool HasHarmonics = false;
   std::string HarmonicsToken;  // empty when the input ended before it
   int Harmonics = DefaultHarmonics;
-
-  bool Complete() const noexcept {
-    return (!HasConstants || ConstantsRead == 4) && (!HasHarmonics || !HarmonicsToken.empty());
-  }
 };
 
 // Reads the header blocks; false when the input ends inside one, or the

@@ -6,9 +6,7 @@
 #include <string_view>
 
 #include "ReverseProc.h"
-#include "TextInput.h"
-#include "TextOutput.h"
-#include "TokenReader.h"
+#include "TextRun.h"
 
 // A broken property is a finding: say which, and abort so that libFuzzer
 // keeps the input that broke it.
@@ -19,26 +17,6 @@
       std::abort();                                                                        \
     }                                                                                      \
   } while (false)
-
-struct TConversion {
-  TConvertResult Result;
-  std::string Output;
-};
-
-// One reversal run over text held in memory.
-inline TConversion Convert(TReverseProc reverse, std::string_view text) {
-  TMemoryInput input(text);
-  TTokenReader reader(input);
-  TStringSink sink;
-  TConversion conversion{};
-  {
-    TOutputFile output(sink);
-    conversion.Result = reverse(reader, output);
-    FUZZ_CHECK(output.Flush());
-  }
-  conversion.Output = std::move(sink.Text);
-  return conversion;
-}
 
 // Output lines end in CR LF, and a CR appears nowhere else.
 inline bool LineEndsAreCrLf(std::string_view text) {
@@ -55,8 +33,8 @@ inline bool LineEndsAreCrLf(std::string_view text) {
 inline void CheckStreaming(TReverseProc reverse, std::string_view data, std::string_view more) {
   std::string text(data);
   text += '\n';
-  TConversion shorter = Convert(reverse, text);
+  TConverted shorter = ConvertText(reverse, text);
   text += more;
-  TConversion longer = Convert(reverse, text);
+  TConverted longer = ConvertText(reverse, text);
   FUZZ_CHECK(longer.Output.starts_with(shorter.Output));
 }

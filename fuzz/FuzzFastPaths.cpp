@@ -150,14 +150,7 @@ std::string ChcRecipe(TBytes& bytes) {
 // ---- The passes, with the fast paths on and off
 
 struct TRun {
-  TConvertResult Result = crDone;
-  std::string Output;
-  long Line = 0;
-  std::string Record;
-  TTokenReader::Failure Failure = TTokenReader::Failure::None;
-  // The word a format error was met at, and what was expected there.
-  std::string Rejected;
-  std::string Expected;
+  TPassResult Pass;
   std::string Decisions;
   bool operator==(const TRun&) const = default;
 };
@@ -182,60 +175,49 @@ std::string TallyText(const orientation::Tally& tally) {
          " " + std::to_string(tally.Invalid);
 }
 
-enum class TPass { ReverseEfd, OneWayEfd, ReadEfd, PlaceEfd, ReverseChain, OneWayChain };
+// A pass that turns every record one way, its tally noted.
+using TOrientRecords = TConvertResult (*)(TTokenReader&, TOutputFile*, const orientation::Judge&);
+TConvertResult OneWay(TOrientRecords orient, orientation::Way way, TTokenReader& reader, TOutputFile& output,
+                      std::string& decisions) {
+  orientation::Tally tally;
+  const TConvertResult result = orient(reader, &output, orientation::Towards(way, tally));
+  decisions = TallyText(tally);
+  return result;
+}
 
-TRun Run(TPass pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
-  TMemoryInput input(text, piece);
-  TTokenReader reader(input);
-  reader.SetPaths(paths);
-  TStringSink sink;
+enum class TPassKind { ReverseEfd, OneWayEfd, ReadEfd, PlaceEfd, ReverseChain, OneWayChain };
+
+TRun Run(TPassKind pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
   TRun run;
-  {
-    TOutputFile output(sink);
-    switch (pass) {
-    case TPass::ReverseEfd:
-      run.Result = ReverseEfdFile(reader, output);
-      break;
-    case TPass::OneWayEfd: {
-      orientation::Tally tally;
-      run.Result = efd::OrientRecords(reader, &output, orientation::Towards(orientation::Way::CounterClockwise, tally));
-      run.Decisions = TallyText(tally);
-      break;
-    }
-    case TPass::ReadEfd: {
-      TEfdNotes notes(run.Decisions);
-      run.Result = efd::ConvertRecords(reader, nullptr, notes);
-      break;
-    }
-    case TPass::PlaceEfd: {
-      TEfdFates fates;
-      run.Result = efd::ConvertRecords(reader, &output, fates);
-      break;
-    }
-    case TPass::ReverseChain:
-      run.Result = ReverseChainFile(reader, output);
-      break;
-    case TPass::OneWayChain: {
-      orientation::Tally tally;
-      run.Result = chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally));
-      run.Decisions = TallyText(tally);
-      break;
-    }
-    }
-    FUZZ_CHECK(output.Flush());
-  }
-  run.Output = std::move(sink.Text);
-  run.Line = reader.Line();
-  run.Record = reader.RecordName();
-  run.Failure = reader.FailureKind();
-  run.Rejected = reader.Rejected();
-  run.Expected = std::string(reader.Expected()) + "; " + std::string(reader.Note());
+  run.Pass = RunPass(
+      [&](TTokenReader& reader, TOutputFile& output) {
+        switch (pass) {
+        case TPassKind::ReverseEfd:
+          return ReverseEfdFile(reader, output);
+        case TPassKind::OneWayEfd:
+          return OneWay(efd::OrientRecords, orientation::Way::CounterClockwise, reader, output, run.Decisions);
+        case TPassKind::ReadEfd: {
+          TEfdNotes notes(run.Decisions);
+          return efd::ConvertRecords(reader, nullptr, notes);
+        }
+        case TPassKind::PlaceEfd: {
+          TEfdFates fates;
+          return efd::ConvertRecords(reader, &output, fates);
+        }
+        case TPassKind::ReverseChain:
+          return ReverseChainFile(reader, output);
+        case TPassKind::OneWayChain:
+          return OneWay(chain::OrientRecords, orientation::Way::Clockwise, reader, output, run.Decisions);
+        }
+        return crDone;
+      },
+      text, piece, paths);
   return run;
 }
 
 void CheckPasses(std::string_view text, std::size_t piece) {
-  for (TPass pass : {TPass::ReverseEfd, TPass::OneWayEfd, TPass::ReadEfd, TPass::PlaceEfd, TPass::ReverseChain,
-                     TPass::OneWayChain}) {
+  for (TPassKind pass : {TPassKind::ReverseEfd, TPassKind::OneWayEfd, TPassKind::ReadEfd, TPassKind::PlaceEfd,
+                         TPassKind::ReverseChain, TPassKind::OneWayChain}) {
     using Paths = TTokenReader::Paths;
     TRun exact = Run(pass, text, piece, Paths::Exact);
     FUZZ_CHECK(Run(pass, text, piece, Paths::Baseline) == exact);

@@ -51,7 +51,7 @@ std::string Normalise(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  TConversion first = Convert(ReverseChainFile, text);
+  TConverted first = ConvertText(ReverseChainFile, text);
   FUZZ_CHECK(first.Result == crDone || first.Result == crStartDataMissing ||
              first.Result == crChainTooLong || first.Result == crTerminalMissing || first.Result == crInvalidCode);
   FUZZ_CHECK(LineEndsAreCrLf(first.Output));
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (first.Result != crDone) return 0;
   // Every code of a file that converts is 0 to 7, so it turns back exactly,
   // and the output is already laid out as written.
-  TConversion back = Convert(ReverseChainFile, first.Output);
+  TConverted back = ConvertText(ReverseChainFile, first.Output);
   FUZZ_CHECK(back.Result == crDone);
   FUZZ_CHECK(back.Output == Normalise(text));
   FUZZ_CHECK(Normalise(first.Output) == first.Output);

@@ -71,7 +71,7 @@ void CheckLayout(std::string_view output) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  TConversion first = Convert(ReverseEfdFile, text);
+  TConverted first = ConvertText(ReverseEfdFile, text);
   FUZZ_CHECK(first.Result == crDone || first.Result == crCoefficientsMissing);
   FUZZ_CHECK(LineEndsAreCrLf(first.Output));
   CheckStreaming(ReverseEfdFile, text, "0 0 0 0 1 2 3 4\n");
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckLayout(first.Output);
   // Converting back gives the first output's rows with b and d negated back;
   // converting that once more gives the first output exactly.
-  TConversion back = Convert(ReverseEfdFile, first.Output);
+  TConverted back = ConvertText(ReverseEfdFile, first.Output);
   FUZZ_CHECK(back.Result == crDone);
   CheckLayout(back.Output);
   FUZZ_CHECK(Lines(back.Output).size() == Lines(first.Output).size());
-  TConversion again = Convert(ReverseEfdFile, back.Output);
+  TConverted again = ConvertText(ReverseEfdFile, back.Output);
   FUZZ_CHECK(again.Result == crDone);
   FUZZ_CHECK(again.Output == first.Output);
   return 0;

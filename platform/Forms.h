@@ -16,10 +16,6 @@ enum TPosition {
   poScreenCenter,
 };
 
-enum TColor {
-  clBtnFace,
-};
-
 struct TFont {
   std::string Name;
   int Height;  // character height in pixels at 96 dpi
@@ -40,7 +36,8 @@ public:
   void SetClientSize(int width, int height);
   void SetBorderStyle(TFormBorderStyle style);
   void SetPosition(TPosition position);
-  void SetColor(TColor color);
+  // The button face as the form's background, as the system draws it.
+  void UseButtonFace();
   // Falls back on the desktop's sans-serif font when the named one is missing,
   // narrowed on showing where the form's texts would not fit it otherwise.
   void SetFont(const TFont& font);

@@ -84,7 +84,7 @@ TMainForm::TMainForm(const TProgramSetup& setup)
   SetBorderStyle(bsDialog);
   SetClientSize(469, 271);
   SetPosition(poScreenCenter);
-  SetColor(clBtnFace);
+  UseButtonFace();
   SetFont({"Tahoma", 11});
   SetCaption(setup.Caption);
   SetIcon(setup.Icon);

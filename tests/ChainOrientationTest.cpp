@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "ConvertText.h"
 #include "ReverseChainFile.h"
+#include "TextRun.h"
 
 namespace {
 
 std::vector<std::int16_t> Reversed(std::vector<std::int16_t> codes) {
   std::reverse(codes.begin(), codes.end());
-  for (std::int16_t& code : codes) code = chain::TurnCode(code);
+  for (std::int16_t& code : codes) code = static_cast<std::int16_t>(code ^ 4);  // the opposite direction
   return codes;
 }
 
@@ -72,9 +72,7 @@ TEST(ChainShape, TheLongestChainStaysExact) {
   EXPECT_EQ(ChainShape(Reversed(codes)).TwiceArea, -2 * 2499 * 2500);
 }
 
-struct TOriented {
-  TConvertResult Result;
-  std::string Output;
+struct TOriented : TConverted {
   std::vector<std::string> Names;
   std::vector<TChainShape> Shapes;
 };
@@ -98,15 +96,8 @@ private:
 TOriented Orient(std::string_view input, const std::function<bool(const TChainShape&)>& reverse,
                  bool write = true) {
   TOriented oriented;
-  TMemoryInput source(input);
-  TStringSink sink;
-  {
-    TTokenReader reader(source);
-    TOutputFile output(sink);
-    TChoice choice(oriented, reverse);
-    oriented.Result = chain::ConvertRecords(reader, write ? &output : nullptr, choice);
-  }
-  oriented.Output = sink.Text;
+  TChoice choice(oriented, reverse);
+  static_cast<TConverted&>(oriented) = RunRecords<chain::Transform>(chain::ConvertRecords, choice, input, write);
   return oriented;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ChainOrientation.h"
-#include "ConvertText.h"
+#include "FastAsExact.h"
 #include "ReverseChainFile.h"
 
 namespace {
@@ -132,6 +132,9 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
       {"the input ends inside the start values", "a 1 2 3 4 0 -1\r\nb 1 2"},
       {"the longest chain", "a 1 2 3 4" + longest + " -1\r\nb 1 2 3 4 0 -1\r\n"},
       {"a chain too long", "a 1 2 3 4" + longest + " 3 -1\r\n"},
+      // The first record of a buffer is read token by token, the next ones
+      // where they stand: the limit holds there too.
+      {"a chain too long after another record", "a 1 2 3 4 0 -1\r\nb 1 2 3 4" + longest + " 3 -1\r\n"},
       {"a name too long", "a 1 2 3 4 0 -1\r\n" + std::string(256, 'n') + " 1 2 3 4 0 -1\r\n"},
       {"chains across the buffer's end", beyond},
       {"heads spaced otherwise", "a 1 2 3 4 0 -1\r\nb  1 2 3 4 5 -1\r\nc 1 2 3 4\t6 -1\r\nd 1 2 3 4 7 -1\r\n"},

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ConvertText.h"
 #include "EfdFates.h"
 #include "EfdOrientation.h"
+#include "FastAsExact.h"
 #include "ReverseEfdFile.h"
 
 namespace {
@@ -162,6 +162,7 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
       {"such records, the last without its last line end", "#HARMO 2\r\n" + record(1) + record(2).substr(0, 150)},
       {"such records, the last cut inside a row", "#HARMO 2\r\n" + record(1) + record(2).substr(0, 100)},
       {"such records after a header on one line", "#HARMO 2 " + record(1) + record(2)},
+      {"records of no harmonics", "#HARMO 0\r\na\r\nb\r\nc\r\n"},
   };
   const TPass passes[] = {
       ReverseEfdFile,

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "ChainFiles.h"
+#include "ChildProcess.h"
 #include "Portability.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
@@ -303,198 +305,25 @@ TEST(ContourflipFaults, TheFolderConvertsWhenNothingIsInTheWay) {
 
 // ---- Runs that are stopped, or overlap
 
-// contourflip started with its standard input a pipe that the test feeds, so
-// that a run can be caught part-way.
-class TFedRun {
+// contourflip started in folder with its standard input a pipe that the
+// test feeds, so that a run can be caught part-way.
+class TFedRun : public TChildProcess {
 public:
-  TFedRun(const std::string& folder, const std::vector<std::string>& arguments);
-  ~TFedRun() {
-    CloseInput();
-    Kill();
-  }
-
-  void Write(std::string_view text);
-  void CloseInput();
-  // Whether the run ended with exit code 0.
-  bool Succeeded();
-
-#ifdef _WIN32
-  void Kill() {
-    if (Child == nullptr) return;
-    ::TerminateProcess(Child, 1);
-    ::WaitForSingleObject(Child, INFINITE);
-    ::CloseHandle(Child);
-    Child = nullptr;
-  }
-
-  // The run's exit code, once it has ended.
-  DWORD ExitCode() {
-    ::WaitForSingleObject(Child, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(Child, &code);
-    return code;
-  }
-
-  DWORD ProcessId = 0;
-
-private:
-  HANDLE Child = nullptr;
-  HANDLE Feed = nullptr;
-#else
-  void Kill() {
-    if (Child <= 0) return;
-    ::kill(Child, SIGKILL);
-    Wait();
-  }
-  // The raw wait status.
-  int Wait() {
-    int status = 0;
-    ::waitpid(Child, &status, 0);
-    Child = -1;
-    return status;
-  }
-
-  pid_t Child = -1;
-
-private:
-  int Feed = -1;
+  TFedRun(const std::string& folder, const std::vector<std::string>& arguments)
+      : TChildProcess(WithTool(arguments), "", folder) {}
+#ifndef _WIN32
+  const pid_t Child = Pid;
 #endif
+
+private:
+  static std::vector<std::string> WithTool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{Tool};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
+  }
 };
 
-#ifdef _WIN32
-
-TFedRun::TFedRun(const std::string& folder, const std::vector<std::string>& arguments) {
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  if (!::CreatePipe(&readEnd, &Feed, &inherited, 0)) throw std::runtime_error("CreatePipe");
-  ::SetHandleInformation(Feed, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                             nullptr);
-  std::string commandLine = Quoted(Tool);
-  for (const std::string& argument : arguments) {
-    commandLine += ' ';
-    commandLine += Quoted(argument);
-  }
-  std::wstring wide = PathOf(commandLine).native();
-  STARTUPINFOW start{};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = readEnd;
-  start.hStdOutput = nul;
-  start.hStdError = nul;
-  PROCESS_INFORMATION process{};
-  // A process group of its own, so that a console event can reach the run
-  // alone.
-  BOOL made = ::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP, nullptr,
-                               PathOf(folder).c_str(), &start, &process);
-  ::CloseHandle(readEnd);
-  ::CloseHandle(nul);
-  if (!made) throw std::runtime_error("CreateProcessW");
-  ::CloseHandle(process.hThread);
-  Child = process.hProcess;
-  ProcessId = process.dwProcessId;
-}
-
-void TFedRun::Write(std::string_view text) {
-  while (!text.empty() && Feed != nullptr) {
-    DWORD written = 0;
-    if (!::WriteFile(Feed, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written == 0) return;
-    text.remove_prefix(written);
-  }
-}
-
-void TFedRun::CloseInput() {
-  if (Feed != nullptr) ::CloseHandle(Feed);
-  Feed = nullptr;
-}
-
-bool TFedRun::Succeeded() {
-  ::WaitForSingleObject(Child, INFINITE);
-  DWORD code = 1;
-  ::GetExitCodeProcess(Child, &code);
-  ::CloseHandle(Child);
-  Child = nullptr;
-  return code == 0;
-}
-
-#else
-
-TFedRun::TFedRun(const std::string& folder, const std::vector<std::string>& arguments) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  // The signals' default actions, whatever the test was started with.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> all{Tool};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int failed = ::posix_spawn(&Child, Tool.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(pipeEnds[0]);
-  Feed = pipeEnds[1];
-  if (failed != 0) throw std::runtime_error("posix_spawn");
-}
-
-void TFedRun::Write(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(Feed, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-void TFedRun::CloseInput() {
-  if (Feed >= 0) ::close(Feed);
-  Feed = -1;
-}
-
-bool TFedRun::Succeeded() {
-  int status = Wait();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-#endif
-
-// A chc file of many records, all different.
-std::string GeneratedChain(int records, int seed) {
-  std::string text;
-  for (int r = 0; r < records; ++r) {
-    text += 'c';
-    text += std::to_string(seed);
-    text += '_';
-    text += std::to_string(r);
-    text += " 64 48 10 12";
-    for (int i = 0; i < 40; ++i) {
-      text += ' ';
-      text += static_cast<char>('0' + (r + i * seed) % 8);
-    }
-    text += " -1\n";
-  }
-  return text;
-}
-
-std::string Converted(const TTempFolder& folder, const std::string& input) {
-  WriteFile(folder / ".converted-in.chc", input);
-  RunCommand(folder, Quoted(Tool) + " " + Quoted(folder / ".converted-in.chc") + " " +
-                         Quoted(folder / ".converted-out.chc"));
-  std::string converted = ReadFile(folder / ".converted-out.chc");
-  fs::remove(folder / ".converted-in.chc");
-  fs::remove(folder / ".converted-out.chc");
-  return converted;
-}
+std::string Converted(const TTempFolder& folder, const std::string& input) { return ConvertedBy(Tool, folder, input); }
 
 bool TemporaryFileIn(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))

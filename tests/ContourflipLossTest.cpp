@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "ChainFiles.h"
+#include "ChildProcess.h"
 #include "RunCommand.h"
 #include "TempFolder.h"
 
@@ -68,30 +71,7 @@ void Unmount(const fs::path& folder) {
   if (Mounted(folder)) Quietly("umount -l " + Quoted(folder.string()));
 }
 
-// A chc file of many records, all different.
-std::string GeneratedChain(int records, int seed) {
-  std::string text;
-  for (int r = 0; r < records; ++r) {
-    text += 'c' + std::to_string(seed) + '_' + std::to_string(r) + " 64 48 10 12";
-    for (int i = 0; i < 40; ++i) {
-      text += ' ';
-      text += static_cast<char>('0' + (r + i * seed) % 8);
-    }
-    text += " -1\n";
-  }
-  return text;
-}
-
-// What the tool makes of a chc file, converted where nothing gets in the way.
-std::string Converted(const TTempFolder& scratch, const std::string& input) {
-  WriteFile(scratch / ".converted-in.chc", input);
-  RunCommand(scratch, Quoted(Tool) + " " + Quoted(scratch / ".converted-in.chc") + " " +
-                          Quoted(scratch / ".converted-out.chc"));
-  std::string converted = ReadFile(scratch / ".converted-out.chc");
-  fs::remove(scratch.Path / ".converted-in.chc");
-  fs::remove(scratch.Path / ".converted-out.chc");
-  return converted;
-}
+std::string Converted(const TTempFolder& scratch, const std::string& input) { return ConvertedBy(Tool, scratch, input); }
 
 // The names in a folder, with what each holds.
 std::map<std::string, std::string> Listing(const fs::path& folder) {
@@ -110,82 +90,7 @@ std::string Shown(const std::map<std::string, std::string>& listing) {
   return text;
 }
 
-// A program started in the background, with the default action for every
-// signal; its standard input a pipe the test feeds, its output and errors
-// into a file.
-class TChild {
-public:
-  TChild(std::vector<std::string> argv, const std::string& log = "/dev/null") {
-    // A child that ends before it has read all it is fed must not end the test.
-    std::signal(SIGPIPE, SIG_IGN);
-    int ends[2];
-    if (::pipe(ends) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, ends[1]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::vector<char*> pointers;
-    for (std::string& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    const int failed = ::posix_spawn(&Pid, pointers[0], &actions, &attributes, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(ends[0]);
-    Feed = ends[1];
-    if (failed != 0) throw std::runtime_error("posix_spawn");
-  }
-  // A shell command line, the shell replaced by its last program.
-  static std::unique_ptr<TChild> Shell(const std::string& commandLine, const std::string& log = "/dev/null") {
-    return std::make_unique<TChild>(std::vector<std::string>{"/bin/sh", "-c", commandLine}, log);
-  }
-  ~TChild() {
-    CloseInput();
-    if (Running()) ::kill(Pid, SIGKILL);
-    Wait();
-  }
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-
-  void Write(std::string_view text) {
-    while (!text.empty()) {
-      const ssize_t written = ::write(Feed, text.data(), text.size());
-      if (written <= 0) return;
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-  void CloseInput() {
-    if (Feed >= 0) ::close(Feed);
-    Feed = -1;
-  }
-  bool Running() {
-    if (!Ended && ::waitpid(Pid, &Status, WNOHANG) == Pid) Ended = true;
-    return !Ended;
-  }
-  // The raw wait status.
-  int Wait() {
-    if (!Ended && ::waitpid(Pid, &Status, 0) == Pid) Ended = true;
-    return Status;
-  }
-
-  pid_t Pid = -1;
-
-private:
-  int Feed = -1;
-  int Status = 0;
-  bool Ended = false;
-};
+using TChild = TChildProcess;
 
 // A fresh file system in an image file, mounted through a loop device while
 // it lives.

@@ -3,73 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "ConvertText.h"
 #include "ReverseEfdFile.h"
+#include "TextRun.h"
 
 namespace {
 
 constexpr double Pi = std::numbers::pi;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
-
-std::vector<efd::Harmonic> Reversed(std::vector<efd::Harmonic> harmonics) {
-  for (efd::Harmonic& h : harmonics) {
-    h[1] = -h[1];
-    h[3] = -h[3];
-  }
-  return harmonics;
-}
-
-TEST(EfdSignedArea, HandComputedShapes) {
-  struct TCase {
-    const char* Name;
-    std::vector<efd::Harmonic> Harmonics;
-    double Area;
-  };
-  const TCase cases[] = {
-      // x = cos t, y = sin t: the unit circle, counter-clockwise.
-      {"unit circle ccw", {{1, 0, 0, 1}}, Pi},
-      {"unit circle cw", {{1, 0, 0, -1}}, -Pi},
-      // Semi-axes 2 and 3, started at a quarter turn (x = -2 sin t, y = 3 cos t).
-      {"ellipse ccw", {{0, -2, 3, 0}}, 6 * Pi},
-      // The second harmonic counts twice: pi (1 - 2 * 0.25).
-      {"two harmonics", {{1, 0, 0, 1}, {0.5, 0, 0, -0.5}}, 0.5 * Pi},
-      {"three harmonics", {{2, 1, 0, 1}, {0, 0, 0, 0}, {1, 1, -1, 1}}, Pi * (2 + 3 * 2)},
-      // Back and forth along one line.
-      {"segment", {{1, 0, 1, 0}}, 0.0},
-      {"no harmonics", {}, 0.0},
-  };
-  for (const TCase& c : cases) {
-    EXPECT_DOUBLE_EQ(EfdSignedArea(c.Harmonics), c.Area) << c.Name;
-    EXPECT_DOUBLE_EQ(EfdSignedArea(Reversed(c.Harmonics)), -c.Area) << c.Name;
-  }
-}
-
-TEST(EfdSignedArea, NonFiniteCoefficients) {
-  EXPECT_EQ(EfdSignedArea(std::vector<efd::Harmonic>{{Inf, 0, 0, 1}}), Inf);
-  EXPECT_EQ(EfdSignedArea(std::vector<efd::Harmonic>{{Inf, 0, 0, -1}}), -Inf);
-  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<efd::Harmonic>{{NaN, 0, 0, 1}})));
-  EXPECT_TRUE(std::isnan(EfdSignedArea(std::vector<efd::Harmonic>{{Inf, 0, 0, 0}})));
-}
-
-TEST(EfdSignedArea, ReversalNegatesItExactly) {
-  // Awkward values whose products round: the sign must still flip exactly.
-  std::vector<efd::Harmonic> harmonics;
-  double v = 0.1;
-  for (int n = 0; n < 30; ++n) {
-    harmonics.push_back({v, -v / 3, v * 1.7, v / 7});
-    v = v * 1.37 - 0.29;
-  }
-  double area = EfdSignedArea(harmonics);
-  ASSERT_NE(area, 0.0);
-  EXPECT_EQ(EfdSignedArea(Reversed(harmonics)), -area);
-}
 
 TEST(EfdWrittenValue, RoundsToTheDigitsAFileKeeps) {
   EXPECT_EQ(EfdWrittenValue(0.123456789), 0.12345679);
@@ -83,9 +31,7 @@ TEST(EfdWrittenValue, RoundsToTheDigitsAFileKeeps) {
 
 // Runs the orientation pass over text with a fixed choice, recording what it
 // was told.
-struct TOriented {
-  TConvertResult Result;
-  std::string Output;
+struct TOriented : TConverted {
   std::vector<std::string> Names;
   std::vector<double> Areas;
 };
@@ -108,16 +54,78 @@ private:
 
 TOriented Orient(std::string_view input, const std::function<bool(double)>& reverse, bool write = true) {
   TOriented oriented;
-  TMemoryInput source(input);
-  TStringSink sink;
-  {
-    TTokenReader reader(source);
-    TOutputFile output(sink);
-    TChoice choice(oriented, reverse);
-    oriented.Result = efd::ConvertRecords(reader, write ? &output : nullptr, choice);
-  }
-  oriented.Output = sink.Text;
+  TChoice choice(oriented, reverse);
+  static_cast<TConverted&>(oriented) = RunRecords<efd::Transform>(efd::ConvertRecords, choice, input, write);
   return oriented;
+}
+
+// A record of these harmonics, named "shape", in a file of its own.
+std::string NefOf(const std::vector<efd::Harmonic>& harmonics) {
+  std::string text = "#HARMO " + std::to_string(harmonics.size()) + "\nshape";
+  char value[32];
+  for (const efd::Harmonic& harmonic : harmonics) {
+    for (double v : harmonic) {
+      std::snprintf(value, sizeof value, " %.17g", v);
+      text += value;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// The area a deciding pass is told of for the one record of a file.
+double AreaOf(const std::string& nef) {
+  TOriented oriented = Orient(nef, [](double) { return false; });
+  EXPECT_EQ(oriented.Result, crDone) << nef;
+  return oriented.Areas.size() == 1 ? oriented.Areas[0] : NaN;
+}
+
+TEST(EfdRecords, TellTheSignedAreaOfHandComputedShapes) {
+  struct TCase {
+    const char* Name;
+    std::vector<efd::Harmonic> Harmonics;
+    double Area;
+  };
+  const TCase cases[] = {
+      // x = cos t, y = sin t: the unit circle, counter-clockwise.
+      {"unit circle ccw", {{1, 0, 0, 1}}, Pi},
+      {"unit circle cw", {{1, 0, 0, -1}}, -Pi},
+      // Semi-axes 2 and 3, started at a quarter turn (x = -2 sin t, y = 3 cos t).
+      {"ellipse ccw", {{0, -2, 3, 0}}, 6 * Pi},
+      // The second harmonic counts twice: pi (1 - 2 * 0.25).
+      {"two harmonics", {{1, 0, 0, 1}, {0.5, 0, 0, -0.5}}, 0.5 * Pi},
+      {"three harmonics", {{2, 1, 0, 1}, {0, 0, 0, 0}, {1, 1, -1, 1}}, Pi * (2 + 3 * 2)},
+      // Back and forth along one line.
+      {"segment", {{1, 0, 1, 0}}, 0.0},
+      {"no harmonics", {}, 0.0},
+  };
+  for (const TCase& c : cases) {
+    const std::string nef = NefOf(c.Harmonics);
+    EXPECT_DOUBLE_EQ(AreaOf(nef), c.Area) << c.Name;
+    // The record as the reversal writes it runs the other way round.
+    EXPECT_DOUBLE_EQ(AreaOf(ConvertText(ReverseEfdFile, nef).Output), -c.Area) << c.Name;
+  }
+}
+
+TEST(EfdRecords, TellNoAreaForNonFiniteCoefficients) {
+  EXPECT_EQ(AreaOf("#HARMO 1\nshape +INF 0 0 1\n"), Inf);
+  EXPECT_EQ(AreaOf("#HARMO 1\nshape +INF 0 0 -1\n"), -Inf);
+  EXPECT_TRUE(std::isnan(AreaOf("#HARMO 1\nshape NAN 0 0 1\n")));
+  EXPECT_TRUE(std::isnan(AreaOf("#HARMO 1\nshape +INF 0 0 0\n")));
+}
+
+TEST(EfdRecords, TheReversalNegatesTheAreaExactly) {
+  // Awkward values whose products round: the sign must still flip exactly.
+  std::vector<efd::Harmonic> harmonics;
+  double v = 0.1;
+  for (int n = 0; n < 30; ++n) {
+    harmonics.push_back({v, -v / 3, v * 1.7, v / 7});
+    v = v * 1.37 - 0.29;
+  }
+  const std::string nef = NefOf(harmonics);
+  const double area = AreaOf(nef);
+  ASSERT_NE(area, 0.0);
+  EXPECT_EQ(AreaOf(ConvertText(ReverseEfdFile, nef).Output), -area);
 }
 
 // Inputs that exercise the writer: header blocks, negative zero, fields that

@@ -5,22 +5,11 @@
 #include <string>
 
 #include "ChainRecords.h"
-#include "ConvertText.h"
+#include "TextRun.h"
 
 namespace {
 
 TConverted Chain(std::string_view input) { return ConvertText(ReverseChainFile, input); }
-
-TEST(TurnCode, EveryDirectionAndValuesOutsideTheRange) {
-  const std::int16_t cases[][2] = {
-      {0, 4}, {1, 5}, {2, 6}, {3, 7}, {4, 0}, {5, 1}, {6, 2}, {7, 3},
-      {8, 4}, {9, 5}, {100, 96}, {-3, 1}, {-4, 0}, {-5, -1}, {-100, -96},
-      {32763, 32759}, {-32768, -32764},
-      // The sum is a 16-bit one: it wraps for the four largest codes.
-      {32764, -32768}, {32767, -32765},
-  };
-  for (const auto& c : cases) EXPECT_EQ(chain::TurnCode(c[0]), c[1]) << c[0];
-}
 
 TEST(ReverseChainFile, ReversesAndTurnsEachChain) {
   struct TCase {

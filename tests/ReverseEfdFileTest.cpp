@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CoefficientRow.h"
-#include "ConvertText.h"
+#include "TextRun.h"
 
 namespace {
 

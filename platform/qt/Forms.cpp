@@ -62,8 +62,7 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 
 void TForm::SetPosition(TPosition position) { Position = position; }
 
-void TForm::SetColor(TColor) {
-  // The button face, the one colour a form here takes.
+void TForm::UseButtonFace() {
   QPalette palette = Handle()->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   Handle()->setPalette(palette);

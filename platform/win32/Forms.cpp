@@ -356,9 +356,8 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 
 void TForm::SetPosition(TPosition position) { Position = position; }
 
-// The button face, the one colour a form here takes; the system's, so that
-// it follows the desktop's scheme.
-void TForm::SetColor(TColor) {
+// The system's, so that it follows the desktop's scheme.
+void TForm::UseButtonFace() {
   ::SetClassLongPtrW(Handle().Get(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(::GetSysColorBrush(COLOR_BTNFACE)));
 }
 

@@ -204,6 +204,38 @@ TEST_F(MainFormRun, ShowsTheWaitCursorWhileTheRoutineWorks) {
   EXPECT_EQ(User.Boxes.size(), 1u);
 }
 
+template <TConvertResult Result>
+TConvertResult Returning(TTokenReader&, TOutputFile&) {
+  return Result;
+}
+
+// Each result of a routine has its own box: which of them are told as
+// errors is part of what users see.
+TEST_F(MainFormRun, EachResultHasItsBox) {
+  struct TCase {
+    TReverseProc Routine;
+    TMessageBoxCall Box;
+  };
+  const TCase cases[] = {
+      {Returning<crDone>, {"All data have been processed!", "Message", mbOk}},
+      {Returning<crCoefficientsMissing>, {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
+      {Returning<crStartDataMissing>, {"Cannot find size and starting-point data!", "Data Format Error", mbOk}},
+      {Returning<crTerminalMissing>, {"Cannot find the terminal of chain-code!", "Data Format Error", mbOk}},
+      {Returning<crChainTooLong>, {"ChainCode is too long!", "Memory Error", mbOk | mbIconError}},
+      {Returning<crInvalidCode>, {"Invalid chain code!", "Data Format Error", mbOk | mbIconError}},
+  };
+  WriteFile(Folder / "in", "");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Box.Text);
+    User.Boxes.clear();
+    Convert(c.Routine);
+    ASSERT_EQ(User.Boxes.size(), 1u);
+    EXPECT_EQ(User.Boxes[0].Text, c.Box.Text);
+    EXPECT_EQ(User.Boxes[0].Caption, c.Box.Caption);
+    EXPECT_EQ(User.Boxes[0].Flags, c.Box.Flags);
+  }
+}
+
 TConvertResult WriteAndThrow(TTokenReader&, TOutputFile& output) {
   output.Write("part of a result");
   throw std::runtime_error("made to fail");

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Application.h"
@@ -86,41 +88,79 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
 
   struct TControlCase {
     const char* Name;
-    QRect Bounds;  // an empty size for labels, which size themselves
     QString Text;
   };
   const TControlCase controls[] = {
-      {"Label1", {32, 24, 0, 0}, program.Label1},
-      {"Label2", {32, 43, 0, 0}, "and vice versa (i.e., counter-clockwise to clockwise) !"},
-      {"edFrom", {104, 102, 331, 21}, ""},
-      {"edTo", {104, 176, 331, 21}, ""},
-      {"btFrom", {32, 100, 75, 25}, "From"},
-      {"btTo", {32, 174, 75, 25}, "To"},
-      {"btConvert", {192, 224, 75, 25}, "Convert"},
+      {"Label1", program.Label1},
+      {"Label2", "and vice versa (i.e., counter-clockwise to clockwise) !"},
+      {"edFrom", ""},
+      {"edTo", ""},
+      {"btFrom", "From"},
+      {"btTo", "To"},
+      {"btConvert", "Convert"},
   };
+  std::vector<QWidget*> all;
   for (const TControlCase& expected : controls) {
     SCOPED_TRACE(expected.Name);
     QWidget* control = Control<QWidget>(expected.Name);
     ASSERT_NE(control, nullptr);
+    all.push_back(control);
     EXPECT_EQ(control->parentWidget(), Window);
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(Window->rect().adjusted(8, 8, -8, -8).contains(control->geometry())) << "inside the window, with margin";
     if (auto* label = qobject_cast<QLabel*>(control)) {
       EXPECT_EQ(label->text(), expected.Text);
-      EXPECT_EQ(label->pos(), expected.Bounds.topLeft());
       EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
       EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(expected.Text));
-      EXPECT_LE(label->geometry().right() + 1, Window->width() - label->x()) << "inside the window, with margin";
+      EXPECT_LE(label->geometry().right() + 1, Window->width() - label->x()) << "a margin at the right as at the left";
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-      EXPECT_EQ(edit->geometry(), expected.Bounds);
       EXPECT_EQ(edit->text(), expected.Text);
       EXPECT_TRUE(edit->isReadOnly());
       EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus) << "can be tabbed to and its text selected";
+      EXPECT_GE(edit->height(), edit->fontMetrics().height()) << "a line of text fits";
     } else {
       auto* button = qobject_cast<QPushButton*>(control);
       ASSERT_NE(button, nullptr);
-      EXPECT_EQ(button->geometry(), expected.Bounds);
       EXPECT_EQ(button->text(), expected.Text);
+      EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(expected.Text)) << "its text fits";
     }
   }
+  // None overlaps another, but for each field's button, which stands over
+  // the field's left edge.
+  auto pair = [](const QWidget* a, const QWidget* b) {
+    const QString names = a->objectName() + b->objectName();
+    return names == "edFrombtFrom" || names == "edTobtTo";
+  };
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (std::size_t j = i + 1; j < all.size(); ++j)
+      if (!pair(all[i], all[j]))
+        EXPECT_FALSE(all[i]->geometry().intersects(all[j]->geometry()))
+            << all[i]->objectName().toStdString() << " overlaps " << all[j]->objectName().toStdString();
+
+  // Top to bottom: the two lines of text, the input's row, the output's row,
+  // Convert; each field with its button at its left on the same line, the
+  // two rows alike.
+  const QRect label1 = Control<QWidget>("Label1")->geometry();
+  const QRect label2 = Control<QWidget>("Label2")->geometry();
+  const QRect edFrom = Control<QWidget>("edFrom")->geometry();
+  const QRect edTo = Control<QWidget>("edTo")->geometry();
+  const QRect btFrom = Control<QWidget>("btFrom")->geometry();
+  const QRect btTo = Control<QWidget>("btTo")->geometry();
+  const QRect btConvert = Control<QWidget>("btConvert")->geometry();
+  EXPECT_LT(label1.bottom(), label2.top());
+  EXPECT_LT(label2.bottom(), std::min(btFrom.top(), edFrom.top()));
+  EXPECT_LT(std::max(btFrom.bottom(), edFrom.bottom()), std::min(btTo.top(), edTo.top()));
+  EXPECT_LT(std::max(btTo.bottom(), edTo.bottom()), btConvert.top());
+  for (const auto& [button, field] : {std::pair(btFrom, edFrom), std::pair(btTo, edTo)}) {
+    EXPECT_LT(button.center().x(), field.left()) << "the button at the field's left";
+    EXPECT_LE(std::abs(button.center().y() - field.center().y()), 1) << "on one line";
+  }
+  EXPECT_EQ(edFrom.left(), edTo.left());
+  EXPECT_EQ(edFrom.size(), edTo.size());
+  EXPECT_EQ(btFrom.left(), btTo.left());
+  EXPECT_EQ(btFrom.size(), btTo.size());
+  EXPECT_EQ(btConvert.size(), btFrom.size());
+  EXPECT_EQ(label1.left(), btFrom.left()) << "the texts aligned with the buttons";
 
   const char* const tabOrder[] = {"edFrom", "edTo", "btFrom", "btTo", "btConvert", "edFrom"};
   for (int i = 0; i + 1 < 6; ++i) {

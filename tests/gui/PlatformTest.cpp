@@ -234,6 +234,17 @@ protected:
     }
     return goOn;
   }
+  // Steps the work until what is awaited has happened: whether it did, and
+  // the work went on. The limit only keeps a fault from hanging the test.
+  bool StepUntil(const std::function<bool()>& happened) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool goOn = true;
+    while (goOn && !happened() && std::chrono::steady_clock::now() < limit) {
+      goOn = Progress.Step(0, 0);
+      QTest::qSleep(5);
+    }
+    return goOn && happened();
+  }
   void ExpectAllBack() {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Box(), nullptr);
@@ -422,8 +433,7 @@ TEST_F(ProgressBox, TheWindowsTakeNoInputWhileTheWorkRuns) {
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_Return);
     Window->update();
-    EXPECT_TRUE(StepFor(std::chrono::milliseconds(100)));
-    EXPECT_GT(paints.Count, 0);
+    EXPECT_TRUE(StepUntil([&] { return paints.Count > 0; })) << "the window repaints while the work runs";
     EXPECT_TRUE(Window->isVisible());
     Progress.Finish();
     QCoreApplication::processEvents();

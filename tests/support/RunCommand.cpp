@@ -1,7 +1,6 @@
-#pragma once
+#include "RunCommand.h"
 
 #include <cstdlib>
-#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,18 +8,7 @@
 #include <sys/wait.h>
 #endif
 
-#include "TempFolder.h"
-
-// Runs a command line through the system's command interpreter (sh, or
-// cmd.exe on Windows) and keeps what it printed. The interpreters agree on
-// the little the tests use: "..." from Quoted, <, >, >>, 2> and &&.
-struct TCommandResult {
-  int Exit;
-  std::string Out;
-  std::string Err;
-};
-
-inline std::string Quoted(const std::string& text) {
+std::string Quoted(const std::string& text) {
 #ifdef _WIN32
   // No file name holds a double quote on Windows.
   return "\"" + text + "\"";
@@ -31,7 +19,7 @@ inline std::string Quoted(const std::string& text) {
 #endif
 }
 
-inline TCommandResult RunCommand(const TTempFolder& folder, const std::string& commandLine) {
+TCommandResult RunCommand(const TTempFolder& folder, const std::string& commandLine) {
   std::string out = folder / ".stdout";
   std::string err = folder / ".stderr";
   std::string full = commandLine + " >" + Quoted(out) + " 2>" + Quoted(err);
@@ -46,9 +34,7 @@ inline TCommandResult RunCommand(const TTempFolder& folder, const std::string& c
   return {exit, ReadFile(out), ReadFile(err)};
 }
 
-// contourflip's answer to bad usage: one line saying what is wrong, then the
-// pointer to --help.
-inline bool IsUsageError(const TCommandResult& result) {
+bool IsUsageError(const TCommandResult& result) {
   const std::string hint = "\nTry 'contourflip --help'.\n";
   return result.Exit == 2 && result.Err.rfind("contourflip: ", 0) == 0 && result.Err.ends_with(hint) &&
          result.Err.find('\n') + hint.size() == result.Err.size();
