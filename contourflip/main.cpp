@@ -73,10 +73,6 @@ bool FolderReady(const std::string& folder) {
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // What the command line gave: a value per option that takes one, when it
 // was given (the last one counts), and whether each of the others was.
 struct Given {
@@ -86,12 +82,8 @@ struct Given {
   std::optional<std::string> Drawing;
   std::optional<std::string> Only;
   std::optional<std::string> Workers;
-  bool Report = false;
-  bool Align = false;
-  bool YDown = false;
-  bool Quiet = false;
-  bool Help = false;
-  bool Version = false;
+  bool Report = false, Align = false, YDown = false, Quiet = false;
+  bool Help = false, Version = false;  // taken as soon as they come
   // The paths stay in argv: tens of thousands of them are not copied.
   std::vector<std::string_view> Paths;
 };
@@ -138,17 +130,20 @@ int Parse(int argc, char** argv, Given& given) {
     std::string_view argument = argv[i];
     // What users try first on Windows, where no file name holds a ?.
     if (!optionsEnded && OnWindows && argument == "/?") argument = "-h";
-    std::string_view joined;
-    std::string_view name = argument;
-    const Option* option = nullptr;
-    bool hasValue = false;
     if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
       given.Paths.push_back(argv[i]);
       continue;
-    } else if (argument == "--") {
+    }
+    if (argument == "--") {
       optionsEnded = true;
       continue;
-    } else if (argument.rfind("--", 0) == 0) {
+    }
+    // --name, --name=value, -s, or -svalue for one that takes a value.
+    std::string_view name = argument;
+    std::string_view joined;
+    const Option* option = nullptr;
+    bool hasValue = false;
+    if (argument.rfind("--", 0) == 0) {
       const std::size_t equals = argument.find('=');
       name = argument.substr(0, equals);
       hasValue = equals != std::string_view::npos;
