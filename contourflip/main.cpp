@@ -250,9 +250,9 @@ static int Main(int argc, char** argv) {
     }
     if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");
     if (paths[0].empty() || paths[1].empty()) return UsageError("empty file name");
-    std::string problem;
-    const Format* format = SingleFormat(paths[0], paths[1], forced, problem);
-    if (format == nullptr) return UsageError(problem);
+    std::string noFormat;
+    const Format* format = SingleFormat(paths[0], paths[1], forced, noFormat);
+    if (format == nullptr) return UsageError(noFormat);
     return AlignOne(paths[0], paths[1], *format, options);
   }
 
@@ -288,9 +288,9 @@ static int Main(int argc, char** argv) {
   const std::string_view input = paths[0];
   const std::string_view output = paths[1];
   if (input.empty() || output.empty()) return UsageError("empty file name");
-  std::string problem;
-  const Format* format = SingleFormat(input, output, forced, problem);
-  if (format == nullptr) return UsageError(problem);
+  std::string noFormat;
+  const Format* format = SingleFormat(input, output, forced, noFormat);
+  if (format == nullptr) return UsageError(noFormat);
 
   if (orientationGiven) return OrientOne(input, output, *format, wanted, yDown);
   return ConvertOne(input, output, *format);
