@@ -51,15 +51,15 @@ public:
     std::mutex& Making;  // the routines are made one at a time
     std::size_t GroupSize;
   };
-  explicit Worker(const Shared& shared) : Run(shared) {}
+  explicit Worker(const Shared& shared) : Common(shared) {}
 
   void Work(WorkQueue& queue) {
-    for (std::size_t i; !Run.Reporter.Stopped() && queue.Take(i);) {
+    for (std::size_t i; !Common.Reporter.Stopped() && queue.Take(i);) {
       try {
-        Take(i, Run.Reporter.Hold(i));
+        Take(i, Common.Reporter.Hold(i));
       } catch (...) {
         // No room even for the task's end: the run stops with it.
-        Run.Reporter.Stop(std::current_exception());
+        Common.Reporter.Stop(std::current_exception());
       }
     }
     if (!Group.empty()) PutGroup();
@@ -68,25 +68,25 @@ public:
 private:
   void Take(std::size_t i, TaskEnd& end) {
     try {
-      Task task = Run.Tasks.At(i);
-      const batch::JobCheck& check = Run.Checks[i];
+      Task task = Common.Tasks.At(i);
+      const batch::JobCheck& check = Common.Checks[i];
       if (!task.Problem.empty()) {
         end.Problem = std::move(task.Problem);
       } else if (check.Found != batch::Conflict::None) {
-        end.Problem = ConflictText(task, check, Run.Tasks.At(check.Other));
+        end.Problem = ConflictText(task, check, Common.Tasks.At(check.Other));
       } else {
         conversion::Routine routine;
         {
-          std::lock_guard lock(Run.Making);
-          routine = Run.Hooks.Routine(i, task);
+          std::lock_guard lock(Common.Making);
+          routine = Common.Hooks.Routine(i, task);
         }
-        conversion::Converted converted = conversion::Convert(task.Job, routine, {Run.Progress.ForInput(), i});
+        conversion::Converted converted = conversion::Convert(task.Job, routine, {Common.Progress.ForInput(), i});
         if (converted.Output != nullptr) {
-          Group.reserve(Run.GroupSize);
-          Held.reserve(Run.GroupSize);
+          Group.reserve(Common.GroupSize);
+          Held.reserve(Common.GroupSize);
           Group.push_back(std::move(converted));
           Held.push_back(i);
-          if (Group.size() >= Run.GroupSize) PutGroup();
+          if (Group.size() >= Common.GroupSize) PutGroup();
           return;
         }
         end.Outcome = std::move(converted.State);
@@ -94,22 +94,22 @@ private:
     } catch (...) {
       end.Thrown = std::current_exception();
     }
-    Run.Reporter.Finished({&i, 1});
+    Common.Reporter.Finished({&i, 1});
   }
 
   void PutGroup() {
     try {
-      conversion::PutInPlace(Group, &Run.Outputs);
-      for (std::size_t k = 0; k < Group.size(); ++k) Run.Reporter.At(Held[k]).Outcome = std::move(Group[k].State);
+      conversion::PutInPlace(Group, &Common.Outputs);
+      for (std::size_t k = 0; k < Group.size(); ++k) Common.Reporter.At(Held[k]).Outcome = std::move(Group[k].State);
     } catch (...) {
-      for (std::size_t i : Held) Run.Reporter.At(i).Thrown = std::current_exception();
+      for (std::size_t i : Held) Common.Reporter.At(i).Thrown = std::current_exception();
     }
     Group.clear();
-    Run.Reporter.Finished(Held);
+    Common.Reporter.Finished(Held);
     Held.clear();
   }
 
-  const Shared& Run;
+  const Shared& Common;
   std::vector<std::size_t> Held;
   std::vector<conversion::Converted> Group;
 };
