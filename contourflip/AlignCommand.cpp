@@ -8,9 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Batch.h"
 #include "EfdOrientation.h"
 #include "EfdStartAlignment.h"
+#include "Escaped.h"
+#include "Failures.h"
 #include "FileSystem.h"
+#include "FolderTasks.h"
+#include "Messages.h"
 
 namespace {
 
@@ -166,8 +171,13 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
     const Task task = tasks.At(i);
     if (task.Job.Input.Standard)
       return UsageError("--align reads each file twice: standard input cannot be aligned");
-    if (!task.Problem.empty()) return UsageError(task.Problem);
-    if (task.Kind->Name != "nef") return UsageError(task.InputName + ": --align takes nef files only");
+    // A file that cannot be aligned is told as in any run of many files,
+    // but aligns nothing: the data set is every file.
+    if (!task.Problem.empty()) {
+      Complain(task.Problem);
+      return static_cast<int>(Exit::Failure);
+    }
+    if (task.InputFormat->Name != "nef") return UsageError(task.InputName + ": --align takes nef files only");
     const files::Status status = files::StatusOf(task.Job.Input.Path);
     if (status.Type != files::Kind::Regular && status.Type != files::Kind::Missing)
       return UsageError(task.InputName + ": not a regular file: --align reads each file twice");
@@ -235,14 +245,10 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
 
 }  // namespace
 
-int AlignOne(std::string_view input, std::string_view output, const AlignOptions& options) {
+int AlignOne(std::string_view input, std::string_view output, const Format& format, const AlignOptions& options) {
   if (options.Report && output == "-") return UsageError("--report writes standard output; name an OUTPUT file");
-  Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), options.Forced, {}};
-  if (task.Kind == nullptr) task.Kind = FormatOfPath(std::string(input));
-  if (task.Kind == nullptr && input != "-")
-    task.Problem = task.InputName + ": cannot tell the format from the file name; use --format nef";
   std::size_t failed = 0;
-  if (int refused = Align(Listed({task}), options, failed); refused >= 0) return refused;
+  if (int refused = Align(Listed({TaskOf(input, output, &format)}), options, failed); refused >= 0) return refused;
   return ExitFor(failed);
 }
 

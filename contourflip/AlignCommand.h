@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Formats.h"
 #include "Orientation.h"
-#include "Tool.h"
 
 // Each input is read twice, first all of them to find the groups, then each
 // to its output: standard input and pipes are refused. Without wanted every
@@ -24,5 +24,5 @@ struct AlignOptions {
   bool YDown = false;
   unsigned Workers = 1;
 };
-int AlignOne(std::string_view input, std::string_view output, const AlignOptions& options);
+int AlignOne(std::string_view input, std::string_view output, const Format& format, const AlignOptions& options);
 int AlignIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const AlignOptions& options);

@@ -1,5 +1,6 @@
 #include "DrawCommand.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,28 +11,30 @@
 #include "Drawing.h"
 #include "EfdOrientation.h"
 #include "EfdOutline.h"
+#include "Failures.h"
 #include "JobPlan.h"
+#include "Messages.h"
 #include "ProgressLine.h"
 
 namespace {
 
 using conversion::Ending;
 using conversion::Outcome;
-using drawing::Kind;
+using drawing::Look;
 
-Kind KindOf(orientation::Way way) {
+Look LookOf(orientation::Way way) {
   switch (way) {
-  case orientation::Way::CounterClockwise: return Kind::CounterClockwise;
-  case orientation::Way::Clockwise: return Kind::Clockwise;
-  case orientation::Way::Degenerate: return Kind::Degenerate;
+  case orientation::Way::CounterClockwise: return Look::CounterClockwise;
+  case orientation::Way::Clockwise: return Look::Clockwise;
+  case orientation::Way::Degenerate: return Look::Degenerate;
   case orientation::Way::Invalid: break;
   }
-  return Kind::Invalid;
+  return Look::Invalid;
 }
 
-Kind Seen(Kind kind, bool yDown) {
-  if (!yDown) return kind;
-  return kind == Kind::CounterClockwise ? Kind::Clockwise : kind == Kind::Clockwise ? Kind::CounterClockwise : kind;
+Look Seen(Look look, bool yDown) {
+  if (!yDown) return look;
+  return look == Look::CounterClockwise ? Look::Clockwise : look == Look::Clockwise ? Look::CounterClockwise : look;
 }
 
 // ---- The passes: each reads without an output and returns false, so
@@ -67,12 +70,12 @@ public:
   }
   // The area is the one --report gives: the same kind for the same record.
   bool Decide(std::string_view name, const efd::Area& area) override {
-    const Kind kind = Finite ? Seen(KindOf(efd::WayOf(area)), Draw.Options.YDown) : Kind::Invalid;
-    if (Draw.Take(kind, name) && Draw.Sheet != nullptr) {
+    const drawing::Look look = Finite ? Seen(LookOf(efd::WayOf(area)), Draw.Options.YDown) : drawing::Look::Invalid;
+    if (Draw.Take(look, name) && Draw.Sheet != nullptr) {
       if (Finite)
-        Draw.Sheet->Panel(Points, true, kind, name, Unit);
+        Draw.Sheet->Panel(Points, true, look, name, Unit);
       else
-        Draw.Sheet->Panel({}, true, kind, name, 1, "a value that is not finite");
+        Draw.Sheet->Panel({}, true, look, name, 1, "a value that is not finite");
     }
     return false;
   }
@@ -110,14 +113,14 @@ Outcome Read(const Task& task, const conversion::Pass& pass, ProgressLine& progr
 
 }  // namespace
 
-bool ParseKinds(std::string_view list, std::array<bool, drawing::Kinds>& kinds) {
-  kinds = {};
+bool ParseLooks(std::string_view list, std::array<bool, drawing::Looks>& looks) {
+  looks = {};
   while (true) {
     const std::size_t comma = list.find(',');
     const std::string_view word = list.substr(0, comma);
     bool known = false;
-    for (std::size_t k = 0; k < drawing::Kinds; ++k) {
-      if (word == drawing::StyleOf(static_cast<Kind>(k)).Tag) kinds[k] = known = true;
+    for (std::size_t k = 0; k < drawing::Looks; ++k) {
+      if (word == drawing::StyleOf(static_cast<Look>(k)).Tag) looks[k] = known = true;
     }
     if (!known) return false;
     if (comma == std::string_view::npos) return true;
@@ -125,9 +128,9 @@ bool ParseKinds(std::string_view list, std::array<bool, drawing::Kinds>& kinds) 
   }
 }
 
-bool DrawPass::Take(Kind kind, std::string_view name) {
-  if (Summary != nullptr) Summary->Add(kind, name);
-  if (!Options.Drawn[static_cast<std::size_t>(kind)]) return false;
+bool DrawPass::Take(Look look, std::string_view name) {
+  if (Summary != nullptr) Summary->Add(look, name);
+  if (!Options.Drawn[static_cast<std::size_t>(look)]) return false;
   ++Panels;
   return true;
 }
@@ -165,20 +168,20 @@ TConvertResult DrawChainRecords(TTokenReader& reader, DrawPass& pass) {
         reader.Forgive();
       } while (result == crChainTooLong || result == crInvalidCode);
       if (result != crDone) return result;
-      if (pass.Take(Kind::Invalid, record->Name) && pass.Sheet != nullptr)
-        pass.Sheet->Panel({}, false, Kind::Invalid, record->Name, 1, why);
+      if (pass.Take(Look::Invalid, record->Name) && pass.Sheet != nullptr)
+        pass.Sheet->Panel({}, false, Look::Invalid, record->Name, 1, why);
       reader.EndRecord();
       continue;
     }
     if (result != crDone) return result;
     const std::span<const std::int16_t> codes = record->Chain();
     const TChainShape shape = ChainShape(codes);
-    const Kind kind = !shape.Valid    ? Kind::Invalid
-                      : !shape.Closed ? Kind::Open
-                                      : Seen(KindOf(chain::WayOf(shape)), pass.Options.YDown);
-    if (pass.Take(kind, record->Name) && pass.Sheet != nullptr) {
+    const Look look = !shape.Valid    ? Look::Invalid
+                      : !shape.Closed ? Look::Open
+                                      : Seen(LookOf(chain::WayOf(shape)), pass.Options.YDown);
+    if (pass.Take(look, record->Name) && pass.Sheet != nullptr) {
       chain::Outline(codes, points);
-      pass.Sheet->Panel(points, shape.Closed, kind, record->Name);
+      pass.Sheet->Panel(points, shape.Closed, look, record->Name);
     }
     reader.EndRecord();
   }
@@ -196,27 +199,32 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
       Complain(NameOf(input, true) + ": a pipe cannot be drawn: --draw reads each file twice");
       return static_cast<int>(Exit::Failure);
     }
-    Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), forced, {}};
-    if (task.Kind == nullptr) task.Kind = FormatOfPath(std::string(input));
-    if (task.Kind == nullptr) {
-      Complain(task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc");
+    Task task = TaskOf(input, output, nullptr);
+    task.InputFormat = FormatFor(input, task.InputName, forced, task.Problem);
+    if (task.InputFormat == nullptr) {
+      Complain(task.Problem);
       return static_cast<int>(Exit::Failure);
     }
     tasks.push_back(std::move(task));
   }
+  return DrawTasks(tasks, output, options);
+}
+
+int DrawTasks(std::span<const Task> tasks, const std::string& output, const DrawOptions& options) {
   // The output is checked against every input before anything is read.
   // Every job writes the one output, so that a second writer is no conflict.
   const std::vector<batch::JobCheck> checks =
       batch::CheckJobs(tasks.size(), [&](std::size_t i) { return std::optional<conversion::Job>(tasks[i].Job); });
   for (std::size_t i = 0; i < checks.size(); ++i) {
     const batch::JobCheck& check = checks[i];
-    if (check.Kind != batch::Conflict::SameFile && check.Kind != batch::Conflict::AnotherInput) continue;
-    const Task& input = tasks[check.Kind == batch::Conflict::SameFile ? i : check.Other];
+    if (check.Found != batch::Conflict::SameFile && check.Found != batch::Conflict::AnotherInput) continue;
+    const Task& input = tasks[check.Found == batch::Conflict::SameFile ? i : check.Other];
     Complain(input.InputName + ": " + std::string(SameFileText) + " (" + input.OutputName + ")");
     return static_cast<int>(Exit::Failure);
   }
 
-  ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? 2 * InputBytes({tasks.size(), [&](std::size_t i) { return tasks[i]; }}) : 0, {}, {}});
+  const TaskList listed{tasks.size(), [&](std::size_t i) { return tasks[i]; }};
+  ProgressLine progress({ProgressLine::Wanted(), ProgressLine::Wanted() ? 2 * InputBytes(listed) : 0, {}, {}});
   auto fail = [&](const Task& task, const Outcome& outcome) {
     progress.WriteAbove([&] { Complain(Failure(task, outcome)); });
     return static_cast<int>(Exit::Failure);
@@ -226,11 +234,11 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   // the drawing ends where it does.
   drawing::Contents contents;
   contents.Records.Wanted =
-      options.Wanted == orientation::Way::Clockwise ? Kind::Clockwise : Kind::CounterClockwise;
+      options.Wanted == orientation::Way::Clockwise ? Look::Clockwise : Look::CounterClockwise;
   std::vector<Outcome> counted;
   for (const Task& task : tasks) {
     DrawPass pass{options, &contents.Records};
-    Outcome outcome = Read(task, [&](TTokenReader& reader) { return task.Kind->Draw(reader, pass); }, progress);
+    Outcome outcome = Read(task, [&](TTokenReader& reader) { return task.InputFormat->Draw(reader, pass); }, progress);
     // Nothing is written for a file that cannot be opened or read at all.
     if (outcome.End == Ending::InputNotOpened || outcome.End == Ending::Failed) return fail(task, outcome);
     contents.Files.push_back({conversion::FileName(task.Job.Input.Path), pass.Panels});
@@ -243,9 +251,13 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   // Each page is checked against every input before any output is opened.
   const bool paged = output != "-";
   std::vector<conversion::Place> pages{tasks.front().Job.Output};
+  std::vector<std::string> pageNames{tasks.front().OutputName};
   if (paged) {
     const std::size_t count = drawing::PageCount(contents);
-    for (std::size_t page = 2; page <= count; ++page) pages.push_back(PlaceOf(PagePath(output, page)));
+    for (std::size_t page = 2; page <= count; ++page) {
+      pages.push_back(PlaceOf(PagePath(output, page)));
+      pageNames.push_back(NameOf(pages.back().Path, false));
+    }
   }
   if (pages.size() > 1) {
     for (const conversion::Place& page : pages) contents.PageNames.push_back(conversion::FileName(page.Path));
@@ -257,10 +269,9 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
         });
     for (std::size_t i = inputCount; i < pageChecks.size(); ++i) {
       const batch::JobCheck& check = pageChecks[i];
-      if (check.Kind != batch::Conflict::SameFile && check.Kind != batch::Conflict::AnotherInput) continue;
-      const Task& input = tasks[check.Kind == batch::Conflict::SameFile ? 0 : check.Other];
-      Complain(input.InputName + ": " + std::string(SameFileText) + " (" + NameOf(pages[i - inputCount + 1].Path, false) +
-               ")");
+      if (check.Found != batch::Conflict::SameFile && check.Found != batch::Conflict::AnotherInput) continue;
+      const Task& input = tasks[check.Found == batch::Conflict::SameFile ? 0 : check.Other];
+      Complain(input.InputName + ": " + std::string(SameFileText) + " (" + pageNames[i - inputCount + 1] + ")");
       return static_cast<int>(Exit::Failure);
     }
   }
@@ -268,10 +279,8 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   // Every page's output is held open until the last is written, so that
   // all are put in place together, or none.
   std::vector<std::unique_ptr<conversion::Target>> targets;
+  std::vector<char> flushed;  // of each page, once it is closed
   std::unique_ptr<TOutputFile> file;
-  bool written = true;
-  int writeError = 0;
-  std::size_t failedPage = 0;
   auto open = [&](std::size_t page, Outcome& opened) {
     targets.push_back(std::make_unique<conversion::Target>());
     if (!targets.back()->Open(pages[page], opened.SystemError)) {
@@ -281,11 +290,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
     return true;
   };
   auto close = [&] {
-    if (file != nullptr && !file->Flush() && written) {
-      written = false;
-      writeError = targets.back()->Error();
-      failedPage = targets.size() - 1;
-    }
+    if (file != nullptr) flushed.push_back(file->Flush());
     file.reset();
   };
   if (Outcome opened; !open(0, opened)) return fail(tasks.front(), conversion::Worded(std::move(opened)));
@@ -311,13 +316,12 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
       lastTask = i;
       sheet.BeginFile();
       DrawPass pass{options, nullptr, &sheet};
-      last = Read(task, [&](TTokenReader& reader) { return task.Kind->Draw(reader, pass); }, progress);
+      last = Read(task, [&](TTokenReader& reader) { return task.InputFormat->Draw(reader, pass); }, progress);
       if (last.End == Ending::Failed || last.End == Ending::InputNotOpened) break;
       // The sheet's size holds only if the file reads as it did.
       if (pass.Panels != contents.Files[i].Panels || last.End != counted[i].End || last.Result != counted[i].Result) {
         last.End = Ending::Failed;
         last.Reason = "the file changed while it was drawn";
-        last = conversion::Worded(std::move(last));
         break;
       }
       if (!last.Succeeded()) break;
@@ -326,46 +330,31 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
     close();
   }
 
-  const Task& task = tasks[lastTask];
-  auto discard = [&] {
-    for (auto& target : targets) target->Discard();
-  };
+  // Each page ends as a conversion ends: what was drawn before a format
+  // error is kept, as a conversion keeps what it wrote; after a read error
+  // nothing complete was made and the old pictures stay.
+  Task told = tasks[lastTask];
   if (pageFailed) {
-    discard();
-    Task page = tasks.front();
-    page.OutputName = NameOf(pages[targets.size() - 1].Path, false);
-    return fail(page, conversion::Worded(std::move(pageOpened)));
+    for (auto& target : targets) target->Discard();
+    told.OutputName = pageNames[targets.size() - 1];
+    return fail(told, conversion::Worded(std::move(pageOpened)));
   }
-  if (last.End == Ending::InputNotOpened || last.End == Ending::Failed) {
-    discard();
-    return fail(task, last);
-  }
-  // What was drawn before a format error is kept, as a conversion keeps
-  // what it wrote; after a read error nothing complete was made and the old
-  // pictures stay.
-  if (!written) {
-    last.End = Ending::WriteError;
-    last.SystemError = writeError;
-    last.Where = targets[failedPage]->Failed();
-    discard();
-    Task page = tasks.front();
-    page.OutputName = NameOf(pages[failedPage].Path, false);
-    return fail(page, conversion::Worded(std::move(last)));
-  }
-  if (last.End == Ending::ReadError) {
-    discard();
-    return fail(task, last);
-  }
-  std::vector<conversion::Converted> endings;
+  std::vector<conversion::Converted> ends;
   for (std::size_t page = 0; page < targets.size(); ++page)
-    endings.push_back({last, std::move(targets[page]), page});
-  conversion::PutInPlace(endings, nullptr);
-  for (conversion::Converted& ending : endings) {
-    ending.State = conversion::Worded(std::move(ending.State));
-    if (ending.State.Succeeded()) continue;
-    Task page = task;
-    page.OutputName = NameOf(pages[ending.Order].Path, false);
-    return fail(page, ending.State);
+    ends.push_back(conversion::Finish(last, std::move(targets[page]), flushed[page] != 0, page));
+  // All the pages are put in place, or none: the first that cannot be tells.
+  const auto unkept = std::find_if(ends.begin(), ends.end(), [](const auto& end) { return end.Output == nullptr; });
+  if (unkept != ends.end()) {
+    for (conversion::Converted& end : ends)
+      if (end.Output != nullptr) end.Output->Discard();
+    told.OutputName = pageNames[unkept->Order];
+    return fail(told, unkept->State);
+  }
+  conversion::PutInPlace(ends, nullptr);
+  for (const conversion::Converted& end : ends) {
+    if (end.State.Succeeded()) continue;
+    told.OutputName = pageNames[end.Order];
+    return fail(told, end.State);
   }
   return static_cast<int>(Exit::Success);
 }

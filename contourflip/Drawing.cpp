@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Escaped.h"
+
 namespace drawing {
 
 namespace {
@@ -44,7 +46,7 @@ constexpr double ZeroMark = 6;
 // Colours a deuteranope tells apart too (Okabe and Ito's), and a line style
 // and a word for each kind, so that a picture in grey or on paper tells them
 // apart as well.
-constexpr std::array<KindStyle, Kinds> Styles = {{
+constexpr std::array<LookStyle, Looks> Styles = {{
     {"counter-clockwise", "ccw", "#0072b2", ""},
     {"clockwise", "cw", "#d55e00", "7 3"},
     {"degenerate", "degenerate", "#888888", "1.5 2.5"},
@@ -75,25 +77,13 @@ void PutXY(TOutputFile& output, double x, double y) {
 }
 
 // The length of a well-formed UTF-8 sequence that is an XML character at
-// text[0], or 0.
+// text[0], or 0: XML holds neither U+FFFE nor U+FFFF.
 std::size_t CharacterLength(std::string_view text) {
-  auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-  auto follows = [&](std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
-    return byte(i) >= low && byte(i) <= high;
-  };
-  const unsigned first = byte(0);
-  if (first >= 0xC2 && first <= 0xDF) return follows(1) ? 2 : 0;
-  if (first == 0xE0) return follows(1, 0xA0) && follows(2) ? 3 : 0;
-  if (first == 0xED) return follows(1, 0x80, 0x9F) && follows(2) ? 3 : 0;  // no surrogates
-  if (first == 0xEF && byte(1) == 0xBF && (byte(2) == 0xBE || byte(2) == 0xBF)) return 0;  // U+FFFE, U+FFFF
-  if (first >= 0xE1 && first <= 0xEF) return follows(1) && follows(2) ? 3 : 0;
-  if (first == 0xF0) return follows(1, 0x90) && follows(2) && follows(3) ? 4 : 0;
-  if (first >= 0xF1 && first <= 0xF3) return follows(1) && follows(2) && follows(3) ? 4 : 0;
-  if (first == 0xF4) return follows(1, 0x80, 0x8F) && follows(2) && follows(3) ? 4 : 0;
-  return 0;
+  const std::size_t length = Utf8Length(text);
+  if (length == 3 && text[0] == '\xEF' && text[1] == '\xBF' && (text[2] == '\xBE' || text[2] == '\xBF')) return 0;
+  return length;
 }
 
-constexpr char Hex[] = "0123456789abcdef";
 
 // The widths of the printable ASCII characters in DejaVu Sans, in 2048ths
 // of an em, from the space on.
@@ -142,10 +132,10 @@ void EachGlyph(std::string_view text, const Take& take) {
     default: break;
     }
     if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
-      const char escape[4] = {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xF]};
+      const std::array<char, 4> escape = HexEscape(byte);
       double width = 0;
       for (char c : escape) width += AsciiWidth(static_cast<unsigned char>(c));
-      take(std::string_view(escape, 4), width);
+      take(std::string_view(escape.data(), escape.size()), width);
     } else {
       take(text.substr(i - 1, 1), AsciiWidth(byte));
     }
@@ -174,7 +164,7 @@ void PutText(TOutputFile& output, double x, double y, std::string_view text, std
   output.Write("</text>\n");
 }
 
-void PutStroke(TOutputFile& output, const KindStyle& style) {
+void PutStroke(TOutputFile& output, const LookStyle& style) {
   output.Write(" fill=\"none\" stroke=\"");
   output.Write(style.Colour);
   output.Write("\" stroke-width=\"1.3\"");
@@ -325,8 +315,8 @@ std::string NamesLine(std::string_view begin, const std::vector<std::string>& na
 
 std::size_t SummaryLines(const Summary& summary) {
   std::size_t lines = 1;
-  for (std::size_t k = 0; k < Kinds; ++k)
-    if (static_cast<Kind>(k) != summary.Wanted && summary.Counts[k] != 0) ++lines;
+  for (std::size_t k = 0; k < Looks; ++k)
+    if (static_cast<Look>(k) != summary.Wanted && summary.Counts[k] != 0) ++lines;
   return lines;
 }
 
@@ -382,7 +372,7 @@ std::vector<Sheet::PageStart> Paginate(const Contents& contents, std::size_t col
 
 }  // namespace
 
-const KindStyle& StyleOf(Kind kind) noexcept { return Styles[static_cast<std::size_t>(kind)]; }
+const LookStyle& StyleOf(Look look) noexcept { return Styles[static_cast<std::size_t>(look)]; }
 
 Arrow ArrowOf(std::span<const Point> outline, bool closed) {
   const std::size_t count = outline.size();
@@ -443,10 +433,10 @@ std::string FittedText(std::string_view text, double size, double width, bool& c
   return xml;
 }
 
-void Summary::Add(Kind kind, std::string_view name) {
-  const auto k = static_cast<std::size_t>(kind);
+void Summary::Add(Look look, std::string_view name) {
+  const auto k = static_cast<std::size_t>(look);
   ++Counts[k];
-  if (kind != Wanted && Named[k].size() < MostNamed) Named[k].emplace_back(name);
+  if (look != Wanted && Named[k].size() < MostNamed) Named[k].emplace_back(name);
 }
 
 Sheet::Sheet(TOutputFile& output, const Contents& contents, bool yDown, NextPage next)
@@ -468,7 +458,7 @@ void Sheet::Head(std::size_t page) {
   // The legend: the kinds, each with its line and its word, then the start
   // dot and the arrowhead.
   double x = Margin;
-  for (const KindStyle& style : Styles) {
+  for (const LookStyle& style : Styles) {
     Output->Write("<g class=\"key\"><path d=\"M");
     PutXY(*Output, x, 15);
     Output->Write("h24\"");
@@ -499,7 +489,7 @@ void Sheet::Head(std::size_t page) {
   const Summary& summary = Parts.Records;
   std::size_t total = 0;
   std::string counts;
-  for (std::size_t k = 0; k < Kinds; ++k) {
+  for (std::size_t k = 0; k < Looks; ++k) {
     total += summary.Counts[k];
     if (summary.Counts[k] == 0) continue;
     counts += (counts.empty() ? ": " : ", ") + std::to_string(summary.Counts[k]) + " " + std::string(Styles[k].Label);
@@ -507,8 +497,8 @@ void Sheet::Head(std::size_t page) {
   double y = LegendHeight + 10;
   PutText(*Output, Margin, y,
           std::to_string(total) + (total == 1 ? " record" : " records") + counts, Start);
-  for (std::size_t k = 0; k < Kinds; ++k) {
-    if (static_cast<Kind>(k) == summary.Wanted || summary.Counts[k] == 0) continue;
+  for (std::size_t k = 0; k < Looks; ++k) {
+    if (static_cast<Look>(k) == summary.Wanted || summary.Counts[k] == 0) continue;
     y += SummaryLine;
     const std::string begin = std::to_string(summary.Counts[k]) + " " + std::string(Styles[k].Label) + ":";
     PutText(*Output, Margin, y, NamesLine(begin, summary.Named[k], summary.Counts[k], width - 2 * Margin), Start);
@@ -550,7 +540,7 @@ void Sheet::BeginFile() {
   Heading(false);
 }
 
-void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::string_view name, double unit,
+void Sheet::Panel(std::span<const Point> outline, bool closed, Look look, std::string_view name, double unit,
                   std::string_view why) {
   if (YDown) {
     // Mirrored here, the sheet's own turn of y draws the outline as its
@@ -568,7 +558,6 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
   const double left = static_cast<double>(InFile % Columns) * CellWidth;
   const double top = RowTop;
   ++InFile;
-  ++Count;
 
   bool drawable = !outline.empty();
   double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
@@ -587,8 +576,8 @@ void Sheet::Panel(std::span<const Point> outline, bool closed, Kind kind, std::s
   const double extent = std::max(width, height);
   const double scale = extent > 0 ? Side / extent : 0;
   if (!std::isfinite(width) || !std::isfinite(height) || !std::isfinite(scale)) drawable = false;
-  if (!drawable) kind = Kind::Invalid;
-  const KindStyle& style = StyleOf(kind);
+  if (!drawable) look = Look::Invalid;
+  const LookStyle& style = StyleOf(look);
   const double middle = left + CellWidth / 2;
 
   bool cut = false;

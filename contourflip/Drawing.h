@@ -23,16 +23,16 @@ using Point = std::complex<double>;
 
 // What a panel's colour says: the orientation --report gives a record, or
 // for a chain that does not return to its start, open.
-enum class Kind { CounterClockwise, Clockwise, Degenerate, Invalid, Open };
-inline constexpr std::size_t Kinds = 5;
+enum class Look { CounterClockwise, Clockwise, Degenerate, Invalid, Open };
+inline constexpr std::size_t Looks = 5;
 
-struct KindStyle {
+struct LookStyle {
   std::string_view Label;   // as the legend names it
   std::string_view Tag;     // as a panel names it, beside its size
   std::string_view Colour;  // #rrggbb
   std::string_view Dashes;  // the outline's stroke-dasharray; empty for a solid line
 };
-const KindStyle& StyleOf(Kind kind) noexcept;
+const LookStyle& StyleOf(Look look) noexcept;
 
 // Where an outline's arrowhead stands: its tip on the outline an eighth of
 // its length from the start, pointing along the side it stands on (at a
@@ -68,14 +68,14 @@ struct FilePart {
 
 // What the head of a sheet says of every record read, drawn or not.
 struct Summary {
-  std::array<std::size_t, Kinds> Counts{};
+  std::array<std::size_t, Looks> Counts{};
   // The records of every kind but the wanted one, by name: the first few of
   // each kind.
-  Kind Wanted = Kind::CounterClockwise;
-  std::array<std::vector<std::string>, Kinds> Named;
+  Look Wanted = Look::CounterClockwise;
+  std::array<std::vector<std::string>, Looks> Named;
   static constexpr std::size_t MostNamed = 12;
 
-  void Add(Kind kind, std::string_view name);
+  void Add(Look look, std::string_view name);
 };
 
 struct Contents {
@@ -114,12 +114,10 @@ public:
   // in the file's, for the size the panel shows. An outline with no points,
   // or one that cannot be scaled (a point not finite, or too far out), gets
   // an empty panel marked invalid; why, when the reader said, is why.
-  void Panel(std::span<const Point> outline, bool closed, Kind kind, std::string_view name, double unit = 1,
+  void Panel(std::span<const Point> outline, bool closed, Look look, std::string_view name, double unit = 1,
              std::string_view why = {});
   // Closes the sheet's last page.
   void End();
-
-  std::size_t Drawn() const noexcept { return Count; }
 
   // Where a page begins: at a file's heading, or in its panels.
   struct PageStart {
@@ -141,7 +139,6 @@ private:
   std::vector<PageStart> Pages;
   std::size_t Page = 0;
   bool YDown;
-  std::size_t Count = 0;
   std::size_t File = 0;     // the files begun
   std::size_t InFile = 0;   // panels drawn of the file at hand
   double Bottom = 0;        // of what the page holds so far

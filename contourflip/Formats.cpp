@@ -25,9 +25,14 @@ const Format* FindFormat(std::string_view name) {
   return nullptr;
 }
 
-const Format* FormatOfPath(const std::string& path) {
-  std::string extension = files::TextOf(files::PathOf(path).extension());
-  if (extension.size() < 2) return nullptr;
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return FindFormat(std::string_view(extension).substr(1));
+const Format* FormatFor(std::string_view path, const std::string& name, const Format* given, std::string& problem) {
+  if (given != nullptr) return given;
+  std::string extension = files::TextOf(files::PathOf(std::string(path)).extension());
+  const Format* format = nullptr;
+  if (extension.size() >= 2) {
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    format = FindFormat(std::string_view(extension).substr(1));
+  }
+  if (format == nullptr) problem = name + ": cannot tell the format from the file name; use --format nef or --format chc";
+  return format;
 }

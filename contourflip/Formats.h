@@ -22,5 +22,7 @@ struct Format {
 };
 
 const Format* FindFormat(std::string_view name);
-// The format named by a path's extension, in any case; nullptr if none.
-const Format* FormatOfPath(const std::string& path);
+// The format of a file: the one given (--format), else the one its path's
+// extension names, in any case. nullptr when neither tells, with why in
+// problem, the file named by name.
+const Format* FormatFor(std::string_view path, const std::string& name, const Format* given, std::string& problem);

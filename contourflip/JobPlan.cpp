@@ -15,8 +15,8 @@ namespace {
 // the file is, or where its resolved path stands in the text of all such
 // paths.
 struct TKey {
-  enum class TKind : std::uint8_t { None, Id, Text };
-  TKind Kind = TKind::None;  // None: compared with nothing (a terminal, or no job)
+  enum class TBasis : std::uint8_t { None, Id, Text };
+  TBasis By = TBasis::None;  // None: compared with nothing (a terminal, or no job)
   std::uint64_t A = 0;       // the device, or the text's offset
   std::uint64_t B = 0;       // the node, or the text's length
 };
@@ -34,12 +34,12 @@ public:
 
   std::string_view TextOf(const TKey& key) const { return std::string_view(Text).substr(key.A, key.B); }
   bool Same(const TKey& a, const TKey& b) const {
-    if (a.Kind != b.Kind || a.Kind == TKey::TKind::None) return false;
-    return a.Kind == TKey::TKind::Id ? a.A == b.A && a.B == b.B : TextOf(a) == TextOf(b);
+    if (a.By != b.By || a.By == TKey::TBasis::None) return false;
+    return a.By == TKey::TBasis::Id ? a.A == b.A && a.B == b.B : TextOf(a) == TextOf(b);
   }
   bool Less(const TKey& a, const TKey& b) const {
-    if (a.Kind != b.Kind) return a.Kind < b.Kind;
-    if (a.Kind == TKey::TKind::Text) return TextOf(a) < TextOf(b);
+    if (a.By != b.By) return a.By < b.By;
+    if (a.By == TKey::TBasis::Text) return TextOf(a) < TextOf(b);
     return a.A != b.A ? a.A < b.A : a.B < b.B;
   }
 };
@@ -49,11 +49,11 @@ TKey Packed(const files::FileKey& key, std::string& text) {
   TKey packed;
   if (!key.Comparable) return packed;
   if (key.Exists) {
-    packed.Kind = TKey::TKind::Id;
+    packed.By = TKey::TBasis::Id;
     packed.A = key.Id.Device;
     packed.B = key.Id.Node;
   } else {
-    packed.Kind = TKey::TKind::Text;
+    packed.By = TKey::TBasis::Text;
     packed.A = text.size();
     packed.B = key.Path.size();
     text += key.Path;
@@ -103,8 +103,8 @@ TKeys LookAt(std::size_t count, const JobAt& jobAt, unsigned workers) {
   for (TStretch& stretch : stretches) {
     const std::size_t base = keys.Text.size();
     for (std::size_t i = stretch.Begin; i < stretch.End; ++i) {
-      if (keys.Inputs[i].Kind == TKey::TKind::Text) keys.Inputs[i].A += base;
-      if (keys.Outputs[i].Kind == TKey::TKind::Text) keys.Outputs[i].A += base;
+      if (keys.Inputs[i].By == TKey::TBasis::Text) keys.Inputs[i].A += base;
+      if (keys.Outputs[i].By == TKey::TBasis::Text) keys.Outputs[i].A += base;
     }
     keys.Text += stretch.Text;
     std::string().swap(stretch.Text);
@@ -117,7 +117,7 @@ TKeys LookAt(std::size_t count, const JobAt& jobAt, unsigned workers) {
 std::vector<std::size_t> Sorted(const TKeys& keys, const std::vector<TKey>& of) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < of.size(); ++i)
-    if (of[i].Kind != TKey::TKind::None) order.push_back(i);
+    if (of[i].By != TKey::TBasis::None) order.push_back(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return keys.Less(of[a], of[b]); });
   return order;
@@ -138,7 +138,7 @@ std::vector<JobCheck> CheckJobs(std::size_t count, const JobAt& jobAt, unsigned 
         checks[i] = {Conflict::SameFile, i};
         continue;
       }
-      if (output.Kind == TKey::TKind::None) continue;
+      if (output.By == TKey::TBasis::None) continue;
       auto found = std::lower_bound(readers.begin(), readers.end(), output,
                                     [&](std::size_t job, const TKey& key) { return keys.Less(keys.Inputs[job], key); });
       if (found != readers.end() && keys.Same(keys.Inputs[*found], output)) checks[i] = {Conflict::AnotherInput, *found};
@@ -155,7 +155,7 @@ std::vector<JobCheck> CheckJobs(std::size_t count, const JobAt& jobAt, unsigned 
     std::optional<std::size_t> first;
     for (std::size_t k = from; k < to; ++k) {
       JobCheck& check = checks[writers[k]];
-      if (check.Kind != Conflict::None) continue;
+      if (check.Found != Conflict::None) continue;
       if (first)
         check = {Conflict::SecondOutput, *first};
       else if (keys.Written[writers[k]])

@@ -22,7 +22,7 @@ enum class Conflict {
 };
 
 struct JobCheck {
-  Conflict Kind = Conflict::None;
+  Conflict Found = Conflict::None;
   std::size_t Other = 0;
 };
 

@@ -5,6 +5,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Batch.h"
+#include "Escaped.h"
+#include "FolderTasks.h"
+#include "Messages.h"
+
 namespace {
 
 using orientation::Tally;
@@ -38,7 +43,7 @@ public:
 
 private:
   conversion::Routine RoutineFor(const Task& task) {
-    const Format& format = *task.Kind;
+    const Format& format = *task.InputFormat;
     return [this, file = task.InputName, &format](TTokenReader& reader, TOutputFile& output) {
       if (!HeadingWritten) output.Write("file\trecord\torientation\tarea\tclosure\n");
       HeadingWritten = true;
@@ -92,7 +97,7 @@ private:
       std::lock_guard lock(Lock);
       ToWrite[order] = counts;
     }
-    const Format& format = *task.Kind;
+    const Format& format = *task.InputFormat;
     orientation::Judge judge = orientation::Towards(Wanted, *counts);
     if (YDown) judge = orientation::WithYDown(std::move(judge));
     return [&format, judge = std::move(judge)](TTokenReader& reader, TOutputFile& output) {
@@ -118,10 +123,7 @@ int ReportFiles(std::span<const std::string_view> files, const Format* forced, b
                    task.Job = {PlaceOf(file), conversion::Place::StandardStream()};
                    task.InputName = NameOf(file, true);
                    task.OutputName = NameOf("-", false);
-                   task.Kind = forced != nullptr ? forced : FormatOfPath(std::string(file));
-                   if (task.Kind == nullptr)
-                     task.Problem =
-                         task.InputName + ": cannot tell the format from the file name; use --format nef or --format chc";
+                   task.InputFormat = FormatFor(file, task.InputName, forced, task.Problem);
                    return task;
                  }};
   Reporting reporting(yDown);
@@ -129,9 +131,8 @@ int ReportFiles(std::span<const std::string_view> files, const Format* forced, b
 }
 
 int OrientOne(std::string_view input, std::string_view output, const Format& format, Way wanted, bool yDown) {
-  Task task{{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), &format, {}};
   Normalising normalising(wanted, yDown);
-  return ExitFor(RunTasks(Listed({task}), normalising.Hooks()));
+  return ExitFor(RunOne(TaskOf(input, output, &format), normalising.Hooks()));
 }
 
 int OrientIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,

@@ -52,7 +52,10 @@ ProgressLine::ProgressLine(Setup setup) : Settings(std::move(setup)) {
   Started = Settings.Now();
 }
 
-ProgressLine::~ProgressLine() { Clear(); }
+ProgressLine::~ProgressLine() {
+  std::lock_guard<std::mutex> guard(Lock);
+  TakeOff();
+}
 
 std::function<bool(std::uint64_t, std::uint64_t)> ProgressLine::ForInput() {
   if (!Settings.Shown) return {};
@@ -81,11 +84,6 @@ void ProgressLine::Draw(const std::string& text) {
   if (text.size() < Width) line.append(Width - text.size(), ' ');
   Settings.Write(line);
   Width = line.size() - 1;
-}
-
-void ProgressLine::Clear() {
-  std::lock_guard<std::mutex> guard(Lock);
-  TakeOff();
 }
 
 void ProgressLine::WriteAbove(const std::function<void()>& write) {

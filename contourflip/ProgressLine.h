@@ -35,10 +35,9 @@ public:
   // The progress callback of one input of the run: what it reads adds to the
   // count. It never cancels. Safe to call from several threads.
   std::function<bool(std::uint64_t read, std::uint64_t size)> ForInput();
-  // Takes the line off the terminal; the next progress draws it again.
-  void Clear();
   // Takes the line off and writes a message in its place with write, with
-  // no progress drawn in between from another thread.
+  // no progress drawn in between from another thread; the next progress
+  // draws the line again.
   void WriteAbove(const std::function<void()>& write);
 
   // "contourflip: 12.3 MB of 45.6 MB read (27%)", or "contourflip: 12.3 MB

@@ -79,11 +79,13 @@ std::vector<std::string> FilesMatching(const std::string& folder, const std::str
   return paths;
 }
 
-}  // namespace
-
+// Whether an argument is a pattern: * or ? anywhere in it but in the
+// \\?\ that starts a long path.
 bool IsPattern(const std::string& argument) {
   return argument.find_first_of("*?", LongPrefix(argument)) != std::string::npos;
 }
+
+}  // namespace
 
 Expanded ExpandPatterns(const std::vector<std::string>& arguments) {
   Expanded expanded;

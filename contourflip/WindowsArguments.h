@@ -10,10 +10,6 @@
 
 namespace windows_arguments {
 
-// Whether an argument is a pattern: * or ? anywhere in it but in the
-// \\?\ that starts a long path.
-bool IsPattern(const std::string& argument);
-
 struct Expanded {
   std::vector<std::string> Paths;
   // The patterns that named no file, as given.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,11 +18,16 @@
 #endif
 
 #include "AlignCommand.h"
+#include "ConvertCommands.h"
 #include "DrawCommand.h"
+#include "Escaped.h"
 #include "FileSystem.h"
+#include "Messages.h"
 #include "OrientCommands.h"
 #include "ProgressLine.h"
-#include "Tool.h"
+#include "Tasks.h"
+#include "Usage.h"
+#include "WorkerPool.h"
 
 namespace {
 
@@ -67,120 +73,137 @@ bool FolderReady(const std::string& folder) {
   return false;
 }
 
-}  // namespace
-
-static int Main(int argc, char** argv) {
+// What the command line gave: a value per option that takes one, when it
+// was given (the last one counts), and whether each of the others was.
+struct Given {
+  std::optional<std::string> FormatName;
+  std::optional<std::string> Folder;
+  std::optional<std::string> OrientationName;
+  std::optional<std::string> Drawing;
+  std::optional<std::string> Only;
+  std::optional<std::string> Workers;
+  bool Report = false, Align = false, YDown = false, Quiet = false;
+  bool Help = false, Version = false;  // taken as soon as they come
   // The paths stay in argv: tens of thousands of them are not copied.
-  std::vector<std::string_view> paths;
-  std::string formatName;
-  bool formatGiven = false;
-  std::string folder;
-  bool folderGiven = false;
-  std::string orientationName;
-  bool orientationGiven = false;
-  std::string drawing;
-  bool drawingGiven = false;
-  std::string onlyText;
-  bool onlyGiven = false;
-  bool report = false;
-  bool align = false;
-  bool yDown = false;
-  bool quiet = false;
-  bool optionsEnded = false;
-  unsigned workers = DefaultWorkers();
-  std::string workersText;
-  bool workersGiven = false;
+  std::vector<std::string_view> Paths;
+};
 
+struct Option {
+  std::string_view Name;
+  std::string_view Short;  // empty when none; one with a value may have it joined (-j4)
+  std::optional<std::string> Given::*Value = nullptr;  // for one that takes a value
+  bool Given::*Flag = nullptr;                         // for one that does not
+};
+
+constexpr Option Options[] = {
+    {"--format", "", &Given::FormatName},     {"--output-dir", "", &Given::Folder},
+    {"--to", "", &Given::OrientationName},    {"--draw", "", &Given::Drawing},
+    {"--only", "", &Given::Only},             {"--jobs", "-j", &Given::Workers},
+    {"--report", "", nullptr, &Given::Report}, {"--align", "", nullptr, &Given::Align},
+    {"--y-down", "", nullptr, &Given::YDown}, {"--quiet", "", nullptr, &Given::Quiet},
+    {"--help", "-h", nullptr, &Given::Help},  {"--version", "", nullptr, &Given::Version},
+};
+
+const Option* OptionNamed(std::string_view name) {
+  for (const Option& option : Options)
+    if (option.Name == name) return &option;
+  return nullptr;
+}
+
+// The option an argument starts with by its short name, and the value
+// joined to it.
+const Option* ShortOption(std::string_view argument, std::string_view& joined) {
+  for (const Option& option : Options) {
+    if (option.Short.empty() || argument.rfind(option.Short, 0) != 0) continue;
+    if (option.Value == nullptr && argument.size() != option.Short.size()) continue;
+    joined = argument.substr(option.Short.size());
+    return &option;
+  }
+  return nullptr;
+}
+
+// Reads the command line into given; a usage error's exit, or -1. --help
+// and --version are taken as soon as they come.
+int Parse(int argc, char** argv, Given& given) {
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    // What users try first: -h on Unix, /? on Windows (where no file name
-    // holds a ?).
-    if (!optionsEnded && (argument == "-h" || (OnWindows && argument == "/?"))) return WriteText(std::string(Usage));
-    if (!optionsEnded && argument.rfind("-j", 0) == 0) {
-      if (argument.size() > 2) {
-        workersText = argument.substr(2);
-      } else if (i + 1 == argc) {
-        return UsageError("option -j needs a value");
-      } else {
-        workersText = argv[++i];
-      }
-      workersGiven = true;
-      continue;
-    }
-    if (optionsEnded || argument == "-" || argument.rfind("--", 0) != 0) {
-      if (!optionsEnded && argument.size() > 1 && argument[0] == '-' && argument != "-")
-        return UsageError("unknown option " + argument);
-      paths.push_back(argv[i]);
+    std::string_view argument = argv[i];
+    // What users try first on Windows, where no file name holds a ?.
+    if (!optionsEnded && OnWindows && argument == "/?") argument = "-h";
+    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+      given.Paths.push_back(argv[i]);
       continue;
     }
     if (argument == "--") {
       optionsEnded = true;
       continue;
     }
-    if (argument == "--help") return WriteText(std::string(Usage));
-    if (argument == "--version") return WriteText(std::string(Program) + " " + std::string(Version) + "\n");
-    if (argument == "--report") {
-      report = true;
-      continue;
-    }
-    if (argument == "--align") {
-      align = true;
-      continue;
-    }
-    if (argument == "--quiet") {
-      quiet = true;
-      continue;
-    }
-    if (argument == "--y-down") {
-      yDown = true;
-      continue;
-    }
-    std::string name = argument;
-    std::string value;
+    // --name, --name=value, -s, or -svalue for one that takes a value.
+    std::string_view name = argument;
+    std::string_view joined;
+    const Option* option = nullptr;
     bool hasValue = false;
-    if (auto equals = argument.find('='); equals != std::string::npos) {
+    if (argument.rfind("--", 0) == 0) {
+      const std::size_t equals = argument.find('=');
       name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-      hasValue = true;
-    }
-    if (name == "--report" || name == "--quiet" || name == "--align" || name == "--y-down")
-      return UsageError("option " + name + " takes no value");
-    if (name != "--format" && name != "--output-dir" && name != "--to" && name != "--jobs" && name != "--draw" &&
-        name != "--only")
-      return UsageError("unknown option " + name);
-    if (!hasValue) {
-      if (i + 1 == argc) return UsageError("option " + name + " needs a value");
-      value = argv[++i];
-    }
-    if (name == "--format") {
-      formatName = value;
-      formatGiven = true;
-    } else if (name == "--to") {
-      orientationName = value;
-      orientationGiven = true;
-    } else if (name == "--draw") {
-      drawing = value;
-      drawingGiven = true;
-    } else if (name == "--only") {
-      onlyText = value;
-      onlyGiven = true;
-    } else if (name == "--jobs") {
-      workersText = value;
-      workersGiven = true;
+      hasValue = equals != std::string_view::npos;
+      if (hasValue) joined = argument.substr(equals + 1);
+      option = OptionNamed(name);
     } else {
-      folder = value;
-      folderGiven = true;
+      option = ShortOption(argument, joined);
+      if (option != nullptr) name = option->Short;
+      hasValue = !joined.empty();
     }
+    if (option == nullptr) return UsageError("unknown option " + std::string(name));
+    if (option->Flag != nullptr) {
+      if (hasValue) return UsageError("option " + std::string(name) + " takes no value");
+      given.*option->Flag = true;
+      if (given.Help || given.Version) return -1;
+      continue;
+    }
+    if (!hasValue) {
+      if (i + 1 == argc) return UsageError("option " + std::string(name) + " needs a value");
+      joined = argv[++i];
+    }
+    given.*option->Value = std::string(joined);
   }
+  return -1;
+}
+
+// The format of the single-file forms: the one given, or the one INPUT's
+// name tells (OUTPUT's when INPUT is standard input).
+const Format* SingleFormat(std::string_view input, std::string_view output, const Format* forced,
+                           std::string& problem) {
+  const std::string_view named = input == "-" ? output : input;
+  return FormatFor(named, NameOf(named, input != "-"), forced, problem);
+}
+
+}  // namespace
+
+static int Main(int argc, char** argv) {
+  Given given;
+  if (int refused = Parse(argc, argv, given); refused >= 0) return refused;
+  if (given.Help) return WriteText(std::string(UsageText));
+  if (given.Version) return WriteText(std::string(Program) + " " + std::string(Version) + "\n");
+  std::vector<std::string_view>& paths = given.Paths;
+  const bool folderGiven = given.Folder.has_value();
+  const bool drawingGiven = given.Drawing.has_value();
+  const bool orientationGiven = given.OrientationName.has_value();
+  const std::string folder = given.Folder.value_or("");
+  const std::string drawing = given.Drawing.value_or("");
+  const bool report = given.Report;
+  const bool align = given.Align;
+  const bool yDown = given.YDown;
 
   const Format* forced = nullptr;
-  if (formatGiven && (forced = FindFormat(formatName)) == nullptr)
-    return UsageError("unknown format '" + formatName + "' (use nef or chc)");
-  if (workersGiven && !ParseWorkers(workersText, workers))
-    return UsageError("invalid number of files at a time '" + workersText + "' (use 1 or more)");
+  if (given.FormatName && (forced = FindFormat(*given.FormatName)) == nullptr)
+    return UsageError("unknown format '" + *given.FormatName + "' (use nef or chc)");
+  unsigned workers = DefaultWorkers();
+  if (given.Workers && !ParseWorkers(*given.Workers, workers))
+    return UsageError("invalid number of files at a time '" + *given.Workers + "' (use 1 or more)");
   orientation::Way wanted = orientation::Way::CounterClockwise;
-  if (orientationGiven && !orientation::ParseWanted(orientationName, wanted))
-    return UsageError("unknown orientation '" + orientationName + "' (use ccw or cw)");
+  if (orientationGiven && !orientation::ParseWanted(*given.OrientationName, wanted))
+    return UsageError("unknown orientation '" + *given.OrientationName + "' (use ccw or cw)");
 
 #ifdef _WIN32
   windows_arguments::Expanded expanded;  // holds the paths from here on
@@ -211,9 +234,9 @@ static int Main(int argc, char** argv) {
 
   const bool printsToStandardOutput =
       report || (drawingGiven ? drawing == "-" : !folderGiven && paths.size() == 2 && paths[1] == "-");
-  ProgressLine::Configure(quiet, printsToStandardOutput);
+  ProgressLine::Configure(given.Quiet, printsToStandardOutput);
 
-  if (onlyGiven && !drawingGiven) return UsageError("--only goes with --draw");
+  if (given.Only && !drawingGiven) return UsageError("--only goes with --draw");
   if (align) {
     if (drawingGiven) return UsageError("--draw and --align cannot be combined");
     if (forced != nullptr && forced->Name != "nef") return UsageError("--align takes nef files only");
@@ -227,7 +250,10 @@ static int Main(int argc, char** argv) {
     }
     if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");
     if (paths[0].empty() || paths[1].empty()) return UsageError("empty file name");
-    return AlignOne(paths[0], paths[1], options);
+    std::string noFormat;
+    const Format* format = SingleFormat(paths[0], paths[1], forced, noFormat);
+    if (format == nullptr) return UsageError(noFormat);
+    return AlignOne(paths[0], paths[1], *format, options);
   }
 
   if (drawingGiven) {
@@ -238,8 +264,8 @@ static int Main(int argc, char** argv) {
     DrawOptions options;
     options.YDown = yDown;
     options.Wanted = wanted;
-    if (onlyGiven && !ParseKinds(onlyText, options.Drawn))
-      return UsageError("unknown kind in --only '" + onlyText + "' (use ccw, cw, degenerate, invalid or open)");
+    if (given.Only && !ParseLooks(*given.Only, options.Drawn))
+      return UsageError("unknown kind in --only '" + *given.Only + "' (use ccw, cw, degenerate, invalid or open)");
     return DrawFiles(paths, drawing, forced, options);
   }
 
@@ -262,11 +288,9 @@ static int Main(int argc, char** argv) {
   const std::string_view input = paths[0];
   const std::string_view output = paths[1];
   if (input.empty() || output.empty()) return UsageError("empty file name");
-  const Format* format = forced;
-  if (format == nullptr) format = FormatOfPath(std::string(input == "-" ? output : input));
-  if (format == nullptr)
-    return UsageError("cannot tell the format of " + std::string(input) +
-                      " from its name; use --format nef or --format chc");
+  std::string noFormat;
+  const Format* format = SingleFormat(input, output, forced, noFormat);
+  if (format == nullptr) return UsageError(noFormat);
 
   if (orientationGiven) return OrientOne(input, output, *format, wanted, yDown);
   return ConvertOne(input, output, *format);

@@ -143,20 +143,26 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   }
   Read(outcome, reader, source);
 
-  if (source.Cancelled()) {
+  if (source.Cancelled())
     outcome.End = Ending::Cancelled;
-  } else if (outcome.End != Ending::Failed && !written) {
-    outcome.End = Ending::WriteError;
-    outcome.SystemError = target->Error();
-    outcome.Where = target->Failed();
-  } else if (outcome.End == Ending::ReadError) {
+  else if (outcome.End == Ending::ReadError)
     outcome.SystemError = source.Error();
+  return Finish(std::move(outcome), std::move(target), written, options.Order);
+}
+
+Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, std::size_t order) {
+  Converted converted{std::move(outcome), nullptr, order};
+  Outcome& state = converted.State;
+  if (!written && state.End != Ending::InputNotOpened && state.End != Ending::Failed && state.End != Ending::Cancelled) {
+    state.End = Ending::WriteError;
+    state.SystemError = output->Error();
+    state.Where = output->Failed();
   }
-  if (outcome.Written())
-    converted.Output = std::move(target);
+  if (state.Written())
+    converted.Output = std::move(output);
   else
-    target->Discard();
-  outcome = Worded(std::move(outcome));
+    output->Discard();
+  state = Worded(std::move(state));
   return converted;
 }
 

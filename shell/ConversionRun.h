@@ -102,6 +102,12 @@ struct Converted {
   std::size_t Order = 0;
 };
 Converted Convert(const Job& job, const Routine& routine, const RunOptions& options = {});
+// The end of a job once its writer has been flushed (written: whether that
+// worked), as Convert ends its own: a write error unless the input was not
+// opened, the routine threw or the run was cancelled, the output kept to be put in place when the outcome
+// keeps it and discarded otherwise, the outcome worded. For a front end
+// that writes an output of its own from passes (a drawing's pages).
+Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, std::size_t order = 0);
 // Puts each output of the group in place and gives each its outcome; the
 // outputs are flushed together, with one wait for all where the system
 // can, and each folder once.

@@ -73,6 +73,42 @@ TEST_F(Contourflip, TheFormatComesFromTheExtensionOrTheOption) {
   }
 }
 
+// A name that tells no format is told alike by every command: the
+// single-file forms refuse the command line, a run of many files tells it
+// in the file's place, and the other files go on where the run allows.
+TEST_F(Contourflip, ANameThatTellsNoFormatIsToldAlikeByEveryCommand) {
+  for (const char* name : {"in.dat", "a.nef"}) WriteFile(Folder / name, "#HARMO 1 r 1 0 0 0.5\n");
+  const std::string told =
+      "contourflip: " + Folder / "in.dat" + ": cannot tell the format from the file name; use --format nef or --format chc\n";
+  const std::string refused = told + "Try 'contourflip --help'.\n";
+  const std::string files = In("in.dat") + " " + In("a.nef");
+  struct TCase {
+    std::string Arguments;
+    int Exit;
+    std::string Err;
+  };
+  const TCase cases[] = {
+      {In("in.dat") + " " + In("x.nef"), 2, refused},
+      {"--to cw " + In("in.dat") + " " + In("x.nef"), 2, refused},
+      {"--align " + In("in.dat") + " " + In("x.nef"), 2, refused},
+      {"--output-dir " + In("out") + " " + files, 1,
+       "contourflip: made folder " + Folder / "out" + "\n" + told + "contourflip: 1 of 2 files converted, 1 failed\n"},
+      {"--report " + files, 1, told},
+      {"--draw " + In("x.svg") + " " + files, 1, told},
+      {"--align --output-dir " + In("aligned") + " " + files, 1,
+       "contourflip: made folder " + Folder / "aligned" + "\n" + told},
+  };
+  for (const TCase& c : cases) {
+    TCommandResult result = Run(c.Arguments);
+    EXPECT_EQ(result.Exit, c.Exit) << c.Arguments;
+    EXPECT_EQ(result.Err, c.Err) << c.Arguments;
+  }
+  EXPECT_FALSE(fs::exists(Folder.Path / "x.nef"));
+  EXPECT_FALSE(fs::exists(Folder.Path / "x.svg"));
+  EXPECT_TRUE(fs::exists(Folder.Path / "out" / "a.nef"));
+  EXPECT_TRUE(fs::is_empty(Folder.Path / "aligned"));
+}
+
 // Names outside the system's 8-bit code page open, convert and are named
 // whole in messages.
 TEST_F(Contourflip, NamesInAnyScript) {

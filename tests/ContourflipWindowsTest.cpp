@@ -67,6 +67,22 @@ TEST_F(ContourflipOnWindows, WildcardsInABatchFile) {
   EXPECT_FALSE(fs::exists(Folder.Path / "out" / "d.nef"));
 }
 
+// As in dir and copy, a pattern leaves out hidden and system files, and
+// *.* is every name, one with no dot too.
+TEST_F(ContourflipOnWindows, WildcardsLeaveOutHiddenAndSystemFiles) {
+  fs::create_directories(PathOf(Folder / "in"));
+  fs::create_directories(PathOf(Folder / "out"));
+  for (const char* name : {"a.chc", "plain", "hidden.chc", "system.chc"}) WriteFile(Folder / ("in/" + std::string(name)), Chain);
+  ASSERT_TRUE(::SetFileAttributesW(PathOf(Folder / "in/hidden.chc").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(::SetFileAttributesW(PathOf(Folder / "in/system.chc").c_str(), FILE_ATTRIBUTE_SYSTEM));
+  TCommandResult result = RunBatch("%tool% --format chc --output-dir out in\\*.*\r\n");
+  EXPECT_EQ(result.Err, "contourflip: 2 of 2 files converted, 0 failed\n");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(Folder.Path / "out")) written.push_back(TextOf(entry.path().filename()));
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"a.chc", "plain"}));
+}
+
 TEST_F(ContourflipOnWindows, APatternAsTheOneInput) {
   WriteFile(Folder / "only.chc", Chain);
   TCommandResult one = Run(In("o*.chc") + " " + In("out.chc"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <cctype>
 #include <cstdlib>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "ChainOutline.h"
+#include "DrawCommand.h"
 #include "Drawing.h"
 #include "EfdOutline.h"
 #include "SvgPathData.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -159,14 +162,14 @@ TEST(Sheet, OutlinesThatCannotBeScaledAreMarkedInvalid) {
       const drawing::Contents contents{{}, {{"f", 1}}, {}};
       drawing::Sheet sheet(output, contents);
       sheet.BeginFile();
-      sheet.Panel(outline, true, drawing::Kind::CounterClockwise, "r");
+      sheet.Panel(outline, true, drawing::Look::CounterClockwise, "r");
       sheet.End();
       output.Flush();
     }
     const std::string& svg = sink.Text;
     const std::string panel = svg.substr(svg.find("<g class=\"panel\""));
-    EXPECT_EQ(panel.find(drawing::StyleOf(drawing::Kind::CounterClockwise).Colour), std::string::npos);
-    EXPECT_NE(panel.find(std::string("stroke=\"") + std::string(drawing::StyleOf(drawing::Kind::Invalid).Colour)),
+    EXPECT_EQ(panel.find(drawing::StyleOf(drawing::Look::CounterClockwise).Colour), std::string::npos);
+    EXPECT_NE(panel.find(std::string("stroke=\"") + std::string(drawing::StyleOf(drawing::Look::Invalid).Colour)),
               std::string::npos);
     EXPECT_EQ(panel.find("<path"), std::string::npos);
     for (const char* word : {"nan", "inf", "e+"}) EXPECT_EQ(svg.find(word), std::string::npos) << word;
@@ -191,7 +194,7 @@ std::string Drawn(const std::vector<std::vector<Point>>& outlines, bool closed) 
   const drawing::Contents contents{{}, {{"f", outlines.size()}}, {}};
   drawing::Sheet sheet(output, contents);
   sheet.BeginFile();
-  for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Kind::Degenerate, "r");
+  for (const std::vector<Point>& outline : outlines) sheet.Panel(outline, closed, drawing::Look::Degenerate, "r");
   sheet.End();
   output.Flush();
   return sink.Text;
@@ -275,6 +278,33 @@ TEST(FittedText, CutInTheMiddleWholeCharactersOnly) {
     EXPECT_EQ(drawing::FittedText(text, 11, 152, cut), drawing::XmlText(text));
     EXPECT_FALSE(cut);
   }
+}
+
+// --draw sizes the sheet by a first reading of each file and draws it in a
+// second: a file that reads otherwise the second time is told, and the old
+// picture stays. Here the file gains a record between the two.
+std::string GrowingFile;
+TConvertResult DrawThenGrow(TTokenReader& reader, DrawPass& pass) {
+  const TConvertResult result = DrawChainRecords(reader, pass);
+  if (pass.Sheet == nullptr) std::ofstream(PathOf(GrowingFile), std::ios::app) << "b 0 0 0 0 0 2 4 6 -1\n";
+  return result;
+}
+
+TEST(DrawTasks, AFileThatChangesBetweenItsReadingsIsNotDrawn) {
+  TTempFolder folder;
+  GrowingFile = folder / "in.chc";
+  WriteFile(GrowingFile, "a 0 0 0 0 0 2 4 6 -1\n");
+  const std::string output = folder / "out.svg";
+  WriteFile(output, "old");
+  const Format growing{"chc", nullptr, nullptr, DrawThenGrow};
+  const Task task = TaskOf(GrowingFile, output, &growing);
+  testing::internal::CaptureStderr();
+  const int exit = DrawTasks({&task, 1}, output, DrawOptions{});
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(exit, 1);
+  EXPECT_EQ(told.rfind("contourflip: " + task.InputName + ":", 0), 0u) << told;
+  EXPECT_NE(told.find(": the file changed while it was drawn"), std::string::npos) << told;
+  EXPECT_EQ(ReadFile(output), "old");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Tool.h"
+#include "Escaped.h"
 
 namespace {
 

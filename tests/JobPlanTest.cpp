@@ -66,7 +66,7 @@ TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
     std::vector<batch::JobCheck> checks = batch::CheckJobs(c.Jobs);
     ASSERT_EQ(checks.size(), c.Expected.size()) << c.Name;
     for (std::size_t i = 0; i < checks.size(); ++i) {
-      EXPECT_EQ(checks[i].Kind, c.Expected[i]) << c.Name << ", job " << i;
+      EXPECT_EQ(checks[i].Found, c.Expected[i]) << c.Name << ", job " << i;
       if (c.Expected[i] != Conflict::None) {
         EXPECT_EQ(checks[i].Other, c.Others[i]) << c.Name << ", job " << i;
       }
@@ -75,7 +75,8 @@ TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
 }
 
 // Hundreds of jobs are looked at on several threads, each with paths of its
-// own, and compared as one list; a number with no job is in no one's way.
+// own, and compared as one list, inputs and outputs alike from either
+// thread's stretch; a number with no job is in no one's way.
 TEST(CheckJobs, ManyJobsOnSeveralThreadsAreComparedAsOneList) {
   TTempFolder folder;
   WriteFile(folder / "a.nef", NefInput);
@@ -83,6 +84,7 @@ TEST(CheckJobs, ManyJobsOnSeveralThreadsAreComparedAsOneList) {
   constexpr std::size_t Count = 300;
   auto output = [&](std::size_t i) {
     switch (i) {
+    case 30: return folder / "out/later.nef";      // job 200's input, not there
     case 250: return folder / "out/n20.nef";       // job 20's output
     case 260: return folder / "out/missing.nef";   // job 5's input, not there
     case 271: return folder / "out/skipped.nef";   // what job 270 would write
@@ -91,17 +93,22 @@ TEST(CheckJobs, ManyJobsOnSeveralThreadsAreComparedAsOneList) {
   };
   batch::JobAt jobAt = [&](std::size_t i) -> std::optional<Job> {
     if (i == 270) return std::nullopt;
-    const std::string input = i == 5 ? folder / "out/missing.nef" : i == 270 ? "" : folder / "a.nef";
+    const std::string input = i == 5     ? folder / "out/missing.nef"
+                              : i == 200 ? folder / "out/later.nef"
+                                         : folder / "a.nef";
     return Job{Place::File(input), Place::File(output(i))};
   };
   const std::vector<batch::JobCheck> checks = batch::CheckJobs(Count, jobAt, 2);
   ASSERT_EQ(checks.size(), Count);
   for (std::size_t i = 0; i < Count; ++i) {
-    const Conflict expected = i == 250 ? Conflict::SecondOutput : i == 260 ? Conflict::AnotherInput : Conflict::None;
-    EXPECT_EQ(checks[i].Kind, expected) << "job " << i;
+    const Conflict expected = i == 250             ? Conflict::SecondOutput
+                              : i == 260 || i == 30 ? Conflict::AnotherInput
+                                                    : Conflict::None;
+    EXPECT_EQ(checks[i].Found, expected) << "job " << i;
   }
   EXPECT_EQ(checks[250].Other, 20u);
   EXPECT_EQ(checks[260].Other, 5u);
+  EXPECT_EQ(checks[30].Other, 200u);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(ProgressLineRun, AShorterTextCoversTheLongerOne) {
 }
 
 // Every input's bytes add up, and a message gets a clear line.
-TEST_F(ProgressLineRun, InputsAddUpAndClearMakesRoomForAMessage) {
+TEST_F(ProgressLineRun, InputsAddUpAndAMessageGetsALineOfItsOwn) {
   const std::string text = "\rcontourflip: 12.3 MB read";
   const std::string blank = Blank(text);
   ProgressLine line(Setup(true, 0));
@@ -106,8 +106,8 @@ TEST_F(ProgressLineRun, InputsAddUpAndClearMakesRoomForAMessage) {
   Now += 2s;
   first(12'300'000, 0);
   EXPECT_EQ(Terminal, text);
-  line.Clear();
-  line.Clear();
+  line.WriteAbove([] {});
+  line.WriteAbove([] {});
   EXPECT_EQ(Terminal, text + blank) << "cleared once";
 
   Terminal.clear();
@@ -135,7 +135,7 @@ TEST_F(ProgressLineRun, NothingWhenNotShown) {
     ProgressLine line(Setup(false, 100));
     EXPECT_FALSE(line.ForInput()) << "no callback, nothing to do per block";
     Now += 10s;
-    line.Clear();
+    line.WriteAbove([] {});
   }
   EXPECT_EQ(Terminal, "");
 }

@@ -1,0 +1,22 @@
+#include "ConvertCommands.h"
+
+#include "Batch.h"
+#include "FolderTasks.h"
+#include "Messages.h"
+
+namespace {
+
+conversion::Routine Reversal(std::size_t, const Task& task) { return task.InputFormat->Reverse; }
+
+}  // namespace
+
+int ConvertOne(std::string_view input, std::string_view output, const Format& format) {
+  return ExitFor(RunOne(TaskOf(input, output, &format), {Reversal, {}}));
+}
+
+int ConvertIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
+                      unsigned workers) {
+  std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), {Reversal, {}}, workers);
+  WriteSummary(inputs.size(), failed);
+  return ExitFor(failed);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// The plain commands: every record reversed.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Formats.h"
+
+int ConvertOne(std::string_view input, std::string_view output, const Format& format);
+int ConvertIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
+                      unsigned workers);

@@ -1,0 +1,24 @@
+#include "Messages.h"
+
+#include <string>
+
+#include "FileSystem.h"
+
+void Complain(std::string_view text) {
+  std::string line(Program);
+  line += ": ";
+  line += text;
+  line += '\n';
+  console::Write(console::Stream::Error, line);
+}
+
+int UsageError(std::string_view text) {
+  Complain(text);
+  console::Write(console::Stream::Error, "Try '" + std::string(Program) + " --help'.\n");
+  return static_cast<int>(Exit::BadUsage);
+}
+
+void WriteSummary(std::size_t total, std::size_t failed) {
+  Complain(std::to_string(total - failed) + " of " + std::to_string(total) + " file" + (total == 1 ? "" : "s") +
+           " converted, " + std::to_string(failed) + " failed");
+}

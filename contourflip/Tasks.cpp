@@ -1,0 +1,44 @@
+#include "Tasks.h"
+
+#include <memory>
+
+#include "Escaped.h"
+#include "FileSystem.h"
+
+namespace {
+
+const char* const StandardInputName = "<stdin>";
+const char* const StandardOutputName = "<stdout>";
+
+}  // namespace
+
+TaskList Listed(std::vector<Task> tasks) {
+  auto held = std::make_shared<const std::vector<Task>>(std::move(tasks));
+  return {held->size(), [held](std::size_t order) { return (*held)[order]; }};
+}
+
+conversion::Place PlaceOf(std::string_view argument) {
+  return argument == "-" ? conversion::Place::StandardStream() : conversion::Place::File(std::string(argument));
+}
+
+std::string NameOf(std::string_view argument, bool input) {
+  if (argument == "-") return input ? StandardInputName : StandardOutputName;
+  return Escaped(argument);
+}
+
+Task TaskOf(std::string_view input, std::string_view output, const Format* format) {
+  return {{PlaceOf(input), PlaceOf(output)}, NameOf(input, true), NameOf(output, false), format, {}};
+}
+
+std::uint64_t InputBytes(const TaskList& tasks) {
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < tasks.Count; ++i) {
+    const Task task = tasks.At(i);
+    if (!task.Problem.empty()) continue;
+    if (task.Job.Input.Standard) return 0;
+    const files::Status status = files::StatusOf(task.Job.Input.Path);
+    if (status.Type != files::Kind::Regular) return 0;
+    total += status.Size;
+  }
+  return total;
+}
