@@ -126,7 +126,7 @@ std::map<std::string, std::vector<Row>> ParseNef(const std::string& text) {
 
 double Area(const std::vector<Row>& rows) {
   double sum = 0;
-  for (std::size_t n = 1; n <= rows.size(); ++n) sum += n * (rows[n - 1][0] * rows[n - 1][3] - rows[n - 1][1] * rows[n - 1][2]);
+  for (std::size_t n = 1; n <= rows.size(); ++n) sum += static_cast<double>(n) * (rows[n - 1][0] * rows[n - 1][3] - rows[n - 1][1] * rows[n - 1][2]);
   return sum;
 }
 

@@ -45,12 +45,12 @@ std::string Scientific(double value) {
 TDataSet MixedNef(unsigned seed, int records) {
   constexpr int Harmonics = 6;
   std::mt19937 random(seed);
-  auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+  auto uniform = [&](double low, double high) { return low + (high - low) * (static_cast<double>(random()) / 4294967296.0); };
   TDataSet set;
   set.Text = "#CONST 0 1 2 3\n#HARMO 6\n";
   for (int r = 0; r < records; ++r) {
     std::string name = "leaf" + std::to_string(r);
-    int kind = random() % 10;
+    const auto kind = random() % 10;
     std::string orientation = kind < 4 ? "ccw" : kind < 8 ? "cw" : kind == 8 ? "degenerate" : "invalid";
     std::vector<double> values;
     double radius = uniform(0.5, 3);

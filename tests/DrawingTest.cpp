@@ -90,7 +90,7 @@ TEST(ChainOutline, CornersOfTheTrace) {
     EXPECT_EQ(corners, c.Corners);
   }
   std::vector<Point> corners;
-  for (std::int16_t bad : {-2, 8, 32767}) {
+  for (std::int16_t bad : std::initializer_list<std::int16_t>{-2, 8, 32767}) {
     std::vector<std::int16_t> codes = {0, 2, bad, 4};
     EXPECT_FALSE(chain::Outline(codes, corners)) << bad;
     EXPECT_TRUE(corners.empty());
@@ -270,7 +270,7 @@ TEST(FittedText, CutInTheMiddleWholeCharactersOnly) {
     EXPECT_EQ(start.size() % c.Piece, 0u);
     EXPECT_EQ(end.size() % c.Piece, 0u);
     // Neither end takes much more than the other: the cut is in the middle.
-    EXPECT_LT(std::abs(static_cast<double>(start.size()) - static_cast<double>(end.size())), 8 + whole.size() / 10.0);
+    EXPECT_LT(std::abs(static_cast<double>(start.size()) - static_cast<double>(end.size())), 8 + static_cast<double>(whole.size()) / 10.0);
   }
   // What fits is kept whole.
   for (const std::string text : {"a", "leaf_A01", "λ-ünïcode"}) {

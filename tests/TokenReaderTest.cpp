@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTokenCase{"CtrlZFirst", std::string("\x1A" "a"), {}},
         TTokenCase{"NulIsPartOfAToken", std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}},
         TTokenCase{"HighBytesArePartOfATokens", "\xC3\xA9t\xC3\xA9 x", {"\xC3\xA9t\xC3\xA9", "x"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(TokenReader, TokenOfExactly255CharactersIsRead) {
   std::string longest(TTokenReader::MaxTokenLength, 'x');

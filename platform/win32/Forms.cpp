@@ -412,7 +412,7 @@ void TForm::Show() {
   ::SetForegroundWindow(window);
   ::SetActiveWindow(window);
   if (::GetFocus() == nullptr || !::IsChild(window, ::GetFocus())) {
-    if (HWND first = ::GetNextDlgTabItem(window, nullptr, FALSE)) ::SetFocus(first);
+    if (HWND control = ::GetNextDlgTabItem(window, nullptr, FALSE)) ::SetFocus(control);
   }
 }
 

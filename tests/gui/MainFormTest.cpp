@@ -133,9 +133,10 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
   };
   for (std::size_t i = 0; i < all.size(); ++i)
     for (std::size_t j = i + 1; j < all.size(); ++j)
-      if (!pair(all[i], all[j]))
+      if (!pair(all[i], all[j])) {
         EXPECT_FALSE(all[i]->geometry().intersects(all[j]->geometry()))
             << all[i]->objectName().toStdString() << " overlaps " << all[j]->objectName().toStdString();
+      }
 
   // Top to bottom: the two lines of text, the input's row, the output's row,
   // Convert; each field with its button at its left on the same line, the
