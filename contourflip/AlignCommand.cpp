@@ -10,6 +10,7 @@
 
 #include "EfdOrientation.h"
 #include "EfdStartAlignment.h"
+#include "Console.h"
 #include "FileSystem.h"
 
 namespace {
@@ -169,7 +170,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
     if (!task.Problem.empty()) return UsageError(task.Problem);
     if (task.Kind->Name != "nef") return UsageError(task.InputName + ": --align takes nef files only");
     const files::Status status = files::StatusOf(task.Job.Input.Path);
-    if (status.Type != files::Kind::Regular && status.Type != files::Kind::Missing)
+    if (status.Type != files::FileType::Regular && status.Type != files::FileType::Missing)
       return UsageError(task.InputName + ": not a regular file: --align reads each file twice");
     bytes += status.Size;
   }
@@ -225,7 +226,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
                     if (!options.Report) return;
                     if (!headingWritten) written->Report.insert(0, "file\trecord\tstart\tconfidence\tgroup\tnote\n");
                     headingWritten = true;
-                    console::Write(console::Stream::Output, written->Report);
+                    console::Write(console::Channel::Output, written->Report);
                   }};
   failed = RunTasks(tasks, hooks, options.Report ? 1 : options.Workers);
   TellAlignment(alignment, nearCircles, notNormalised,

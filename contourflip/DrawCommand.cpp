@@ -192,7 +192,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
     if (input.empty()) return UsageError("empty file name");
     // A pipe or a FIFO by its name (/dev/stdin, <(...)) gives its content
     // once: the second reading would find nothing.
-    if (files::StatusOf(std::string(input)).Type == files::Kind::Other) {
+    if (files::StatusOf(std::string(input)).Type == files::FileType::Other) {
       Complain(NameOf(input, true) + ": a pipe cannot be drawn: --draw reads each file twice");
       return static_cast<int>(Exit::Failure);
     }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Console.h"
 #include "FileSystem.h"
 #include "ProgressLine.h"
 #include "JobPlan.h"
@@ -232,12 +233,12 @@ void Complain(std::string_view text) {
   line += ": ";
   line += text;
   line += '\n';
-  console::Write(console::Stream::Error, line);
+  console::Write(console::Channel::Error, line);
 }
 
 int UsageError(std::string_view text) {
   Complain(text);
-  console::Write(console::Stream::Error, "Try '" + std::string(Program) + " --help'.\n");
+  console::Write(console::Channel::Error, "Try '" + std::string(Program) + " --help'.\n");
   return static_cast<int>(Exit::Usage);
 }
 
@@ -262,7 +263,7 @@ std::uint64_t InputBytes(const TaskList& tasks) {
     if (!task.Problem.empty()) continue;
     if (task.Job.Input.Standard) return 0;
     const files::Status status = files::StatusOf(task.Job.Input.Path);
-    if (status.Type != files::Kind::Regular) return 0;
+    if (status.Type != files::FileType::Regular) return 0;
     total += status.Size;
   }
   return total;

@@ -1,8 +1,8 @@
 #include "FileSystem.h"
-#include "PathSlots.h"
+
+#include "Signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,14 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <random>
 #include <vector>
 
 namespace files {
@@ -28,13 +25,13 @@ namespace {
 Status FromStat(const struct stat& info) noexcept {
   Status status;
   if (S_ISREG(info.st_mode))
-    status.Type = Kind::Regular;
+    status.Type = FileType::Regular;
   else if (S_ISDIR(info.st_mode))
-    status.Type = Kind::Directory;
+    status.Type = FileType::Directory;
   else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-    status.Type = Kind::Device;
+    status.Type = FileType::Device;
   else
-    status.Type = Kind::Other;
+    status.Type = FileType::Other;
   status.Id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   status.Mode = static_cast<std::uint32_t>(info.st_mode & 07777);
   status.Owner = info.st_uid;
@@ -51,16 +48,6 @@ Status Missing(int error) noexcept {
 }
 
 }  // namespace
-
-std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(text); }
-
-std::string TextOf(const std::filesystem::path& path) { return path.string(); }
-
-std::string NameKey(const std::string& path) { return path; }
-
-std::string Joined(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
-}
 
 Folder::~Folder() {
   if (Native != Closed) ::close(static_cast<int>(Native));
@@ -102,8 +89,8 @@ Status StatusOf(const std::string& path) noexcept {
   return FromStat(info);
 }
 
-Handle Handle::Standard(Stream stream) noexcept {
-  return Handle(stream == Stream::Input ? STDIN_FILENO : STDOUT_FILENO, false);
+Handle Handle::Standard(Role stream) noexcept {
+  return Handle(stream == Role::Input ? STDIN_FILENO : STDOUT_FILENO, false);
 }
 
 std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
@@ -451,8 +438,8 @@ std::string FollowLinks(const std::string& path, Status* status) {
   // and /dev/fd/N lead there through links that name no path) is written
   // through the link itself.
   Status reached = StatusOf(path);
-  if ((reached.Type == Kind::Missing && reached.Error != ENOENT) ||
-      (reached.Type != Kind::Missing && reached.Type != Kind::Regular)) {
+  if ((reached.Type == FileType::Missing && reached.Error != ENOENT) ||
+      (reached.Type != FileType::Missing && reached.Type != FileType::Regular)) {
     if (status != nullptr) *status = reached;
     return path;
   }
@@ -467,113 +454,10 @@ std::string FollowLinks(const std::string& path, Status* status) {
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
   std::string followed = current.string();
-  if (status != nullptr) *status = reached.Type == Kind::Regular ? reached : StatusOf(followed);
+  if (status != nullptr) *status = reached.Type == FileType::Regular ? reached : StatusOf(followed);
   return followed;
-}
-
-std::string RandomLetters(std::size_t count) {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-  std::string text(count, ' ');
-  for (char& c : text) c = Letters[random() % (sizeof Letters - 1)];
-  return text;
 }
 
 std::string ErrorText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
-// ---- Temporary files removed on a signal
-
-namespace {
-
-PathSlots<char, 4096> Temporaries;
-constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// How many hold signals off; the signal that came meanwhile; whether the
-// program is being stopped. Stopping is set after Pending, and a holder
-// looks at Stopping after it has added itself: either the handler sees the
-// holder and leaves the end to it, or the holder sees the handler and backs
-// out, so that nothing is made after the clean-up.
-std::atomic<int> Holding{0};
-std::atomic<int> Pending{0};
-std::atomic<bool> Stopping{false};
-
-// Removes the temporary files and ends the program as the signal would have
-// without us: in a handler, once it returns.
-void Finish(int signal) noexcept {
-  Temporaries.ForEach([](const char* path) { ::unlink(path); });
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  ::raise(signal);
-}
-
-extern "C" void StopOnSignal(int signal) {
-  int saved = errno;
-  Pending.store(signal);
-  Stopping.store(true);
-  if (Holding.load() == 0) Finish(signal);
-  errno = saved;
-}
-
-void InstallHandlers() {
-  for (int signal : Signals) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = StopOnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
-  // A file larger than the limit fails its write with EFBIG instead of
-  // ending the program.
-  struct sigaction current {};
-  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
-}
-
-}  // namespace
-
-void GuardWrites() noexcept {
-  static std::once_flag installed;
-  try {
-    std::call_once(installed, InstallHandlers);
-  } catch (...) {
-  }
-}
-
-HeldSignals::HeldSignals() noexcept {
-  Holding.fetch_add(1);
-  IsHeld = true;
-  if (Stopping.load()) {
-    IsHeld = false;
-    if (Holding.fetch_sub(1) == 1) Finish(Pending.load());
-  }
-}
-
-HeldSignals::~HeldSignals() {
-  if (IsHeld && Holding.fetch_sub(1) == 1 && Stopping.load()) Finish(Pending.load());
-}
-
-RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
-  GuardWrites();
-  Slot = Temporaries.Add(path);
-}
-
-RemovedOnSignal::~RemovedOnSignal() {
-  Temporaries.Drop(Slot);
-}
-
 }  // namespace files
-
-// ---- Text for the standard streams
-
-namespace console {
-
-bool IsConsole(Stream) noexcept { return false; }
-
-bool Write(Stream stream, std::string_view text) noexcept {
-  std::FILE* file = stream == Stream::Output ? stdout : stderr;
-  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-}
-
-}  // namespace console

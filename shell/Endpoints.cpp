@@ -10,28 +10,28 @@
 
 namespace conversion {
 
-files::FileKey KeyOf(const Place& place, files::Stream role, files::KeyMaker& keys) {
+files::FileKey KeyOf(const Place& place, files::Role role, files::KeyMaker& keys) {
   return place.Standard ? keys.Of(role) : keys.Of(place.Path, role);
 }
 
 bool SameFile(const Place& input, const Place& output) {
   files::KeyMaker keys;
-  return KeyOf(output, files::Stream::Output, keys).Same(KeyOf(input, files::Stream::Input, keys));
+  return KeyOf(output, files::Role::Output, keys).Same(KeyOf(input, files::Role::Input, keys));
 }
 
 std::string FileName(const std::string& path) { return files::TextOf(files::PathOf(path).filename()); }
 
 bool Source::Open(const Place& place, int& error) {
-  File = place.Standard ? files::Handle::Standard(files::Stream::Input) : files::OpenForReading(place.Path, error);
+  File = place.Standard ? files::Handle::Standard(files::Role::Input) : files::OpenForReading(place.Path, error);
   if (!File.IsOpen()) return false;
   files::Status status = File.Look();
   // A folder may open for reading, but is no input file.
-  if (status.Type == files::Kind::Directory) {
+  if (status.Type == files::FileType::Directory) {
     File.Close();
     error = EISDIR;
     return false;
   }
-  if (status.Type == files::Kind::Regular) TotalSize = status.Size;
+  if (status.Type == files::FileType::Regular) TotalSize = status.Size;
   return true;
 }
 
@@ -92,7 +92,7 @@ bool Claims::PutInPlace(const std::function<files::Status()>& look, std::size_t 
                         const std::function<bool()>& put, std::string& earlier) {
   std::lock_guard lock(Lock);
   const files::Status there = look();
-  auto found = there.Type == files::Kind::Missing ? Placed.end() : Placed.find(there.Id);
+  auto found = there.Type == files::FileType::Missing ? Placed.end() : Placed.find(there.Id);
   if (found != Placed.end() && found->second < order) {
     earlier = NameOf(found->second);
     return false;
@@ -119,7 +119,7 @@ Target::~Target() { Discard(); }
 bool Target::Open(const Place& place, int& error) {
   files::GuardWrites();
   if (place.Standard || files::NamesStandardOutput(place.Path)) {
-    File = files::Handle::Standard(files::Stream::Output);
+    File = files::Handle::Standard(files::Role::Output);
     return true;
   }
   files::Status existing;
@@ -139,14 +139,14 @@ bool Target::Open(const Place& place, int& error) {
     Final = files::FollowLinks(place.Path, &existing);
   }
   switch (existing.Type) {
-  case files::Kind::Directory:
+  case files::FileType::Directory:
     error = EISDIR;
     return false;
-  case files::Kind::Device:
-  case files::Kind::Other:
+  case files::FileType::Device:
+  case files::FileType::Other:
     File = files::OpenForWriting(Final, error);
     return File.IsOpen();
-  case files::Kind::Missing:
+  case files::FileType::Missing:
     // Only a name that is not there yet is made; a loop of links, a file
     // where a folder should be and the like are the system's error.
     if (existing.Error != ENOENT && existing.Error != 0) {
@@ -154,7 +154,7 @@ bool Target::Open(const Place& place, int& error) {
       return false;
     }
     break;
-  case files::Kind::Regular:
+  case files::FileType::Regular:
     break;
   }
   if (Dir == nullptr) {
@@ -163,7 +163,7 @@ bool Target::Open(const Place& place, int& error) {
     Dir = std::move(folder);
     Name = FileName(Final);
   }
-  const bool replacing = existing.Type == files::Kind::Regular;
+  const bool replacing = existing.Type == files::FileType::Regular;
   if (replacing && (error = files::WhyNotWritable(*Dir, Name)) != 0) return false;
   int unnamedError = 0;
   File = files::CreateUnnamed(*Dir, unnamedError);

@@ -10,7 +10,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "FileKeys.h"
 #include "FileSystem.h"
+#include "Signals.h"
 #include "TextInput.h"
 #include "TextOutput.h"
 
@@ -33,8 +35,8 @@ struct Place {
 };
 
 // What the system says a place is, for comparing it with others: the file
-// it reads (Stream::Input) or the file it would write (Stream::Output).
-files::FileKey KeyOf(const Place& place, files::Stream role, files::KeyMaker& keys);
+// it reads (Role::Input) or the file it would write (Role::Output).
+files::FileKey KeyOf(const Place& place, files::Role role, files::KeyMaker& keys);
 
 // Whether writing output would overwrite input, under any name.
 bool SameFile(const Place& input, const Place& output);
