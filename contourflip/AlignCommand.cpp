@@ -199,7 +199,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
   std::unordered_map<std::size_t, std::shared_ptr<FileWritten>> toTell;
   long reversed = 0;
   bool headingWritten = false;
-  TaskHooks hooks{[&](std::size_t order, const Task& task) -> conversion::Routine {
+  TaskHooks hooks{[&](std::size_t order, const Task& task) -> TReverseProc {
                     auto written = std::make_shared<FileWritten>();
                     {
                       std::lock_guard guard(lock);

@@ -274,7 +274,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   std::size_t failedPage = 0;
   auto open = [&](std::size_t page, Outcome& opened) {
     targets.push_back(std::make_unique<conversion::Target>());
-    if (!targets.back()->Open(pages[page], opened.SystemError)) {
+    if (!targets.back()->Make(pages[page], opened.SystemError)) {
       opened.End = Ending::OutputNotOpened;
       return false;
     }
@@ -359,7 +359,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
   std::vector<conversion::Converted> endings;
   for (std::size_t page = 0; page < targets.size(); ++page)
     endings.push_back({last, std::move(targets[page]), page});
-  conversion::PutInPlace(endings, nullptr);
+  conversion::KeepAll(endings, nullptr);
   for (conversion::Converted& ending : endings) {
     ending.State = conversion::Worded(std::move(ending.State));
     if (ending.State.Succeeded()) continue;

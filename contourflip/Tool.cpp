@@ -362,7 +362,7 @@ std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned wor
     std::vector<conversion::Converted> group;
     auto putGroup = [&] {
       try {
-        conversion::PutInPlace(group, &outputs);
+        conversion::KeepAll(group, &outputs);
         for (std::size_t k = 0; k < group.size(); ++k) ends[held[k]]->Outcome = std::move(group[k].State);
       } catch (...) {
         for (std::size_t i : held) ends[i]->Thrown = std::current_exception();
@@ -383,7 +383,7 @@ std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned wor
           } else if (check.Kind != batch::Conflict::None) {
             end.Problem = ConflictText(task, check, tasks.At(check.Other));
           } else {
-            conversion::Routine routine;
+            TReverseProc routine;
             {
               std::lock_guard lock(making);
               routine = hooks.Routine(i, task);
@@ -462,7 +462,7 @@ void WriteSummary(std::size_t total, std::size_t failed) {
 
 namespace {
 
-conversion::Routine Reversal(std::size_t, const Task& task) { return task.Kind->Reverse; }
+TReverseProc Reversal(std::size_t, const Task& task) { return task.Kind->Reverse; }
 
 }  // namespace
 

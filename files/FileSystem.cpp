@@ -83,7 +83,7 @@ Copied CopyStart(Handle& from, Handle& to, std::uint64_t size, std::vector<char>
 bool CopyOver(Handle& from, std::uint64_t size, const Folder& folder, const std::string& name, int& error,
               CopyFailure& failure) noexcept {
   try {
-    Handle to = OpenInPlace(folder, name, error);
+    Handle to = OpenToOverwrite(folder, name, error);
     if (!to.IsOpen()) return false;
     if (!to.Lock()) {
       error = to.Error();

@@ -128,7 +128,7 @@ private:
   friend Handle CreateUnnamed(const Folder& folder, int& error) noexcept;
   friend Handle CreateScratch(int& error) noexcept;
   friend Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
-  friend Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept;
+  friend Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept;
   friend bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept;
   friend void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept;
 #ifdef _WIN32
@@ -150,7 +150,7 @@ Handle OpenForReading(const std::string& path, int& error) noexcept;
 // A file that does not exist yet (EEXIST when it does), with the usual
 // permissions for a new file, for writing and reading back.
 Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept;
-// Creates the file or empties it, for writing in place.
+// Creates the file or empties it, for writing straight to it (a device).
 Handle OpenForWriting(const std::string& path, int& error) noexcept;
 // A new file in a folder that is gone, however the program ends, unless
 // Publish names it: on Linux a file with no name at all, on Windows one
@@ -171,7 +171,7 @@ std::string ScratchFolder();
 // program is killed.
 Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
 // An existing file for reading and writing, neither created nor emptied.
-Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept;
+Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept;
 
 // What went wrong where, when CopyOver fails: the place that failed when it
 // is not the output (the scratch folder), and where the old content stayed

@@ -318,7 +318,7 @@ Handle CreateScratch(int& error) noexcept {
   return Handle(descriptor, true);
 }
 
-Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept {
   return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CLOEXEC), error);
 }
 

@@ -436,7 +436,7 @@ Handle CreateScratch(int& error) noexcept {
   return Adopted(handle, _O_RDWR, error);
 }
 
-Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept {
   const std::wstring wide = Wide(Joined(folder.Path(), name));
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

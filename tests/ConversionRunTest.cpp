@@ -36,7 +36,7 @@ std::vector<std::string> Listing(const fs::path& folder) {
 
 class ConversionRun : public testing::Test {
 protected:
-  Outcome Convert(const std::string& from, const std::string& to, const conversion::Routine& routine = ReverseEfdFile,
+  Outcome Convert(const std::string& from, const std::string& to, const TReverseProc& routine = ReverseEfdFile,
                   const conversion::RunOptions& options = {}) {
     return conversion::RunConversion(from, to, routine, options);
   }
@@ -235,7 +235,7 @@ TEST_F(ConversionRun, TheOldOutputIsReplacedWholeOrNotAtAll) {
   const std::string out = Folder / "out.nef";
   struct TCase {
     const char* Name;
-    conversion::Routine Routine;
+    TReverseProc Routine;
     conversion::RunOptions Options;
     Ending End;
   };
@@ -300,7 +300,7 @@ TEST_F(ConversionRun, AReplacedOutputKeepsItsPermissionsAndItsLinks) {
 
 // A folder that ignores letter case makes "LEAF.nef" and "leaf.nef" one
 // file; here a link made while the run goes stands for such a second name.
-TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotPutInPlace) {
+TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotKept) {
   if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
   const std::string otherInput = "#HARMO 1\r\nother 2 0 0 2\r\n";
   WriteFile(Folder / "in.nef", NefInput);
@@ -312,17 +312,17 @@ TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotPutInPlace) {
   later.Order = 1;
   conversion::Converted second = conversion::Convert(
       {Place::File(Folder / "other.nef"), Place::File(Folder / "second.nef")}, ReverseEfdFile, later);
-  conversion::PutInPlace({&first, 1}, &claims);
+  conversion::KeepAll({&first, 1}, &claims);
   EXPECT_EQ(first.State.End, Ending::Done);
   fs::create_symlink("first.nef", Folder / "second.nef");
-  conversion::PutInPlace({&second, 1}, &claims);
+  conversion::KeepAll({&second, 1}, &claims);
   EXPECT_EQ(second.State.End, Ending::OutputTaken);
   EXPECT_NE(second.State.Reason.find(Folder / "first.nef"), std::string::npos) << second.State.Reason;
   EXPECT_EQ(ReadFile(Folder / "first.nef"), NefOutput);
   EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"first.nef", "in.nef", "other.nef", "second.nef"}));
 }
 
-// Whichever is put in place first, the earlier job's output is the one
+// Whichever is kept first, the earlier job's output is the one
 // kept: the same command gives the same files.
 TEST_F(ConversionRun, OfTwoOutputsThatAreOneFileTheEarlierJobsIsKept) {
   if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
@@ -337,9 +337,9 @@ TEST_F(ConversionRun, OfTwoOutputsThatAreOneFileTheEarlierJobsIsKept) {
       conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / "first.nef")}, ReverseEfdFile, earlier);
   conversion::Converted second = conversion::Convert(
       {Place::File(Folder / "other.nef"), Place::File(Folder / "second.nef")}, ReverseEfdFile, later);
-  conversion::PutInPlace({&second, 1}, &claims);
+  conversion::KeepAll({&second, 1}, &claims);
   fs::create_symlink("second.nef", Folder / "first.nef");
-  conversion::PutInPlace({&first, 1}, &claims);
+  conversion::KeepAll({&first, 1}, &claims);
   EXPECT_EQ(first.State.End, Ending::Done);
   std::string by;
   ASSERT_TRUE(claims.Taken(1, by));
@@ -348,14 +348,14 @@ TEST_F(ConversionRun, OfTwoOutputsThatAreOneFileTheEarlierJobsIsKept) {
   EXPECT_EQ(ReadFile(Folder / "first.nef"), NefOutput);
 }
 
-// Many outputs put in place together, flushed with one wait, each in its
+// Many outputs kept together, flushed with one wait, each in its
 // place and nothing else about.
-TEST_F(ConversionRun, AGroupOfOutputsIsPutInPlaceTogether) {
+TEST_F(ConversionRun, AGroupOfOutputsIsKeptTogether) {
   WriteFile(Folder / "in.nef", NefInput);
   WriteFile(Folder / "old.nef", OldOutput);
   std::vector<conversion::Converted> group;
   for (const char* output : {"old.nef", "new.nef", "cut.nef"}) {
-    conversion::Routine routine = ReverseEfdFile;
+    TReverseProc routine = ReverseEfdFile;
     if (std::string(output) == "cut.nef")
       routine = [](TTokenReader&, TOutputFile& output) {
         output.Write("cut");
@@ -363,7 +363,7 @@ TEST_F(ConversionRun, AGroupOfOutputsIsPutInPlaceTogether) {
       };
     group.push_back(conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / output)}, routine));
   }
-  conversion::PutInPlace(group, nullptr);
+  conversion::KeepAll(group, nullptr);
   EXPECT_EQ(group[0].State.End, Ending::Done);
   EXPECT_EQ(group[2].State.End, Ending::FormatError);
   EXPECT_EQ(ReadFile(Folder / "old.nef"), NefOutput);
@@ -372,7 +372,7 @@ TEST_F(ConversionRun, AGroupOfOutputsIsPutInPlaceTogether) {
   EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"cut.nef", "in.nef", "new.nef", "old.nef"}));
 }
 
-TEST_F(ConversionRun, ADeviceIsWrittenInPlace) {
+TEST_F(ConversionRun, ADeviceIsWrittenDirectly) {
   WriteFile(Folder / "in.nef", NefInput);
   Outcome outcome = Convert(Folder / "in.nef", NullDevice);
   EXPECT_EQ(outcome.End, Ending::Done);
