@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "Signals.h"
+#include "SystemCalls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -123,9 +124,8 @@ bool Handle::Close() noexcept {
   int descriptor = Descriptor;
   Descriptor = -1;
   if (!Owned) return true;
-  // After EINTR the descriptor is gone all the same on Linux: never retried.
-  if (::close(descriptor) != 0 && errno != EINTR) {
-    LastError = errno;
+  if (const int error = System.Close(descriptor); error != 0) {
+    LastError = error;
     return false;
   }
   return true;
@@ -161,15 +161,16 @@ void Handle::TakeOver(const std::string& path, const Status& status) noexcept {
       while ((size = ::getxattr(path.c_str(), name, value.data(), value.size())) < 0 && errno == ERANGE)
         value.resize(value.size() * 4);
       // What the file system or our rights do not allow stays behind.
-      if (size >= 0) ::fsetxattr(Descriptor, name, value.data(), static_cast<std::size_t>(size), 0);
+      if (size >= 0) System.SetAttribute(Descriptor, name, value.data(), static_cast<std::size_t>(size));
     }
   } catch (...) {
   }
 }
 
 bool Handle::Flush() noexcept {
-  if (::fsync(Descriptor) == 0) return true;
-  LastError = errno;
+  const int error = System.Flush(Descriptor);
+  if (error == 0) return true;
+  LastError = error;
   return false;
 }
 
@@ -189,12 +190,9 @@ bool Handle::Resize(std::uint64_t size) noexcept {
 }
 
 bool Handle::Reserve(std::uint64_t size) noexcept {
-  for (;;) {
-    if (::fallocate(Descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
-    if (errno != EINTR) break;
-  }
-  if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
-  LastError = errno;
+  const int error = System.Reserve(Descriptor, size);
+  if (error == 0 || error == EOPNOTSUPP || error == ENOSYS) return true;
+  LastError = error;
   return false;
 }
 
@@ -222,49 +220,25 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
 }
 
 Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
-  return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
+  const int descriptor = System.CreateNew(folder, name, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
 }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), error);
 }
 
-namespace {
-
-int OpenUnnamed(int at, const char* folder, int access, int& error) noexcept {
-#ifdef O_TMPFILE
-  // Publish names the file through /proc.
-  static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
-  if (!fileLinks) {
-    error = ENOSYS;
-    return -1;
-  }
-  int descriptor = ::openat(at, folder, O_TMPFILE | access | O_CLOEXEC, 0666);
-  if (descriptor < 0) error = errno;
-  return descriptor;
-#else
-  (void)at;
-  (void)folder;
-  (void)access;
-  error = ENOSYS;
-  return -1;
-#endif
-}
-
-}  // namespace
 
 Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
-  int descriptor = OpenUnnamed(At(folder), ".", O_RDWR, error);
+  int descriptor = System.OpenUnnamed(At(folder), ".", error);
   if (descriptor < 0) return {};
   return Handle(descriptor, true);
 }
 
 bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.Descriptor);
-  if (::linkat(AT_FDCWD, link, At(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  error = errno;
-  return false;
+  error = System.Link(file.Descriptor, folder, name);
+  return error == 0;
 }
 
 std::string ScratchFolder() {
@@ -279,11 +253,8 @@ Handle CreateKept(const std::string& name, std::string& path, int& error) noexce
     error = ENOMEM;
     return {};
   }
-  int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
+  int descriptor = System.CreateTemporary(path.data(), error);
+  if (descriptor < 0) return {};
   ::fchmod(descriptor, 0600);
   return Handle(descriptor, true);
 }
@@ -291,7 +262,7 @@ Handle CreateKept(const std::string& name, std::string& path, int& error) noexce
 Handle CreateScratch(int& error) noexcept {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
-  int unnamed = OpenUnnamed(AT_FDCWD, folder, O_RDWR, error);
+  int unnamed = System.OpenUnnamed(AT_FDCWD, folder, error);
   if (unnamed >= 0) {
     ::fchmod(unnamed, 0600);
     return Handle(unnamed, true);
@@ -308,11 +279,8 @@ Handle CreateScratch(int& error) noexcept {
     error = EINTR;
     return {};
   }
-  int descriptor = ::mkostemp(path, O_CLOEXEC);  // read and write
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
+  int descriptor = System.CreateTemporary(path, error);  // read and write
+  if (descriptor < 0) return {};
   ::unlink(path);
   ::fchmod(descriptor, 0600);
   return Handle(descriptor, true);
@@ -373,7 +341,7 @@ void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexce
     auto found = std::find_if(done.begin(), done.end(), [&](const Done& d) { return d.Device == info.st_dev; });
     if (found == done.end()) {
       Done device{info.st_dev, FlushedWhole(descriptor), 0};
-      if (device.Whole && ::syncfs(descriptor) != 0) device.Error = errno;
+      if (device.Whole) device.Error = System.FlushFileSystem(descriptor);
       try {
         done.push_back(device);
       } catch (...) {
@@ -397,12 +365,12 @@ std::size_t FlushedTogether(unsigned workers) noexcept {
 }
 
 bool FlushFolder(const Folder& folder, int& error) noexcept {
-  bool flushed = ::fsync(At(folder)) == 0;
+  const int failed = System.FlushFolder(folder);
   // Some file systems cannot flush a folder on its own and say so; they
   // flush it with its files.
-  if (!flushed && (errno == EINVAL || errno == EROFS)) flushed = true;
-  if (!flushed) error = errno;
-  return flushed;
+  if (failed == 0 || failed == EINVAL || failed == EROFS) return true;
+  error = failed;
+  return false;
 }
 
 bool NamesStandardOutput(const std::string& path) noexcept {
@@ -414,9 +382,8 @@ int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
 }
 
 bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
-  if (::renameat(At(folder), from.c_str(), At(folder), to.c_str()) == 0) return true;
-  error = errno;
-  return false;
+  error = System.Rename(folder, from, to);
+  return error == 0;
 }
 
 void Remove(const Folder& folder, const std::string& name) noexcept { ::unlinkat(At(folder), name.c_str(), 0); }
@@ -459,5 +426,83 @@ std::string FollowLinks(const std::string& path, Status* status) {
 }
 
 std::string ErrorText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+// ---- The system's calls behind the table
+
+namespace {
+
+int ErrorOf(int result) noexcept { return result == 0 ? 0 : errno; }
+
+int RealFlush(int descriptor) { return ErrorOf(::fsync(descriptor)); }
+
+int RealFlushFolder(const Folder& folder) { return ErrorOf(::fsync(At(folder))); }
+
+int RealFlushFileSystem(int descriptor) { return ErrorOf(::syncfs(descriptor)); }
+
+// After EINTR the descriptor is gone all the same on Linux: never retried.
+int RealClose(int descriptor) { return ::close(descriptor) == 0 || errno == EINTR ? 0 : errno; }
+
+int RealRename(const Folder& folder, const std::string& from, const std::string& to) {
+  return ErrorOf(::renameat(At(folder), from.c_str(), At(folder), to.c_str()));
+}
+
+// Names the file through /proc, where its descriptor is a link to it.
+int RealLink(int descriptor, const Folder& folder, const std::string& name) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  return ErrorOf(::linkat(AT_FDCWD, link, At(folder), name.c_str(), AT_SYMLINK_FOLLOW));
+}
+
+int RealReserve(int descriptor, std::uint64_t size) {
+  for (;;) {
+    if (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int RealSetAttribute(int descriptor, const char* name, const void* value, std::size_t size) {
+  return ErrorOf(::fsetxattr(descriptor, name, value, size, 0));
+}
+
+int RealOpenUnnamed(int at, const char* folder, int& error) {
+#ifdef O_TMPFILE
+  // Publish names the file through /proc.
+  static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
+  if (!fileLinks) {
+    error = ENOSYS;
+    return -1;
+  }
+  int descriptor = ::openat(at, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (descriptor < 0) error = errno;
+  return descriptor;
+#else
+  (void)at;
+  (void)folder;
+  error = ENOSYS;
+  return -1;
+#endif
+}
+
+int RealCreateNew(const Folder& folder, const std::string& name, int& error) {
+  const int descriptor = ::openat(At(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) error = errno;
+  return descriptor;
+}
+
+int RealCreateTemporary(char* pattern, int& error) {
+  const int descriptor = ::mkostemp(pattern, O_CLOEXEC);
+  if (descriptor < 0) error = errno;
+  return descriptor;
+}
+
+constexpr SystemCalls Real{RealFlush,       RealFlushFolder,     RealFlushFileSystem, RealClose,
+                           RealRename,      RealLink,            RealReserve,         RealSetAttribute,
+                           RealOpenUnnamed, RealCreateNew,       RealCreateTemporary};
+
+}  // namespace
+
+SystemCalls System = Real;
+
+const SystemCalls& RealSystem() noexcept { return Real; }
 
 }  // namespace files

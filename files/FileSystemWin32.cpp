@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "Console.h"
+#include "SystemCalls.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -228,8 +229,8 @@ bool Handle::Close() noexcept {
   int descriptor = Descriptor;
   Descriptor = -1;
   if (!Owned) return true;
-  if (::_close(descriptor) != 0) {
-    LastError = errno;
+  if (const int error = System.Close(descriptor); error != 0) {
+    LastError = error;
     return false;
   }
   return true;
@@ -247,8 +248,9 @@ Status Handle::Look() const noexcept {
 void Handle::TakeOver(const std::string&, const Status&) noexcept {}
 
 bool Handle::Flush() noexcept {
-  if (::FlushFileBuffers(OsHandle(Descriptor))) return true;
-  LastError = ErrorNumber(::GetLastError());
+  const int error = System.Flush(Descriptor);
+  if (error == 0) return true;
+  LastError = error;
   return false;
 }
 
@@ -265,8 +267,12 @@ bool Handle::Resize(std::uint64_t size) noexcept {
   return false;
 }
 
-// The room is taken as the file is written.
-bool Handle::Reserve(std::uint64_t) noexcept { return true; }
+bool Handle::Reserve(std::uint64_t size) noexcept {
+  const int error = System.Reserve(Descriptor, size);
+  if (error == 0) return true;
+  LastError = error;
+  return false;
+}
 
 bool Handle::Lock() noexcept {
   OVERLAPPED start{};
@@ -287,16 +293,9 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
 }
 
 Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
-  const std::wstring wide = Wide(Joined(folder.Path(), name));
-  // Shared for deletion, so that the console handler can remove it while it
-  // is being written.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = PathError(::GetLastError(), wide);
-    return {};
-  }
-  return Adopted(handle, _O_RDWR, error);
+  const int descriptor = System.CreateNew(folder, name, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
 }
 
 namespace {
@@ -343,42 +342,8 @@ Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
 }
 
 bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
-  HANDLE handle = OsHandle(file.Descriptor);
-  std::wstring target;
-  std::vector<unsigned char> buffer;
-  try {
-    // The system's own full path: the C++ library's takes the \\?\ of a
-    // long path for a folder named ?.
-    const std::wstring wide = Wide(Joined(folder.Path(), name));
-    target.resize(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr));
-    target.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr));
-    buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-  } catch (...) {
-    error = ENOMEM;
-    return false;
-  }
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
-  if (!SetGoesWhenClosed(handle, false)) {
-    error = ErrorNumber(::GetLastError());
-    return false;
-  }
-  if (::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-    FILE_BASIC_INFO basic{};
-    // No longer hidden, as a file made under its own name.
-    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-      basic.FileAttributes = (basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN}) | FILE_ATTRIBUTE_NORMAL;
-      ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
-    }
-    return true;
-  }
-  const DWORD reason = ::GetLastError();
-  SetGoesWhenClosed(handle, true);
-  error = reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? EEXIST : ErrorNumber(reason);
-  return false;
+  error = System.Link(file.Descriptor, folder, name);
+  return error == 0;
 }
 
 std::string ScratchFolder() {
@@ -454,8 +419,10 @@ void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexce
 
 std::size_t FlushedTogether(unsigned) noexcept { return 1; }
 
-// A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH).
-bool FlushFolder(const Folder&, int&) noexcept { return true; }
+bool FlushFolder(const Folder& folder, int& error) noexcept {
+  error = System.FlushFolder(folder);
+  return error == 0;
+}
 
 bool NamesStandardOutput(const std::string&) noexcept { return false; }
 
@@ -488,30 +455,8 @@ int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
 }
 
 bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
-  const std::wstring source = Wide(Joined(folder.Path(), from));
-  const std::wstring target = Wide(Joined(folder.Path(), to));
-  // A file is not replaced while anyone has it open, even for a moment (to
-  // look at it, as another run or a virus scanner does): tried again for a
-  // while before it counts as refused.
-  DWORD reason = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    reason = ::GetLastError();
-    if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
-    ::Sleep(10);
-  }
-  // A file another program holds open refuses its replacement as "access
-  // denied"; the user is told it is in use, which they can change.
-  if (reason == ERROR_ACCESS_DENIED) {
-    HANDLE held = ::CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                nullptr);
-    if (held == INVALID_HANDLE_VALUE)
-      reason = ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : reason;
-    else
-      ::CloseHandle(held);
-  }
-  error = ErrorNumber(reason);
-  return false;
+  error = System.Rename(folder, from, to);
+  return error == 0;
 }
 
 void Remove(const std::string& path) noexcept { ::DeleteFileW(Wide(path).c_str()); }
@@ -596,5 +541,118 @@ std::string ErrorText(int error) {
     return std::strerror(error);
   }
 }
+
+// ---- The system's calls behind the table
+
+namespace {
+
+int RealFlush(int descriptor) {
+  return ::FlushFileBuffers(OsHandle(descriptor)) ? 0 : ErrorNumber(::GetLastError());
+}
+
+int RealClose(int descriptor) { return ::_close(descriptor) == 0 ? 0 : errno; }
+
+int RealCreateNew(const Folder& folder, const std::string& name, int& error) {
+  const std::wstring wide = Wide(Joined(folder.Path(), name));
+  // Shared for deletion, so that the console handler can remove it while it
+  // is being written.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = PathError(::GetLastError(), wide);
+    return -1;
+  }
+  const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (descriptor < 0) {
+    error = EMFILE;
+    ::CloseHandle(handle);
+  }
+  return descriptor;
+}
+
+int RealLink(int descriptor, const Folder& folder, const std::string& name) {
+  HANDLE handle = OsHandle(descriptor);
+  std::wstring target;
+  std::vector<unsigned char> buffer;
+  try {
+    // The system's own full path: the C++ library's takes the \\?\ of a
+    // long path for a folder named ?.
+    const std::wstring wide = Wide(Joined(folder.Path(), name));
+    target.resize(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr));
+    target.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr));
+    buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  } catch (...) {
+    return ENOMEM;
+  }
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
+  if (!SetGoesWhenClosed(handle, false)) return ErrorNumber(::GetLastError());
+  if (::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+    FILE_BASIC_INFO basic{};
+    // No longer hidden, as a file made under its own name.
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+      basic.FileAttributes = (basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN}) | FILE_ATTRIBUTE_NORMAL;
+      ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    return 0;
+  }
+  const DWORD reason = ::GetLastError();
+  SetGoesWhenClosed(handle, true);
+  return reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? EEXIST : ErrorNumber(reason);
+}
+
+int RealRename(const Folder& folder, const std::string& from, const std::string& to) {
+  const std::wstring source = Wide(Joined(folder.Path(), from));
+  const std::wstring target = Wide(Joined(folder.Path(), to));
+  // A file is not replaced while anyone has it open, even for a moment (to
+  // look at it, as another run or a virus scanner does): tried again for a
+  // while before it counts as refused.
+  DWORD reason = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    reason = ::GetLastError();
+    if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
+    ::Sleep(10);
+  }
+  // A file another program holds open refuses its replacement as "access
+  // denied"; the user is told it is in use, which they can change.
+  if (reason == ERROR_ACCESS_DENIED) {
+    HANDLE held = ::CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+      reason = ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : reason;
+    else
+      ::CloseHandle(held);
+  }
+  return ErrorNumber(reason);
+}
+
+// A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH),
+// and the room is taken as the file is written.
+int Nothing(const Folder&) { return 0; }
+int NothingReserved(int, std::uint64_t) { return 0; }
+// What only other systems call.
+int NoFlushFileSystem(int) { return ENOSYS; }
+int NoAttribute(int, const char*, const void*, std::size_t) { return ENOSYS; }
+int NoUnnamed(int, const char*, int& error) {
+  error = ENOSYS;
+  return -1;
+}
+int NoTemporary(char*, int& error) {
+  error = ENOSYS;
+  return -1;
+}
+
+constexpr SystemCalls Real{RealFlush,  Nothing,         NoFlushFileSystem, RealClose,     RealRename,   RealLink,
+                           NothingReserved, NoAttribute, NoUnnamed,         RealCreateNew, NoTemporary};
+
+}  // namespace
+
+SystemCalls System = Real;
+
+const SystemCalls& RealSystem() noexcept { return Real; }
 
 }  // namespace files

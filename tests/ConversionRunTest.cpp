@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReverseChainFile.h"
@@ -397,5 +402,38 @@ TEST_F(ConversionRun, ProgressIsToldAfterEveryBlock) {
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), input.size());
 }
+
+// An input ends at the size it had when it was opened: what is appended
+// while the run reads it (a log still being written) is not read.
+TEST_F(ConversionRun, AnInputEndsAtItsSizeWhenOpened) {
+  WriteFile(Folder / "in.nef", NefInput);
+  const std::string in = Folder / "in.nef";
+  bool appended = false;
+  conversion::RunOptions options{[&](std::uint64_t, std::uint64_t) {
+    if (!std::exchange(appended, true))
+      std::ofstream(PathOf(in), std::ios::binary | std::ios::app) << "more 1 2 3 4\r\n";
+    return true;
+  }};
+  const Outcome outcome = Convert(in, Folder / "out.nef", ReverseEfdFile, options);
+  EXPECT_EQ(outcome.End, Ending::Done);
+  EXPECT_EQ(outcome.BytesRead, NefInput.size());
+  EXPECT_EQ(ReadFile(Folder / "out.nef"), NefOutput);
+}
+
+#ifndef _WIN32
+// A replaced output keeps the extended attributes its user set (an access
+// control list is one), where the file system has them.
+TEST_F(ConversionRun, AReplacedOutputKeepsItsExtendedAttributes) {
+  WriteFile(Folder / "in.nef", NefInput);
+  WriteFile(Folder / "out.nef", OldOutput);
+  const std::string out = Folder / "out.nef";
+  if (::setxattr(out.c_str(), "user.note", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "the temporary folder's file system has no user attributes";
+  EXPECT_EQ(Convert(Folder / "in.nef", out).End, Ending::Done);
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(out.c_str(), "user.note", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+}
+#endif
 
 }  // namespace
