@@ -41,7 +41,7 @@ struct SystemCalls {
 
 // The table every call goes through.
 extern SystemCalls System;
-// The system's own, to put back.
+// The system's own, for a test to put back what it changed.
 const SystemCalls& RealSystem() noexcept;
 
 }  // namespace files

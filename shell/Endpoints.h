@@ -60,15 +60,13 @@ public:
   int Error() const noexcept override { return File.Error(); }
 
   std::uint64_t BytesRead() const noexcept { return Count; }
-  // Of a regular file; 0 when not known.
-  std::uint64_t Size() const noexcept { return TotalSize; }
   bool Cancelled() const noexcept { return WasCancelled; }
 
 private:
   files::Handle File;
   TProgress Progress;
   std::uint64_t Count = 0;
-  std::uint64_t TotalSize = 0;
+  std::uint64_t TotalSize = 0;  // of a regular file, at its opening; 0 when not known
   bool WasCancelled = false;
 };
 
