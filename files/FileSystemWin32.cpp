@@ -3,13 +3,7 @@
 #include "Console.h"
 #include "SystemCalls.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "Win32Api.h"
 
 #include <fcntl.h>
 #include <io.h>
