@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "ChainText.h"
-#include "RecordsInPlace.h"
+#include "InBuffer.h"
 #include "TokenValues.h"
 
 namespace chain {
@@ -173,10 +173,10 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
 // Whole records as the routine writes them (see chain_text::ScanLine) are
 // reversed where they stand in the reader's buffer and written from there.
 // Runs until a record is not such a one or the input ends.
-void ReverseInPlace(TTokenReader& reader, TOutputFile& output) {
+void ReverseInBuffer(TTokenReader& reader, TOutputFile& output) {
   const bool avx2 = reader.Avx2();
-  in_place::ConvertRecords(reader, output, [&](const char* name) {
-    in_place::TRecord record;
+  in_buffer::ConvertRecords(reader, output, [&](const char* name) {
+    in_buffer::TRecord record;
     const chain_text::TLineScan scan = chain_text::ScanLine(name, MaxCodes, avx2);
     if (scan.Terminal == nullptr) {
       record.Needed = scan.Needed;
@@ -205,7 +205,7 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     if (fast) {
-      ReverseInPlace(reader, *output);
+      ReverseInBuffer(reader, *output);
       if (output->Failed()) return crDone;
     }
     bool ended = false;

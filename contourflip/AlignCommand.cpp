@@ -13,6 +13,7 @@
 #include "EfdStartAlignment.h"
 #include "Escaped.h"
 #include "Failures.h"
+#include "Console.h"
 #include "FileSystem.h"
 #include "FolderTasks.h"
 #include "Messages.h"
@@ -179,7 +180,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
     }
     if (task.InputFormat->Name != "nef") return UsageError(task.InputName + ": --align takes nef files only");
     const files::Status status = files::StatusOf(task.Job.Input.Path);
-    if (status.Type != files::Kind::Regular && status.Type != files::Kind::Missing)
+    if (status.Type != files::FileType::Regular && status.Type != files::FileType::Missing)
       return UsageError(task.InputName + ": not a regular file: --align reads each file twice");
     bytes += status.Size;
   }
@@ -208,7 +209,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
   std::unordered_map<std::size_t, std::shared_ptr<FileWritten>> toTell;
   long reversed = 0;
   bool headingWritten = false;
-  TaskHooks hooks{[&](std::size_t order, const Task& task) -> conversion::Routine {
+  TaskHooks hooks{[&](std::size_t order, const Task& task) -> TReverseProc {
                     auto written = std::make_shared<FileWritten>();
                     {
                       std::lock_guard guard(lock);
@@ -235,7 +236,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
                     if (!options.Report) return;
                     if (!headingWritten) written->Report.insert(0, "file\trecord\tstart\tconfidence\tgroup\tnote\n");
                     headingWritten = true;
-                    console::Write(console::Stream::Output, written->Report);
+                    console::Write(console::Channel::Output, written->Report);
                   }};
   failed = RunTasks(tasks, hooks, options.Report ? 1 : options.Workers);
   TellAlignment(alignment, nearCircles, notNormalised,

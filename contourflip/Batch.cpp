@@ -75,7 +75,7 @@ private:
       } else if (check.Found != batch::Conflict::None) {
         end.Problem = ConflictText(task, check, Common.Tasks.At(check.Other));
       } else {
-        conversion::Routine routine;
+        TReverseProc routine;
         {
           std::lock_guard lock(Common.Making);
           routine = Common.Hooks.Routine(i, task);
@@ -99,7 +99,7 @@ private:
 
   void PutGroup() {
     try {
-      conversion::PutInPlace(Group, &Common.Outputs);
+      conversion::KeepAll(Group, &Common.Outputs);
       for (std::size_t k = 0; k < Group.size(); ++k) Common.Reporter.At(Held[k]).Outcome = std::move(Group[k].State);
     } catch (...) {
       for (std::size_t i : Held) Common.Reporter.At(i).Thrown = std::current_exception();

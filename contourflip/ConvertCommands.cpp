@@ -6,7 +6,7 @@
 
 namespace {
 
-conversion::Routine Reversal(std::size_t, const Task& task) { return task.InputFormat->Reverse; }
+TReverseProc Reversal(std::size_t, const Task& task) { return task.InputFormat->Reverse; }
 
 }  // namespace
 

@@ -195,7 +195,7 @@ int DrawFiles(std::span<const std::string_view> inputs, const std::string& outpu
     if (input.empty()) return UsageError("empty file name");
     // A pipe or a FIFO by its name (/dev/stdin, <(...)) gives its content
     // once: the second reading would find nothing.
-    if (files::StatusOf(std::string(input)).Type == files::Kind::Other) {
+    if (files::StatusOf(std::string(input)).Type == files::FileType::Other) {
       Complain(NameOf(input, true) + ": a pipe cannot be drawn: --draw reads each file twice");
       return static_cast<int>(Exit::Failure);
     }
@@ -283,7 +283,7 @@ int DrawTasks(std::span<const Task> tasks, const std::string& output, const Draw
   std::unique_ptr<TOutputFile> file;
   auto open = [&](std::size_t page, Outcome& opened) {
     targets.push_back(std::make_unique<conversion::Target>());
-    if (!targets.back()->Open(pages[page], opened.SystemError)) {
+    if (!targets.back()->Make(pages[page], opened.SystemError)) {
       opened.End = Ending::OutputNotOpened;
       return false;
     }
@@ -350,7 +350,7 @@ int DrawTasks(std::span<const Task> tasks, const std::string& output, const Draw
     told.OutputName = pageNames[unkept->Order];
     return fail(told, unkept->State);
   }
-  conversion::PutInPlace(ends, nullptr);
+  conversion::KeepAll(ends, nullptr);
   for (const conversion::Converted& end : ends) {
     if (end.State.Succeeded()) continue;
     told.OutputName = pageNames[end.Order];

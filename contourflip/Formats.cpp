@@ -5,7 +5,7 @@
 #include "ChainOrientation.h"
 #include "DrawCommand.h"
 #include "EfdOrientation.h"
-#include "FileSystem.h"
+#include "Paths.h"
 #include "ReverseChainFile.h"
 #include "ReverseEfdFile.h"
 

@@ -12,8 +12,9 @@ struct DrawPass;
 
 struct Format {
   std::string_view Name;
-  // Every record reversed.
-  TReverseProc Reverse;
+  // Every record reversed: the format's TReverseProc, as a plain function
+  // so that the table is a constant.
+  TConvertResult (*Reverse)(TTokenReader& reader, TOutputFile& output);
   // Every record judged once read, reversed where the judge says so; with no
   // output, the file is read only.
   TConvertResult (*Orient)(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge);

@@ -15,10 +15,9 @@ namespace {
 // the file is, or where its resolved path stands in the text of all such
 // paths.
 struct TKey {
-  enum class TBasis : std::uint8_t { None, Id, Text };
-  TBasis By = TBasis::None;  // None: compared with nothing (a terminal, or no job)
-  std::uint64_t A = 0;       // the device, or the text's offset
-  std::uint64_t B = 0;       // the node, or the text's length
+  files::KeyKind Kind = files::KeyKind::None;  // also for no job
+  std::uint64_t A = 0;  // the device, or the text's offset
+  std::uint64_t B = 0;  // the node, or the text's length
 };
 
 class TKeys {
@@ -34,12 +33,13 @@ public:
 
   std::string_view TextOf(const TKey& key) const { return std::string_view(Text).substr(key.A, key.B); }
   bool Same(const TKey& a, const TKey& b) const {
-    if (a.By != b.By || a.By == TKey::TBasis::None) return false;
-    return a.By == TKey::TBasis::Id ? a.A == b.A && a.B == b.B : TextOf(a) == TextOf(b);
+    return files::SameKey(a.Kind, b.Kind, [&] {
+      return a.Kind == files::KeyKind::Id ? a.A == b.A && a.B == b.B : TextOf(a) == TextOf(b);
+    });
   }
   bool Less(const TKey& a, const TKey& b) const {
-    if (a.By != b.By) return a.By < b.By;
-    if (a.By == TKey::TBasis::Text) return TextOf(a) < TextOf(b);
+    if (a.Kind != b.Kind) return a.Kind < b.Kind;
+    if (a.Kind == files::KeyKind::Path) return TextOf(a) < TextOf(b);
     return a.A != b.A ? a.A < b.A : a.B < b.B;
   }
 };
@@ -47,13 +47,11 @@ public:
 // The key of a file, its text appended to text.
 TKey Packed(const files::FileKey& key, std::string& text) {
   TKey packed;
-  if (!key.Comparable) return packed;
-  if (key.Exists) {
-    packed.By = TKey::TBasis::Id;
+  packed.Kind = key.Kind;
+  if (key.Kind == files::KeyKind::Id) {
     packed.A = key.Id.Device;
     packed.B = key.Id.Node;
-  } else {
-    packed.By = TKey::TBasis::Text;
+  } else if (key.Kind == files::KeyKind::Path) {
     packed.A = text.size();
     packed.B = key.Path.size();
     text += key.Path;
@@ -75,8 +73,8 @@ TKeys LookAt(std::size_t count, const JobAt& jobAt, unsigned workers) {
     for (std::size_t i = stretch.Begin; i < stretch.End; ++i) {
       const std::optional<Job> job = jobAt(i);
       if (!job) continue;
-      keys.Inputs[i] = Packed(KeyOf(job->Input, files::Stream::Input, maker), stretch.Text);
-      keys.Outputs[i] = Packed(KeyOf(job->Output, files::Stream::Output, maker), stretch.Text);
+      keys.Inputs[i] = Packed(KeyOf(job->Input, files::Role::Input, maker), stretch.Text);
+      keys.Outputs[i] = Packed(KeyOf(job->Output, files::Role::Output, maker), stretch.Text);
       keys.Written[i] = !job->Output.Standard;
     }
   };
@@ -103,8 +101,8 @@ TKeys LookAt(std::size_t count, const JobAt& jobAt, unsigned workers) {
   for (TStretch& stretch : stretches) {
     const std::size_t base = keys.Text.size();
     for (std::size_t i = stretch.Begin; i < stretch.End; ++i) {
-      if (keys.Inputs[i].By == TKey::TBasis::Text) keys.Inputs[i].A += base;
-      if (keys.Outputs[i].By == TKey::TBasis::Text) keys.Outputs[i].A += base;
+      if (keys.Inputs[i].Kind == files::KeyKind::Path) keys.Inputs[i].A += base;
+      if (keys.Outputs[i].Kind == files::KeyKind::Path) keys.Outputs[i].A += base;
     }
     keys.Text += stretch.Text;
     std::string().swap(stretch.Text);
@@ -117,7 +115,7 @@ TKeys LookAt(std::size_t count, const JobAt& jobAt, unsigned workers) {
 std::vector<std::size_t> Sorted(const TKeys& keys, const std::vector<TKey>& of) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < of.size(); ++i)
-    if (of[i].By != TKey::TBasis::None) order.push_back(i);
+    if (of[i].Kind != files::KeyKind::None) order.push_back(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return keys.Less(of[a], of[b]); });
   return order;
@@ -138,7 +136,7 @@ std::vector<JobCheck> CheckJobs(std::size_t count, const JobAt& jobAt, unsigned 
         checks[i] = {Conflict::SameFile, i};
         continue;
       }
-      if (output.By == TKey::TBasis::None) continue;
+      if (output.Kind == files::KeyKind::None) continue;
       auto found = std::lower_bound(readers.begin(), readers.end(), output,
                                     [&](std::size_t job, const TKey& key) { return keys.Less(keys.Inputs[job], key); });
       if (found != readers.end() && keys.Same(keys.Inputs[*found], output)) checks[i] = {Conflict::AnotherInput, *found};

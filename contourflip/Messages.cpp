@@ -2,19 +2,19 @@
 
 #include <string>
 
-#include "FileSystem.h"
+#include "Console.h"
 
 void Complain(std::string_view text) {
   std::string line(Program);
   line += ": ";
   line += text;
   line += '\n';
-  console::Write(console::Stream::Error, line);
+  console::Write(console::Channel::Error, line);
 }
 
 int UsageError(std::string_view text) {
   Complain(text);
-  console::Write(console::Stream::Error, "Try '" + std::string(Program) + " --help'.\n");
+  console::Write(console::Channel::Error, "Try '" + std::string(Program) + " --help'.\n");
   return static_cast<int>(Exit::BadUsage);
 }
 

@@ -42,7 +42,7 @@ public:
   }
 
 private:
-  conversion::Routine RoutineFor(const Task& task) {
+  TReverseProc RoutineFor(const Task& task) {
     const Format& format = *task.InputFormat;
     return [this, file = task.InputName, &format](TTokenReader& reader, TOutputFile& output) {
       if (!HeadingWritten) output.Write("file\trecord\torientation\tarea\tclosure\n");
@@ -91,7 +91,7 @@ public:
   const Tally& Totals() const noexcept { return Total; }
 
 private:
-  conversion::Routine RoutineFor(std::size_t order, const Task& task) {
+  TReverseProc RoutineFor(std::size_t order, const Task& task) {
     auto counts = std::make_shared<Tally>();
     {
       std::lock_guard lock(Lock);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "FileSystem.h"
+#include "Console.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -21,13 +21,13 @@ bool Allowed = true;
 bool IsTerminal(std::FILE* stream) {
 #ifdef _WIN32
   // _isatty says yes to NUL as to any character device.
-  return console::IsConsole(stream == stdout ? console::Stream::Output : console::Stream::Error);
+  return console::IsConsole(stream == stdout ? console::Channel::Output : console::Channel::Error);
 #else
   return isatty(fileno(stream)) != 0;
 #endif
 }
 
-void WriteToStandardError(std::string_view text) { console::Write(console::Stream::Error, text); }
+void WriteToStandardError(std::string_view text) { console::Write(console::Channel::Error, text); }
 
 // 999 bytes, 1.2 kB, 34.5 MB, 6.7 GB: decimal units, as disks are sold.
 std::string Amount(std::uint64_t bytes) {

@@ -37,7 +37,7 @@ std::uint64_t InputBytes(const TaskList& tasks) {
     if (!task.Problem.empty()) continue;
     if (task.Job.Input.Standard) return 0;
     const files::Status status = files::StatusOf(task.Job.Input.Path);
-    if (status.Type != files::Kind::Regular) return 0;
+    if (status.Type != files::FileType::Regular) return 0;
     total += status.Size;
   }
   return total;

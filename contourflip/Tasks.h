@@ -36,7 +36,7 @@ TaskList Listed(std::vector<Task> tasks);
 // overlap a call of Routine.
 struct TaskHooks {
   // The routine for a task; it goes once the task has run.
-  std::function<conversion::Routine(std::size_t order, const Task& task)> Routine;
+  std::function<TReverseProc(std::size_t order, const Task& task)> Routine;
   // Called after a task whose routine ran (it may have stopped early).
   std::function<void(std::size_t order, const Task& task, const conversion::Outcome& outcome)> After;
 };

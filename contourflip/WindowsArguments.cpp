@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "FileSystem.h"
+#include "Paths.h"
 
 namespace windows_arguments {
 

@@ -21,6 +21,7 @@
 #include "ConvertCommands.h"
 #include "DrawCommand.h"
 #include "Escaped.h"
+#include "Console.h"
 #include "FileSystem.h"
 #include "Messages.h"
 #include "OrientCommands.h"
@@ -41,7 +42,7 @@ constexpr bool OnWindows = false;
 
 // --help and --version succeed only when their text got out.
 int WriteText(const std::string& text) {
-  if (!console::Write(console::Stream::Output, text)) {
+  if (!console::Write(console::Channel::Output, text)) {
     Complain("<stdout>: " + std::string(WriteFailedText) + ": " + files::ErrorText(errno));
     return static_cast<int>(Exit::Failure);
   }
@@ -309,7 +310,7 @@ int wmain(int argc, wchar_t** wide) {
   // Standard output is binary like the files: reports and messages end
   // their lines as on other systems, and converted data is never given a
   // second CR.
-  files::Handle::Standard(files::Stream::Output);
+  files::Handle::Standard(files::Role::Output);
   ::_setmode(_fileno(stderr), _O_BINARY);
   return Main(argc, argv.data());
 }

@@ -10,7 +10,7 @@
 #include "CoefficientRow.h"
 #include "CoefficientText.h"
 #include "EfdOrientation.h"
-#include "RecordsInPlace.h"
+#include "InBuffer.h"
 #include "TokenValues.h"
 
 namespace efd {
@@ -302,7 +302,7 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
 // record is not such a one, or
 // its pass is Decide (then decided tells the caller to take that pass for
 // that record), or the input ends.
-void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
+void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
                     bool& decided) {
   const bool avx2 = reader.Avx2();
   // A record must fit in a quarter of the buffer, which reading ahead
@@ -311,8 +311,8 @@ void ConvertInPlace(TTokenReader& reader, TOutputFile& output, int harmonics, Tr
       static_cast<int>((TTokenReader::BufferSize / 4 - TTokenReader::MaxTokenLength - 2) / (row_text::Length + 2));
   if (harmonics < 1 || harmonics > MostHarmonics) return;
   const std::size_t rowBytes = static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
-  in_place::ConvertRecords(reader, output, [&](const char* name) {
-    in_place::TRecord record;
+  in_buffer::ConvertRecords(reader, output, [&](const char* name) {
+    in_buffer::TRecord record;
     const row_text::TRecordScan scan = row_text::ScanRecord(name, harmonics, avx2);
     if (scan.RowsEnd == nullptr) {
       record.Needed = scan.Needed;
@@ -359,9 +359,9 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
   bool decided = false;  // Begin said Decide for the next record already
   Transform::Pass pass = Transform::Pass::Reverse;
   for (;;) {
-    // A pass that decides holds its records: it has nothing to convert in place.
+    // A pass that decides holds its records: it has nothing to convert in the buffer.
     if (inPlace && pass != Transform::Pass::Decide)
-      ConvertInPlace(reader, *output, header.Harmonics, transform, decided);
+      ConvertInBuffer(reader, *output, header.Harmonics, transform, decided);
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     if (!ReadName(reader)) return reader.Failed() ? crCoefficientsMissing : crDone;

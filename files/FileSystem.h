@@ -1,53 +1,25 @@
 #pragma once
 
-// The system layer: the little of the operating system that a conversion
-// needs and the C++ library does not give. What a file is (device and inode,
-// for standard streams too) and whether two names are one file, plain
-// unbuffered reads and writes, files created exclusively, replacement by
-// rename, and removal of temporary files when the program is interrupted.
-// FileSystem.cpp holds what every system shares, FileSystemPosix.cpp and
-// FileSystemWin32.cpp one system each; errors are the C library's numbers
-// (errno) on every system, worded by ErrorText.
+// The file system: what a file is, plain unbuffered reads and writes
+// through handles, files created exclusively, and the ways an output
+// replaces another (by rename, or copied over). FileSystem.cpp holds what
+// every system shares, FileSystemPosix.cpp and FileSystemWin32.cpp one
+// system each; errors are the C library's numbers (errno) on every system,
+// worded by ErrorText. Paths as text are in Paths.h, whether two names are
+// one file in SameFile.h and FileKeys.h, clean-up when the program is
+// stopped in Signals.h, console text in Console.h.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+
+#include "Paths.h"
+#include "SameFile.h"
 
 namespace files {
 
-// Our texts are UTF-8; a std::filesystem::path made straight from a
-// std::string reads it in the system's 8-bit code page on Windows, which
-// loses every character outside that page. Paths go through these two.
-std::filesystem::path PathOf(const std::string& text);
-std::string TextOf(const std::filesystem::path& path);
-
-#ifdef _WIN32
-// UTF-8 and the system's UTF-16, for every call that takes or gives text.
-std::wstring Wide(std::string_view text);
-std::string Narrow(std::wstring_view wide);
-// The invariant upper case, as NTFS compares names.
-std::wstring UpperCase(const std::wstring& text);
-#endif
-
-// A path as the system compares names: as it is on POSIX, in one letter case
-// on Windows, where "OUT.nef" and "out.nef" are one file.
-std::string NameKey(const std::string& path);
-
-// A file name in a folder, joined with the separator the folder's text uses
-// (on Windows either may be), so that a joined path reads as typed.
-std::string Joined(const std::string& folder, const std::string& name);
-
-// What the system says a file is: two names are one file when these agree.
-struct Identity {
-  std::uint64_t Device = 0;
-  std::uint64_t Node = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-enum class Kind {
+// What a file is.
+enum class FileType {
   Missing,    // nothing there (or it cannot be looked at)
   Regular,
   Directory,
@@ -56,7 +28,7 @@ enum class Kind {
 };
 
 struct Status {
-  Kind Type = Kind::Missing;
+  FileType Type = FileType::Missing;
   Identity Id;
   std::uint32_t Mode = 0;  // permission bits
   std::uint32_t Owner = 0;
@@ -73,8 +45,9 @@ struct Status {
 // Follows links.
 Status StatusOf(const std::string& path) noexcept;
 
-enum class Stream { Input, Output };
-Status StatusOf(Stream stream) noexcept;
+// Which of the standard streams, or which end of a conversion a file is.
+enum class Role { Input, Output };
+Status StatusOf(Role stream) noexcept;
 
 // A folder held open while outputs are made in it: they are made, named and
 // replaced where it was when it was opened, though it be moved or replaced
@@ -117,7 +90,7 @@ public:
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
-  static Handle Standard(Stream stream) noexcept;
+  static Handle Standard(Role stream) noexcept;
 
   bool IsOpen() const noexcept { return Descriptor >= 0; }
   // Up to size bytes; 0 at the end, -1 on an error (in Error()).
@@ -155,7 +128,7 @@ private:
   friend Handle CreateUnnamed(const Folder& folder, int& error) noexcept;
   friend Handle CreateScratch(int& error) noexcept;
   friend Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
-  friend Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept;
+  friend Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept;
   friend bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept;
   friend void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexcept;
 #ifdef _WIN32
@@ -177,7 +150,7 @@ Handle OpenForReading(const std::string& path, int& error) noexcept;
 // A file that does not exist yet (EEXIST when it does), with the usual
 // permissions for a new file, for writing and reading back.
 Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept;
-// Creates the file or empties it, for writing in place.
+// Creates the file or empties it, for writing straight to it (a device).
 Handle OpenForWriting(const std::string& path, int& error) noexcept;
 // A new file in a folder that is gone, however the program ends, unless
 // Publish names it: on Linux a file with no name at all, on Windows one
@@ -198,7 +171,7 @@ std::string ScratchFolder();
 // program is killed.
 Handle CreateKept(const std::string& name, std::string& path, int& error) noexcept;
 // An existing file for reading and writing, neither created nor emptied.
-Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept;
+Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept;
 
 // What went wrong where, when CopyOver fails: the place that failed when it
 // is not the output (the scratch folder), and where the old content stayed
@@ -253,110 +226,7 @@ void Remove(const std::string& path) noexcept;
 // path is no link.
 std::string FollowLinks(const std::string& path, Status* status = nullptr);
 
-// ---- Whether two names are one file
-
-// A file as runs compare it: by what the system says it is when it exists,
-// else by its path with the folders that exist resolved, so that "link/.."
-// goes where the system would go and not where the text suggests.
-struct FileKey {
-  // Character devices such as a terminal or /dev/null may be read and
-  // written at once.
-  bool Comparable = true;
-  bool Exists = false;
-  Identity Id;
-  std::string Path;
-
-  bool Same(const FileKey& other) const noexcept {
-    if (!Comparable || !other.Comparable || Exists != other.Exists) return false;
-    return Exists ? Id == other.Id : Path == other.Path;
-  }
-};
-
-struct IdentityHash {
-  std::size_t operator()(const Identity& id) const noexcept {
-    return std::hash<std::uint64_t>()(id.Node * 0x9E3779B97F4A7C15ull ^ id.Device);
-  }
-};
-
-// Makes the keys of files, each folder of a path that does not exist
-// resolved once: a run of thousands of files into one folder asks the
-// system about it once. One look at most paths: an input by what the
-// system finds at the end of its links; an output, which mostly does not
-// exist yet, by what is there or where its links lead.
-class KeyMaker {
-public:
-  FileKey Of(Stream stream) noexcept;
-  FileKey Of(const std::string& path, Stream role);
-
-private:
-  std::string Resolved(const std::string& path);
-  std::unordered_map<std::string, std::string> Folders;
-};
-
-// At most most bytes of a name, cut between two UTF-8 characters: exFAT,
-// NTFS and SMB refuse half of one.
-std::string Shortened(std::string name, std::size_t most);
-
-// A few random letters, for names nobody else uses.
-std::string RandomLetters(std::size_t count);
-
-// Readies the program for writing outputs, once: temporary files are
-// removed when it is stopped (SIGINT, SIGTERM, SIGHUP, or a console's
-// Ctrl-C, Ctrl-Break and close), and a file-size limit (SIGXFSZ) is a write
-// error like a full disk. A signal the program ignores, or handles itself,
-// is left alone.
-void GuardWrites() noexcept;
-
-// While one lives, a signal that stops the program waits: nothing is
-// removed, and the program not stopped, until the last one goes. False from
-// Held() when the program is being stopped already: then nothing new may be
-// made.
-class HeldSignals {
-public:
-  HeldSignals() noexcept;
-  ~HeldSignals();
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-  bool Held() const noexcept { return IsHeld; }
-
-private:
-  bool IsHeld = false;
-};
-
-// While it lives, the file at path is removed if the program is stopped as
-// GuardWrites says.
-class RemovedOnSignal {
-public:
-  explicit RemovedOnSignal(const std::string& path) noexcept;
-  ~RemovedOnSignal();
-  RemovedOnSignal(const RemovedOnSignal&) = delete;
-  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
-
-private:
-  int Slot = -1;
-};
-
 // Reasons by number, as the system words them.
 std::string ErrorText(int error);
 
 }  // namespace files
-
-// Text for the standard streams. A Windows console takes characters, not
-// bytes: the C library hands it UTF-8 byte by byte, which it shows in its
-// own code page, garbling every name outside ASCII. There text goes to a
-// console as UTF-16 and elsewhere (a file, a pipe) as the UTF-8 bytes; on
-// other systems always as the bytes. One implementation per system.
-namespace console {
-
-enum class Stream { Output, Error };
-
-// Whether the stream is a console that takes characters: never but on
-// Windows, where redirected streams are not.
-bool IsConsole(Stream stream) noexcept;
-
-// Writes UTF-8 text to the stream as it needs it; a character cut between
-// two writes is held back until the next. False, with errno, when the
-// text could not be written.
-bool Write(Stream stream, std::string_view text) noexcept;
-
-}  // namespace console

@@ -1,8 +1,9 @@
 #include "FileSystem.h"
-#include "PathSlots.h"
+
+#include "Signals.h"
+#include "SystemCalls.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,14 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <random>
 #include <vector>
 
 namespace files {
@@ -28,13 +26,13 @@ namespace {
 Status FromStat(const struct stat& info) noexcept {
   Status status;
   if (S_ISREG(info.st_mode))
-    status.Type = Kind::Regular;
+    status.Type = FileType::Regular;
   else if (S_ISDIR(info.st_mode))
-    status.Type = Kind::Directory;
+    status.Type = FileType::Directory;
   else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-    status.Type = Kind::Device;
+    status.Type = FileType::Device;
   else
-    status.Type = Kind::Other;
+    status.Type = FileType::Other;
   status.Id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   status.Mode = static_cast<std::uint32_t>(info.st_mode & 07777);
   status.Owner = info.st_uid;
@@ -51,16 +49,6 @@ Status Missing(int error) noexcept {
 }
 
 }  // namespace
-
-std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(text); }
-
-std::string TextOf(const std::filesystem::path& path) { return path.string(); }
-
-std::string NameKey(const std::string& path) { return path; }
-
-std::string Joined(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
-}
 
 Folder::~Folder() {
   if (Native != Closed) ::close(static_cast<int>(Native));
@@ -102,8 +90,8 @@ Status StatusOf(const std::string& path) noexcept {
   return FromStat(info);
 }
 
-Handle Handle::Standard(Stream stream) noexcept {
-  return Handle(stream == Stream::Input ? STDIN_FILENO : STDOUT_FILENO, false);
+Handle Handle::Standard(Role stream) noexcept {
+  return Handle(stream == Role::Input ? STDIN_FILENO : STDOUT_FILENO, false);
 }
 
 std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
@@ -136,9 +124,8 @@ bool Handle::Close() noexcept {
   int descriptor = Descriptor;
   Descriptor = -1;
   if (!Owned) return true;
-  // After EINTR the descriptor is gone all the same on Linux: never retried.
-  if (::close(descriptor) != 0 && errno != EINTR) {
-    LastError = errno;
+  if (const int error = System.Close(descriptor); error != 0) {
+    LastError = error;
     return false;
   }
   return true;
@@ -174,15 +161,16 @@ void Handle::TakeOver(const std::string& path, const Status& status) noexcept {
       while ((size = ::getxattr(path.c_str(), name, value.data(), value.size())) < 0 && errno == ERANGE)
         value.resize(value.size() * 4);
       // What the file system or our rights do not allow stays behind.
-      if (size >= 0) ::fsetxattr(Descriptor, name, value.data(), static_cast<std::size_t>(size), 0);
+      if (size >= 0) System.SetAttribute(Descriptor, name, value.data(), static_cast<std::size_t>(size));
     }
   } catch (...) {
   }
 }
 
 bool Handle::Flush() noexcept {
-  if (::fsync(Descriptor) == 0) return true;
-  LastError = errno;
+  const int error = System.Flush(Descriptor);
+  if (error == 0) return true;
+  LastError = error;
   return false;
 }
 
@@ -202,12 +190,9 @@ bool Handle::Resize(std::uint64_t size) noexcept {
 }
 
 bool Handle::Reserve(std::uint64_t size) noexcept {
-  for (;;) {
-    if (::fallocate(Descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
-    if (errno != EINTR) break;
-  }
-  if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
-  LastError = errno;
+  const int error = System.Reserve(Descriptor, size);
+  if (error == 0 || error == EOPNOTSUPP || error == ENOSYS) return true;
+  LastError = error;
   return false;
 }
 
@@ -235,49 +220,25 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
 }
 
 Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
-  return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), error);
+  const int descriptor = System.CreateNew(folder, name, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
 }
 
 Handle OpenForWriting(const std::string& path, int& error) noexcept {
   return Handle::Opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), error);
 }
 
-namespace {
-
-int OpenUnnamed(int at, const char* folder, int access, int& error) noexcept {
-#ifdef O_TMPFILE
-  // Publish names the file through /proc.
-  static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
-  if (!fileLinks) {
-    error = ENOSYS;
-    return -1;
-  }
-  int descriptor = ::openat(at, folder, O_TMPFILE | access | O_CLOEXEC, 0666);
-  if (descriptor < 0) error = errno;
-  return descriptor;
-#else
-  (void)at;
-  (void)folder;
-  (void)access;
-  error = ENOSYS;
-  return -1;
-#endif
-}
-
-}  // namespace
 
 Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
-  int descriptor = OpenUnnamed(At(folder), ".", O_RDWR, error);
+  int descriptor = System.OpenUnnamed(At(folder), ".", error);
   if (descriptor < 0) return {};
   return Handle(descriptor, true);
 }
 
 bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.Descriptor);
-  if (::linkat(AT_FDCWD, link, At(folder), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  error = errno;
-  return false;
+  error = System.Link(file.Descriptor, folder, name);
+  return error == 0;
 }
 
 std::string ScratchFolder() {
@@ -292,11 +253,8 @@ Handle CreateKept(const std::string& name, std::string& path, int& error) noexce
     error = ENOMEM;
     return {};
   }
-  int descriptor = ::mkostemp(path.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
+  int descriptor = System.CreateTemporary(path.data(), error);
+  if (descriptor < 0) return {};
   ::fchmod(descriptor, 0600);
   return Handle(descriptor, true);
 }
@@ -304,7 +262,7 @@ Handle CreateKept(const std::string& name, std::string& path, int& error) noexce
 Handle CreateScratch(int& error) noexcept {
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
-  int unnamed = OpenUnnamed(AT_FDCWD, folder, O_RDWR, error);
+  int unnamed = System.OpenUnnamed(AT_FDCWD, folder, error);
   if (unnamed >= 0) {
     ::fchmod(unnamed, 0600);
     return Handle(unnamed, true);
@@ -321,17 +279,14 @@ Handle CreateScratch(int& error) noexcept {
     error = EINTR;
     return {};
   }
-  int descriptor = ::mkostemp(path, O_CLOEXEC);  // read and write
-  if (descriptor < 0) {
-    error = errno;
-    return {};
-  }
+  int descriptor = System.CreateTemporary(path, error);  // read and write
+  if (descriptor < 0) return {};
   ::unlink(path);
   ::fchmod(descriptor, 0600);
   return Handle(descriptor, true);
 }
 
-Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept {
   return Handle::Opened(::openat(At(folder), name.c_str(), O_RDWR | O_CLOEXEC), error);
 }
 
@@ -386,7 +341,7 @@ void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexce
     auto found = std::find_if(done.begin(), done.end(), [&](const Done& d) { return d.Device == info.st_dev; });
     if (found == done.end()) {
       Done device{info.st_dev, FlushedWhole(descriptor), 0};
-      if (device.Whole && ::syncfs(descriptor) != 0) device.Error = errno;
+      if (device.Whole) device.Error = System.FlushFileSystem(descriptor);
       try {
         done.push_back(device);
       } catch (...) {
@@ -410,12 +365,12 @@ std::size_t FlushedTogether(unsigned workers) noexcept {
 }
 
 bool FlushFolder(const Folder& folder, int& error) noexcept {
-  bool flushed = ::fsync(At(folder)) == 0;
+  const int failed = System.FlushFolder(folder);
   // Some file systems cannot flush a folder on its own and say so; they
   // flush it with its files.
-  if (!flushed && (errno == EINVAL || errno == EROFS)) flushed = true;
-  if (!flushed) error = errno;
-  return flushed;
+  if (failed == 0 || failed == EINVAL || failed == EROFS) return true;
+  error = failed;
+  return false;
 }
 
 bool NamesStandardOutput(const std::string& path) noexcept {
@@ -427,9 +382,8 @@ int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
 }
 
 bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
-  if (::renameat(At(folder), from.c_str(), At(folder), to.c_str()) == 0) return true;
-  error = errno;
-  return false;
+  error = System.Rename(folder, from, to);
+  return error == 0;
 }
 
 void Remove(const Folder& folder, const std::string& name) noexcept { ::unlinkat(At(folder), name.c_str(), 0); }
@@ -451,8 +405,8 @@ std::string FollowLinks(const std::string& path, Status* status) {
   // and /dev/fd/N lead there through links that name no path) is written
   // through the link itself.
   Status reached = StatusOf(path);
-  if ((reached.Type == Kind::Missing && reached.Error != ENOENT) ||
-      (reached.Type != Kind::Missing && reached.Type != Kind::Regular)) {
+  if ((reached.Type == FileType::Missing && reached.Error != ENOENT) ||
+      (reached.Type != FileType::Missing && reached.Type != FileType::Regular)) {
     if (status != nullptr) *status = reached;
     return path;
   }
@@ -467,113 +421,88 @@ std::string FollowLinks(const std::string& path, Status* status) {
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
   std::string followed = current.string();
-  if (status != nullptr) *status = reached.Type == Kind::Regular ? reached : StatusOf(followed);
+  if (status != nullptr) *status = reached.Type == FileType::Regular ? reached : StatusOf(followed);
   return followed;
-}
-
-std::string RandomLetters(std::size_t count) {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-  std::string text(count, ' ');
-  for (char& c : text) c = Letters[random() % (sizeof Letters - 1)];
-  return text;
 }
 
 std::string ErrorText(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
-// ---- Temporary files removed on a signal
+// ---- The system's calls behind the table
 
 namespace {
 
-PathSlots<char, 4096> Temporaries;
-constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+int ErrorOf(int result) noexcept { return result == 0 ? 0 : errno; }
 
-// How many hold signals off; the signal that came meanwhile; whether the
-// program is being stopped. Stopping is set after Pending, and a holder
-// looks at Stopping after it has added itself: either the handler sees the
-// holder and leaves the end to it, or the holder sees the handler and backs
-// out, so that nothing is made after the clean-up.
-std::atomic<int> Holding{0};
-std::atomic<int> Pending{0};
-std::atomic<bool> Stopping{false};
+int RealFlush(int descriptor) { return ErrorOf(::fsync(descriptor)); }
 
-// Removes the temporary files and ends the program as the signal would have
-// without us: in a handler, once it returns.
-void Finish(int signal) noexcept {
-  Temporaries.ForEach([](const char* path) { ::unlink(path); });
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  ::raise(signal);
+int RealFlushFolder(const Folder& folder) { return ErrorOf(::fsync(At(folder))); }
+
+int RealFlushFileSystem(int descriptor) { return ErrorOf(::syncfs(descriptor)); }
+
+// After EINTR the descriptor is gone all the same on Linux: never retried.
+int RealClose(int descriptor) { return ::close(descriptor) == 0 || errno == EINTR ? 0 : errno; }
+
+int RealRename(const Folder& folder, const std::string& from, const std::string& to) {
+  return ErrorOf(::renameat(At(folder), from.c_str(), At(folder), to.c_str()));
 }
 
-extern "C" void StopOnSignal(int signal) {
-  int saved = errno;
-  Pending.store(signal);
-  Stopping.store(true);
-  if (Holding.load() == 0) Finish(signal);
-  errno = saved;
+// Names the file through /proc, where its descriptor is a link to it.
+int RealLink(int descriptor, const Folder& folder, const std::string& name) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  return ErrorOf(::linkat(AT_FDCWD, link, At(folder), name.c_str(), AT_SYMLINK_FOLLOW));
 }
 
-void InstallHandlers() {
-  for (int signal : Signals) {
-    struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_handler = StopOnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
+int RealReserve(int descriptor, std::uint64_t size) {
+  for (;;) {
+    if (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+    if (errno != EINTR) return errno;
   }
-  // A file larger than the limit fails its write with EFBIG instead of
-  // ending the program.
-  struct sigaction current {};
-  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
 }
+
+int RealSetAttribute(int descriptor, const char* name, const void* value, std::size_t size) {
+  return ErrorOf(::fsetxattr(descriptor, name, value, size, 0));
+}
+
+int RealOpenUnnamed(int at, const char* folder, int& error) {
+#ifdef O_TMPFILE
+  // Publish names the file through /proc.
+  static const bool fileLinks = ::access("/proc/self/fd", X_OK) == 0;
+  if (!fileLinks) {
+    error = ENOSYS;
+    return -1;
+  }
+  int descriptor = ::openat(at, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (descriptor < 0) error = errno;
+  return descriptor;
+#else
+  (void)at;
+  (void)folder;
+  error = ENOSYS;
+  return -1;
+#endif
+}
+
+int RealCreateNew(const Folder& folder, const std::string& name, int& error) {
+  const int descriptor = ::openat(At(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) error = errno;
+  return descriptor;
+}
+
+int RealCreateTemporary(char* pattern, int& error) {
+  const int descriptor = ::mkostemp(pattern, O_CLOEXEC);
+  if (descriptor < 0) error = errno;
+  return descriptor;
+}
+
+constexpr SystemCalls Real{RealFlush,       RealFlushFolder,     RealFlushFileSystem, RealClose,
+                           RealRename,      RealLink,            RealReserve,         RealSetAttribute,
+                           RealOpenUnnamed, RealCreateNew,       RealCreateTemporary};
 
 }  // namespace
 
-void GuardWrites() noexcept {
-  static std::once_flag installed;
-  try {
-    std::call_once(installed, InstallHandlers);
-  } catch (...) {
-  }
-}
+SystemCalls System = Real;
 
-HeldSignals::HeldSignals() noexcept {
-  Holding.fetch_add(1);
-  IsHeld = true;
-  if (Stopping.load()) {
-    IsHeld = false;
-    if (Holding.fetch_sub(1) == 1) Finish(Pending.load());
-  }
-}
-
-HeldSignals::~HeldSignals() {
-  if (IsHeld && Holding.fetch_sub(1) == 1 && Stopping.load()) Finish(Pending.load());
-}
-
-RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
-  GuardWrites();
-  Slot = Temporaries.Add(path);
-}
-
-RemovedOnSignal::~RemovedOnSignal() {
-  Temporaries.Drop(Slot);
-}
+const SystemCalls& RealSystem() noexcept { return Real; }
 
 }  // namespace files
-
-// ---- Text for the standard streams
-
-namespace console {
-
-bool IsConsole(Stream) noexcept { return false; }
-
-bool Write(Stream stream, std::string_view text) noexcept {
-  std::FILE* file = stream == Stream::Output ? stdout : stderr;
-  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-}
-
-}  // namespace console

@@ -1,45 +1,20 @@
 #include "FileSystem.h"
-#include "PathSlots.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "Console.h"
+#include "SystemCalls.h"
+
+#include "Win32Api.h"
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <cwchar>
-#include <mutex>
-#include <random>
 #include <vector>
 
 namespace files {
-
-std::wstring Wide(std::string_view text) {
-  if (text.empty()) return {};
-  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                   nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
-  return text;
-}
 
 namespace {
 
@@ -125,20 +100,20 @@ Status StatusOfHandle(HANDLE handle) noexcept {
   Status status;
   switch (::GetFileType(handle)) {
   case FILE_TYPE_CHAR:
-    status.Type = Kind::Device;
+    status.Type = FileType::Device;
     return status;
   case FILE_TYPE_DISK:
     break;
   default:
     // A pipe has no file index; its handle tells it apart from the other
     // standard stream for as long as the program runs.
-    status.Type = Kind::Other;
+    status.Type = FileType::Other;
     status.Id = {~std::uint64_t{0}, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
     return status;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return Missing(ErrorNumber(::GetLastError()));
-  status.Type = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Directory : Kind::Regular;
+  status.Type = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::Directory : FileType::Regular;
   status.Id = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   status.Mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   status.Size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
@@ -159,31 +134,6 @@ Handle Adopted(void* handle, int flags, int& error) noexcept {
     return {};
   }
   return Handle(descriptor, true);
-}
-
-std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(Wide(text)); }
-
-std::string TextOf(const std::filesystem::path& path) { return Narrow(path.native()); }
-
-std::wstring UpperCase(const std::wstring& text) {
-  // kernel32's, so that contourflip loads nothing of the window system.
-  if (text.empty()) return text;
-  std::wstring upper(text.size(), L'\0');
-  const int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()),
-                                    upper.data(), static_cast<int>(upper.size()));
-  if (length <= 0) return text;
-  upper.resize(static_cast<std::size_t>(length));
-  return upper;
-}
-
-std::string NameKey(const std::string& path) { return Narrow(UpperCase(Wide(path))); }
-
-std::string Joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  if (last == '/' || last == '\\' || (folder.size() == 2 && last == ':')) return folder + name;
-  const bool forward = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
-  return folder + (forward ? '/' : '\\') + name;
 }
 
 Folder::~Folder() {
@@ -232,8 +182,8 @@ Status StatusOf(const std::string& path) noexcept {
   return status;
 }
 
-Handle Handle::Standard(Stream stream) noexcept {
-  const int descriptor = stream == Stream::Input ? 0 : 1;
+Handle Handle::Standard(Role stream) noexcept {
+  const int descriptor = stream == Role::Input ? 0 : 1;
   // Bytes pass as they are: no CR added before LF, no end at Ctrl-Z.
   ::_setmode(descriptor, _O_BINARY);
   return Handle(descriptor, false);
@@ -247,22 +197,10 @@ std::ptrdiff_t Handle::Read(char* buffer, std::size_t size) noexcept {
   return -1;
 }
 
-namespace {
-
-// Standard output whose reader has gone (`contourflip --report big.nef |
-// more`, quit early) ends the program quietly, as the closed pipe's signal
-// does on other systems: nobody is left to read a message either. What the
-// program writes to files of its own goes with it, as on Ctrl-C.
-void EndIfReaderGone(int error) noexcept {
-  if (error == EPIPE) ::ExitProcess(1);
-}
-
-}  // namespace
-
 bool Handle::Write(const char* data, std::size_t size) noexcept {
   // Standard output on a console takes characters: a report names files.
-  if (!Owned && Descriptor == 1 && console::IsConsole(console::Stream::Output)) {
-    if (console::Write(console::Stream::Output, {data, size})) return true;
+  if (!Owned && Descriptor == 1 && console::IsConsole(console::Channel::Output)) {
+    if (console::Write(console::Channel::Output, {data, size})) return true;
     LastError = errno;
     return false;
   }
@@ -271,7 +209,7 @@ bool Handle::Write(const char* data, std::size_t size) noexcept {
     int count = ::_write(Descriptor, data, chunk);
     if (count <= 0) {
       LastError = count < 0 ? errno : ENOSPC;
-      if (!Owned && Descriptor == 1) EndIfReaderGone(LastError);
+      if (!Owned && Descriptor == 1) console::EndIfReaderGone(LastError);
       return false;
     }
     data += count;
@@ -285,8 +223,8 @@ bool Handle::Close() noexcept {
   int descriptor = Descriptor;
   Descriptor = -1;
   if (!Owned) return true;
-  if (::_close(descriptor) != 0) {
-    LastError = errno;
+  if (const int error = System.Close(descriptor); error != 0) {
+    LastError = error;
     return false;
   }
   return true;
@@ -304,8 +242,9 @@ Status Handle::Look() const noexcept {
 void Handle::TakeOver(const std::string&, const Status&) noexcept {}
 
 bool Handle::Flush() noexcept {
-  if (::FlushFileBuffers(OsHandle(Descriptor))) return true;
-  LastError = ErrorNumber(::GetLastError());
+  const int error = System.Flush(Descriptor);
+  if (error == 0) return true;
+  LastError = error;
   return false;
 }
 
@@ -322,8 +261,12 @@ bool Handle::Resize(std::uint64_t size) noexcept {
   return false;
 }
 
-// The room is taken as the file is written.
-bool Handle::Reserve(std::uint64_t) noexcept { return true; }
+bool Handle::Reserve(std::uint64_t size) noexcept {
+  const int error = System.Reserve(Descriptor, size);
+  if (error == 0) return true;
+  LastError = error;
+  return false;
+}
 
 bool Handle::Lock() noexcept {
   OVERLAPPED start{};
@@ -344,16 +287,9 @@ Handle OpenForReading(const std::string& path, int& error) noexcept {
 }
 
 Handle CreateNew(const Folder& folder, const std::string& name, int& error) noexcept {
-  const std::wstring wide = Wide(Joined(folder.Path(), name));
-  // Shared for deletion, so that the console handler can remove it while it
-  // is being written.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = PathError(::GetLastError(), wide);
-    return {};
-  }
-  return Adopted(handle, _O_RDWR, error);
+  const int descriptor = System.CreateNew(folder, name, error);
+  if (descriptor < 0) return {};
+  return Handle(descriptor, true);
 }
 
 namespace {
@@ -400,42 +336,8 @@ Handle CreateUnnamed(const Folder& folder, int& error) noexcept {
 }
 
 bool Publish(Handle& file, const Folder& folder, const std::string& name, int& error) noexcept {
-  HANDLE handle = OsHandle(file.Descriptor);
-  std::wstring target;
-  std::vector<unsigned char> buffer;
-  try {
-    // The system's own full path: the C++ library's takes the \\?\ of a
-    // long path for a folder named ?.
-    const std::wstring wide = Wide(Joined(folder.Path(), name));
-    target.resize(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr));
-    target.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr));
-    buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-  } catch (...) {
-    error = ENOMEM;
-    return false;
-  }
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
-  if (!SetGoesWhenClosed(handle, false)) {
-    error = ErrorNumber(::GetLastError());
-    return false;
-  }
-  if (::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-    FILE_BASIC_INFO basic{};
-    // No longer hidden, as a file made under its own name.
-    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-      basic.FileAttributes = (basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN}) | FILE_ATTRIBUTE_NORMAL;
-      ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
-    }
-    return true;
-  }
-  const DWORD reason = ::GetLastError();
-  SetGoesWhenClosed(handle, true);
-  error = reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? EEXIST : ErrorNumber(reason);
-  return false;
+  error = System.Link(file.Descriptor, folder, name);
+  return error == 0;
 }
 
 std::string ScratchFolder() {
@@ -493,7 +395,7 @@ Handle CreateScratch(int& error) noexcept {
   return Adopted(handle, _O_RDWR, error);
 }
 
-Handle OpenInPlace(const Folder& folder, const std::string& name, int& error) noexcept {
+Handle OpenToOverwrite(const Folder& folder, const std::string& name, int& error) noexcept {
   const std::wstring wide = Wide(Joined(folder.Path(), name));
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -511,8 +413,10 @@ void FlushTogether(std::span<Handle* const> files, std::span<int> errors) noexce
 
 std::size_t FlushedTogether(unsigned) noexcept { return 1; }
 
-// A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH).
-bool FlushFolder(const Folder&, int&) noexcept { return true; }
+bool FlushFolder(const Folder& folder, int& error) noexcept {
+  error = System.FlushFolder(folder);
+  return error == 0;
+}
 
 bool NamesStandardOutput(const std::string&) noexcept { return false; }
 
@@ -545,30 +449,8 @@ int WhyNotWritable(const Folder& folder, const std::string& name) noexcept {
 }
 
 bool Replace(const Folder& folder, const std::string& from, const std::string& to, int& error) noexcept {
-  const std::wstring source = Wide(Joined(folder.Path(), from));
-  const std::wstring target = Wide(Joined(folder.Path(), to));
-  // A file is not replaced while anyone has it open, even for a moment (to
-  // look at it, as another run or a virus scanner does): tried again for a
-  // while before it counts as refused.
-  DWORD reason = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    reason = ::GetLastError();
-    if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
-    ::Sleep(10);
-  }
-  // A file another program holds open refuses its replacement as "access
-  // denied"; the user is told it is in use, which they can change.
-  if (reason == ERROR_ACCESS_DENIED) {
-    HANDLE held = ::CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                nullptr);
-    if (held == INVALID_HANDLE_VALUE)
-      reason = ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : reason;
-    else
-      ::CloseHandle(held);
-  }
-  error = ErrorNumber(reason);
-  return false;
+  error = System.Rename(folder, from, to);
+  return error == 0;
 }
 
 void Remove(const std::string& path) noexcept { ::DeleteFileW(Wide(path).c_str()); }
@@ -610,16 +492,6 @@ std::string FollowLinks(const std::string& path, Status* status) {
   std::string followed = FinalPath(path);
   if (status != nullptr) *status = StatusOf(followed);
   return followed;
-}
-
-std::string RandomLetters(std::size_t count) {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 random{std::random_device{}() ^
-                                      (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 32) ^
-                                      static_cast<std::uint64_t>(::GetTickCount64())};
-  std::string text(count, ' ');
-  for (char& c : text) c = Letters[random() % (sizeof Letters - 1)];
-  return text;
 }
 
 std::string ErrorText(int error) {
@@ -664,151 +536,117 @@ std::string ErrorText(int error) {
   }
 }
 
-// ---- Temporary files removed when the console stops the program
+// ---- The system's calls behind the table
 
 namespace {
 
-PathSlots<wchar_t, 1024> Temporaries;
-std::atomic<int> Holding{0};
-std::atomic<bool> Stopping{false};
-
-// Ctrl-C, Ctrl-Break, a closed console window, logoff and shutdown: the
-// handler runs on a thread of its own while the program goes on writing,
-// which is why temporary files are opened shared for deletion. It waits
-// for whoever holds signals off, and nothing new is made once it has begun.
-// Returning FALSE lets the next handler, in the end the system's, end the
-// program.
-BOOL WINAPI RemoveTemporaryFiles(DWORD) {
-  Stopping.store(true);
-  while (Holding.load() > 0) ::Sleep(1);
-  Temporaries.ForEach([](const wchar_t* path) { ::DeleteFileW(path); });
-  return FALSE;
+int RealFlush(int descriptor) {
+  return ::FlushFileBuffers(OsHandle(descriptor)) ? 0 : ErrorNumber(::GetLastError());
 }
+
+int RealClose(int descriptor) { return ::_close(descriptor) == 0 ? 0 : errno; }
+
+int RealCreateNew(const Folder& folder, const std::string& name, int& error) {
+  const std::wstring wide = Wide(Joined(folder.Path(), name));
+  // Shared for deletion, so that the console handler can remove it while it
+  // is being written.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = PathError(::GetLastError(), wide);
+    return -1;
+  }
+  const int descriptor = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+  if (descriptor < 0) {
+    error = EMFILE;
+    ::CloseHandle(handle);
+  }
+  return descriptor;
+}
+
+int RealLink(int descriptor, const Folder& folder, const std::string& name) {
+  HANDLE handle = OsHandle(descriptor);
+  std::wstring target;
+  std::vector<unsigned char> buffer;
+  try {
+    // The system's own full path: the C++ library's takes the \\?\ of a
+    // long path for a folder named ?.
+    const std::wstring wide = Wide(Joined(folder.Path(), name));
+    target.resize(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr));
+    target.resize(::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(target.size()), target.data(), nullptr));
+    buffer.resize(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+  } catch (...) {
+    return ENOMEM;
+  }
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, target.data(), target.size() * sizeof(wchar_t));
+  if (!SetGoesWhenClosed(handle, false)) return ErrorNumber(::GetLastError());
+  if (::SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+    FILE_BASIC_INFO basic{};
+    // No longer hidden, as a file made under its own name.
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+      basic.FileAttributes = (basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN}) | FILE_ATTRIBUTE_NORMAL;
+      ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    return 0;
+  }
+  const DWORD reason = ::GetLastError();
+  SetGoesWhenClosed(handle, true);
+  return reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS ? EEXIST : ErrorNumber(reason);
+}
+
+int RealRename(const Folder& folder, const std::string& from, const std::string& to) {
+  const std::wstring source = Wide(Joined(folder.Path(), from));
+  const std::wstring target = Wide(Joined(folder.Path(), to));
+  // A file is not replaced while anyone has it open, even for a moment (to
+  // look at it, as another run or a virus scanner does): tried again for a
+  // while before it counts as refused.
+  DWORD reason = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    reason = ::GetLastError();
+    if (reason != ERROR_ACCESS_DENIED && reason != ERROR_SHARING_VIOLATION) break;
+    ::Sleep(10);
+  }
+  // A file another program holds open refuses its replacement as "access
+  // denied"; the user is told it is in use, which they can change.
+  if (reason == ERROR_ACCESS_DENIED) {
+    HANDLE held = ::CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+      reason = ::GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : reason;
+    else
+      ::CloseHandle(held);
+  }
+  return ErrorNumber(reason);
+}
+
+// A replacement is put on the disk by the move itself (MOVEFILE_WRITE_THROUGH),
+// and the room is taken as the file is written.
+int Nothing(const Folder&) { return 0; }
+int NothingReserved(int, std::uint64_t) { return 0; }
+// What only other systems call.
+int NoFlushFileSystem(int) { return ENOSYS; }
+int NoAttribute(int, const char*, const void*, std::size_t) { return ENOSYS; }
+int NoUnnamed(int, const char*, int& error) {
+  error = ENOSYS;
+  return -1;
+}
+int NoTemporary(char*, int& error) {
+  error = ENOSYS;
+  return -1;
+}
+
+constexpr SystemCalls Real{RealFlush,  Nothing,         NoFlushFileSystem, RealClose,     RealRename,   RealLink,
+                           NothingReserved, NoAttribute, NoUnnamed,         RealCreateNew, NoTemporary};
 
 }  // namespace
 
-void GuardWrites() noexcept {
-  static std::once_flag installed;
-  try {
-    std::call_once(installed, [] { ::SetConsoleCtrlHandler(RemoveTemporaryFiles, TRUE); });
-  } catch (...) {
-  }
-}
+SystemCalls System = Real;
 
-HeldSignals::HeldSignals() noexcept {
-  Holding.fetch_add(1);
-  IsHeld = !Stopping.load();
-  if (!IsHeld) Holding.fetch_sub(1);
-}
-
-HeldSignals::~HeldSignals() {
-  if (IsHeld) Holding.fetch_sub(1);
-}
-
-RemovedOnSignal::RemovedOnSignal(const std::string& path) noexcept {
-  GuardWrites();
-  std::wstring wide;
-  try {
-    wide = Wide(path);
-  } catch (...) {
-    return;
-  }
-  Slot = Temporaries.Add(wide);
-}
-
-RemovedOnSignal::~RemovedOnSignal() {
-  Temporaries.Drop(Slot);
-}
+const SystemCalls& RealSystem() noexcept { return Real; }
 
 }  // namespace files
-
-// ---- Text for the standard streams
-
-namespace console {
-
-namespace {
-
-struct Target {
-  DWORD Id;
-  std::FILE* File;
-  std::string Pending;  // the start of a character the next write ends
-};
-
-std::mutex Lock;
-
-Target& TargetOf(Stream stream) {
-  static Target output{STD_OUTPUT_HANDLE, stdout, {}};
-  static Target error{STD_ERROR_HANDLE, stderr, {}};
-  return stream == Stream::Output ? output : error;
-}
-
-// A console answers GetConsoleMode; a file, a pipe or NUL does not.
-bool IsConsoleHandle(HANDLE handle) noexcept {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
-}
-
-// How much of text ends in whole characters: a lead byte among the last
-// three whose character does not fit in what follows it is left for later.
-std::size_t WholeLength(std::string_view text) {
-  const std::size_t size = text.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(text[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;
-    const std::size_t length = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? size - back : size;
-  }
-  return size;
-}
-
-bool WriteCharacters(HANDLE console, std::string_view text) {
-  if (text.empty()) return true;
-  // Bytes that are no UTF-8 become U+FFFD, as any viewer shows them.
-  const std::wstring wide = files::Wide(text);
-  // Older consoles refuse long writes; a few kilobytes at a time pass.
-  constexpr std::size_t Chunk = 8192;
-  for (std::size_t at = 0; at < wide.size();) {
-    const auto count = static_cast<DWORD>(std::min(Chunk, wide.size() - at));
-    DWORD written = 0;
-    if (!::WriteConsoleW(console, wide.data() + at, count, &written, nullptr) || written == 0) {
-      errno = EIO;
-      return false;
-    }
-    at += written;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool IsConsole(Stream stream) noexcept {
-  static const bool output = IsConsoleHandle(::GetStdHandle(STD_OUTPUT_HANDLE));
-  static const bool error = IsConsoleHandle(::GetStdHandle(STD_ERROR_HANDLE));
-  return stream == Stream::Output ? output : error;
-}
-
-bool Write(Stream stream, std::string_view text) noexcept {
-  Target& target = TargetOf(stream);
-  if (!IsConsole(stream)) {
-    if (std::fwrite(text.data(), 1, text.size(), target.File) == text.size() && std::fflush(target.File) == 0)
-      return true;
-    if (stream == Stream::Output) files::EndIfReaderGone(errno);
-    return false;
-  }
-  try {
-    std::lock_guard guard(Lock);
-    // Whatever the C library still holds goes first.
-    std::fflush(target.File);
-    std::string whole = std::move(target.Pending);
-    whole.append(text);
-    const std::size_t length = WholeLength(whole);
-    target.Pending = whole.substr(length);
-    whole.resize(length);
-    return WriteCharacters(::GetStdHandle(target.Id), whole);
-  } catch (...) {
-    errno = ENOMEM;
-    return false;
-  }
-}
-
-}  // namespace console

@@ -67,10 +67,10 @@ Outcome Worded(Outcome outcome) {
 namespace {
 
 // Runs a routine or a pass, with what it throws as the run's failure.
-template <class Routine>
-void Call(Outcome& outcome, const TTokenReader& reader, const Routine& routine) noexcept {
+template <class Body>
+void Call(Outcome& outcome, const TTokenReader& reader, const Body& body) noexcept {
   try {
-    outcome.Result = routine();
+    outcome.Result = body();
     outcome.End = EndingOf(reader, outcome.Result);
   } catch (const std::bad_alloc&) {
     outcome.End = Ending::Failed;
@@ -114,7 +114,7 @@ Outcome ReadThrough(const Place& input, const Pass& pass, const Source::TProgres
   return Worded(std::move(outcome));
 }
 
-Converted Convert(const Job& job, const Routine& routine, const RunOptions& options) {
+Converted Convert(const Job& job, const TReverseProc& routine, const RunOptions& options) {
   Converted converted;
   converted.Order = options.Order;
   Outcome& outcome = converted.State;
@@ -126,7 +126,7 @@ Converted Convert(const Job& job, const Routine& routine, const RunOptions& opti
   }
   // Created, or emptied, only once the input is open.
   auto target = std::make_unique<Target>();
-  if (!target->Open(job.Output, outcome.SystemError)) {
+  if (!target->Make(job.Output, outcome.SystemError)) {
     outcome.End = Ending::OutputNotOpened;
     outcome.Where = target->Failed();
     outcome = Worded(std::move(outcome));
@@ -166,7 +166,7 @@ Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, 
   return converted;
 }
 
-void PutInPlace(std::span<Converted> group, Claims* claims) {
+void KeepAll(std::span<Converted> group, Claims* claims) {
   auto failed = [](Converted& converted, Ending end, int error) {
     converted.State.End = end;
     converted.State.SystemError = error;
@@ -196,7 +196,7 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
     std::string earlier;
     if (const int flushFailed = flushError(converted); flushFailed != 0) {
       failed(converted, Ending::WriteError, flushFailed);
-    } else if (!converted.Output->TakePlace(error, claims, converted.Order, earlier)) {
+    } else if (!converted.Output->Keep(error, claims, converted.Order, earlier)) {
       if (earlier.empty()) {
         failed(converted, Ending::WriteError, error);
         converted.State.Where = converted.Output->Failed();
@@ -213,7 +213,7 @@ void PutInPlace(std::span<Converted> group, Claims* claims) {
   for (const files::Folder* folder : folders) {
     int error = 0;
     if (files::FlushFolder(*folder, error)) continue;
-    // The new outputs are in place all the same: told as they are.
+    // The new outputs are kept all the same: told as they are.
     for (Converted& converted : group)
       if (converted.Output != nullptr && converted.Output->Folder() == folder)
         failed(converted, Ending::NotFlushed, error);
@@ -232,13 +232,13 @@ void TellTaken(Outcome& outcome, const std::string& by) {
   outcome.Reason = "the file system makes it one file with " + by + ", an output of this run";
 }
 
-Outcome Run(const Job& job, const Routine& routine, const RunOptions& options) {
+Outcome Run(const Job& job, const TReverseProc& routine, const RunOptions& options) {
   Converted converted = Convert(job, routine, options);
-  PutInPlace({&converted, 1}, nullptr);
+  KeepAll({&converted, 1}, nullptr);
   return std::move(converted.State);
 }
 
-Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const Routine& routine,
+Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const TReverseProc& routine,
                       const RunOptions& options) {
   if (fromPath.empty() || toPath.empty()) return {};
   const Job job{Place::File(std::string(fromPath)), Place::File(std::string(toPath))};

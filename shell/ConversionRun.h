@@ -2,7 +2,7 @@
 
 // The one conversion run behind every way in: the window's Convert, and each
 // file of every command of contourflip. It opens the input and then the
-// output, runs the routine between them, and puts the output in place or
+// output, runs the routine between them, and keeps the output or
 // leaves the old one as it was. It shows nothing: its outcome says what
 // happened, and each front end tells its user.
 #include <cstdint>
@@ -17,17 +17,22 @@
 
 namespace conversion {
 
+// How the run ended, as its files were left. The routine's own result
+// (TConvertResult) says how the records ended and is kept beside it in an
+// Outcome. An ending is read from that result in one place only (Done or
+// FormatError, the reader's failure first: EndingOf in ConversionRun.cpp);
+// every other ending is the files' or the system's.
 enum class Ending {
   NoPath,           // a path was empty: nothing opened
   SameFile,         // the output is the input: nothing opened
   InputNotOpened,   // no output created
   OutputNotOpened,
-  Done,             // the routine reached the end of the input; output in place
-  FormatError,      // the routine stopped at a format error; the partial output in place
+  Done,             // the routine reached the end of the input; output kept
+  FormatError,      // the routine stopped at a format error; the partial output kept
   LongWord,         // a word longer than the reader holds: a format error where it stands
   ReadError,        // reading failed: a format error where it happened, with the reason; old output kept
-  WriteError,       // writing or putting the output in place failed: old output kept
-  NotFlushed,       // the new output is in place, but its folder could not be flushed: a crash may lose it
+  WriteError,       // writing or keeping the output failed: old output left
+  NotFlushed,       // the new output is kept, but its folder could not be flushed: a crash may lose it
   OutputTaken,      // the file system makes the output one file with another of the run: that one kept
   Cancelled,        // the progress callback said stop: old output kept
   Failed,           // something threw (memory, a record too large to hold): old output kept
@@ -84,7 +89,7 @@ struct Job {
 
 // Runs one job whose places have been checked against each other
 // (SameFile, or a batch's checks).
-Outcome Run(const Job& job, const Routine& routine, const RunOptions& options = {});
+Outcome Run(const Job& job, const TReverseProc& routine, const RunOptions& options = {});
 
 // A pass that reads an input and writes nothing of its own through the run
 // (a count, or a drawing of many files into one picture): the input opened
@@ -93,32 +98,33 @@ Outcome Run(const Job& job, const Routine& routine, const RunOptions& options = 
 using Pass = std::function<TConvertResult(TTokenReader& reader)>;
 Outcome ReadThrough(const Place& input, const Pass& pass, const Source::TProgress& progress = {});
 
-// The same in two steps, so that a run of many jobs can put a group of
-// outputs in place together: the job run up to an output that is complete,
-// not yet in place (Output), or no output to put in place.
+// The same in two steps, so that a run of many jobs can keep a group of
+// outputs together: the job run up to an output that is complete, not yet
+// kept (Output), or no output to keep.
 struct Converted {
   Outcome State;
   std::unique_ptr<Target> Output;
   std::size_t Order = 0;
 };
-Converted Convert(const Job& job, const Routine& routine, const RunOptions& options = {});
+Converted Convert(const Job& job, const TReverseProc& routine, const RunOptions& options = {});
 // The end of a job once its writer has been flushed (written: whether that
 // worked), as Convert ends its own: a write error unless the input was not
-// opened, the routine threw or the run was cancelled, the output kept to be put in place when the outcome
-// keeps it and discarded otherwise, the outcome worded. For a front end
-// that writes an output of its own from passes (a drawing's pages).
+// opened, the routine threw or the run was cancelled; the output left to be
+// kept when the outcome keeps it, discarded otherwise; the outcome worded.
+// For a front end that writes an output of its own from passes (a
+// drawing's pages).
 Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, std::size_t order = 0);
-// Puts each output of the group in place and gives each its outcome; the
-// outputs are flushed together, with one wait for all where the system
-// can, and each folder once.
-void PutInPlace(std::span<Converted> group, Claims* claims);
+// Keeps each output of the group and gives each its outcome; the outputs
+// are flushed together, with one wait for all where the system can, and
+// each folder once.
+void KeepAll(std::span<Converted> group, Claims* claims);
 // The outcome of a job of a run whose output a job before it took later
 // (Claims), as it is told.
 void TellTaken(Outcome& outcome, const std::string& by);
 
 // One press of Convert: nothing when a path is empty, SameFile when the
 // output is the input, otherwise Run.
-Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const Routine& routine,
+Outcome RunConversion(std::string_view fromPath, std::string_view toPath, const TReverseProc& routine,
                       const RunOptions& options = {});
 
 }  // namespace conversion

@@ -15,7 +15,7 @@ enum TConvertResult {
 // The one fixed message of each result.
 std::string_view ResultText(TConvertResult result) noexcept;
 
-// When the output could not be written or put in place: a run that lost data
+// When the output could not be written or kept: a run that lost data
 // must never report success.
 inline constexpr std::string_view WriteFailedText = "Cannot write your output file";
 // The new output is in place, but the list of its folder's names is not

@@ -10,28 +10,28 @@
 
 namespace conversion {
 
-files::FileKey KeyOf(const Place& place, files::Stream role, files::KeyMaker& keys) {
+files::FileKey KeyOf(const Place& place, files::Role role, files::KeyMaker& keys) {
   return place.Standard ? keys.Of(role) : keys.Of(place.Path, role);
 }
 
 bool SameFile(const Place& input, const Place& output) {
   files::KeyMaker keys;
-  return KeyOf(output, files::Stream::Output, keys).Same(KeyOf(input, files::Stream::Input, keys));
+  return KeyOf(output, files::Role::Output, keys).Same(KeyOf(input, files::Role::Input, keys));
 }
 
 std::string FileName(const std::string& path) { return files::TextOf(files::PathOf(path).filename()); }
 
 bool Source::Open(const Place& place, int& error) {
-  File = place.Standard ? files::Handle::Standard(files::Stream::Input) : files::OpenForReading(place.Path, error);
+  File = place.Standard ? files::Handle::Standard(files::Role::Input) : files::OpenForReading(place.Path, error);
   if (!File.IsOpen()) return false;
   files::Status status = File.Look();
   // A folder may open for reading, but is no input file.
-  if (status.Type == files::Kind::Directory) {
+  if (status.Type == files::FileType::Directory) {
     File.Close();
     error = EISDIR;
     return false;
   }
-  if (status.Type == files::Kind::Regular) TotalSize = status.Size;
+  if (status.Type == files::FileType::Regular) TotalSize = status.Size;
   return true;
 }
 
@@ -88,16 +88,16 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool Claims::PutInPlace(const std::function<files::Status()>& look, std::size_t order, const files::Identity& made,
-                        const std::function<bool()>& put, std::string& earlier) {
+bool Claims::Claim(const std::function<files::Status()>& look, std::size_t order, const files::Identity& made,
+                   const std::function<bool()>& keep, std::string& earlier) {
   std::lock_guard lock(Lock);
   const files::Status there = look();
-  auto found = there.Type == files::Kind::Missing ? Placed.end() : Placed.find(there.Id);
+  auto found = there.Type == files::FileType::Missing ? Placed.end() : Placed.find(there.Id);
   if (found != Placed.end() && found->second < order) {
     earlier = NameOf(found->second);
     return false;
   }
-  if (!put()) return false;
+  if (!keep()) return false;
   if (found != Placed.end()) {
     TakenFrom[found->second] = order;
     Placed.erase(found);
@@ -116,10 +116,10 @@ bool Claims::Taken(std::size_t order, std::string& by) {
 
 Target::~Target() { Discard(); }
 
-bool Target::Open(const Place& place, int& error) {
+bool Target::Make(const Place& place, int& error) {
   files::GuardWrites();
   if (place.Standard || files::NamesStandardOutput(place.Path)) {
-    File = files::Handle::Standard(files::Stream::Output);
+    File = files::Handle::Standard(files::Role::Output);
     return true;
   }
   files::Status existing;
@@ -139,14 +139,14 @@ bool Target::Open(const Place& place, int& error) {
     Final = files::FollowLinks(place.Path, &existing);
   }
   switch (existing.Type) {
-  case files::Kind::Directory:
+  case files::FileType::Directory:
     error = EISDIR;
     return false;
-  case files::Kind::Device:
-  case files::Kind::Other:
+  case files::FileType::Device:
+  case files::FileType::Other:
     File = files::OpenForWriting(Final, error);
     return File.IsOpen();
-  case files::Kind::Missing:
+  case files::FileType::Missing:
     // Only a name that is not there yet is made; a loop of links, a file
     // where a folder should be and the like are the system's error.
     if (existing.Error != ENOENT && existing.Error != 0) {
@@ -154,7 +154,7 @@ bool Target::Open(const Place& place, int& error) {
       return false;
     }
     break;
-  case files::Kind::Regular:
+  case files::FileType::Regular:
     break;
   }
   if (Dir == nullptr) {
@@ -163,12 +163,12 @@ bool Target::Open(const Place& place, int& error) {
     Dir = std::move(folder);
     Name = FileName(Final);
   }
-  const bool replacing = existing.Type == files::Kind::Regular;
+  const bool replacing = existing.Type == files::FileType::Regular;
   if (replacing && (error = files::WhyNotWritable(*Dir, Name)) != 0) return false;
   int unnamedError = 0;
   File = files::CreateUnnamed(*Dir, unnamedError);
   if (File.IsOpen()) {
-    Kind = Way::Unnamed;
+    Writing = Way::Unnamed;
   } else if (NoRoomBeside(unnamedError) || !OpenBeside(error)) {
     if (NoRoomBeside(unnamedError)) error = unnamedError;
     // The old output is copied over once the new one is complete, never
@@ -179,7 +179,7 @@ bool Target::Open(const Place& place, int& error) {
       Failure.Place = files::ScratchFolder();
       return false;
     }
-    Kind = Way::Elsewhere;
+    Writing = Way::Elsewhere;
     return true;
   }
   if (replacing) File.TakeOver(Final, existing);
@@ -203,7 +203,7 @@ bool Target::OpenBeside(int& error) {
     if (File.IsOpen()) {
       Temporary = std::move(candidate);
       Guard = std::move(guard);
-      Kind = Way::Beside;
+      Writing = Way::Beside;
       return true;
     }
     if (error != EEXIST) return false;
@@ -216,11 +216,11 @@ bool Target::Write(const char* data, std::size_t size) noexcept {
     Written += size;
     return true;
   }
-  if (Kind == Way::Elsewhere) Failure.Place = files::ScratchFolder();
+  if (Writing == Way::Elsewhere) Failure.Place = files::ScratchFolder();
   // A disk too full for a new file beside the output takes the way of a
   // folder where none can be made: the old output, whose room is taken
   // already, is copied over.
-  if (!DiskFull(File.Error()) || !Replacing || (Kind != Way::Unnamed && Kind != Way::Beside)) return false;
+  if (!DiskFull(File.Error()) || !Replacing || (Writing != Way::Unnamed && Writing != Way::Beside)) return false;
   return MoveElsewhere(data, size);
 }
 
@@ -258,7 +258,7 @@ bool Target::MoveElsewhere(const char* data, std::size_t size) noexcept {
   }
   Guard.reset();
   File = std::move(scratch);
-  Kind = Way::Elsewhere;
+  Writing = Way::Elsewhere;
   Written += size;
   return true;
 }
@@ -283,15 +283,15 @@ bool Target::NameBeside(int& error) noexcept {
   return false;
 }
 
-// Names or moves the flushed output into its place, in the one moment
-// signals wait for.
-bool Target::PutInPlace(int& error) noexcept {
+// Names the flushed output, or moves it, in the place of the old one, in
+// the one moment signals wait for.
+bool Target::KeepBeside(int& error) noexcept {
   files::HeldSignals held;
   if (!held.Held()) {
     error = EINTR;
     return false;
   }
-  if (Kind == Way::Unnamed) {
+  if (Writing == Way::Unnamed) {
     // An output that was there when it was opened is replaced through a
     // temporary name straight away; naming it first would only fail.
     if (!Replacing) {
@@ -322,28 +322,28 @@ bool Target::PutInPlace(int& error) noexcept {
 files::Handle* Target::Unflushed() noexcept {
   // Standard output and devices have nothing to keep; a copy over the old
   // output is flushed as it is made.
-  return Kind == Way::Unnamed || Kind == Way::Beside ? &File : nullptr;
+  return Writing == Way::Unnamed || Writing == Way::Beside ? &File : nullptr;
 }
 
-bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::string& earlier) noexcept {
-  if (Kind == Way::InPlace) {
+bool Target::Keep(int& error, Claims* claims, std::size_t order, std::string& earlier) noexcept {
+  if (Writing == Way::Direct) {
     if (File.Close()) return true;
     error = File.Error();
     return false;
   }
   try {
     files::Identity made = File.Look().Id;
-    std::function<bool()> put;
+    std::function<bool()> keep;
     // What the file system makes of the name, through links too.
     const auto look = [&] { return files::StatusIn(*Dir, Name, true); };
-    if (Kind == Way::Elsewhere) {
+    if (Writing == Way::Elsewhere) {
       made = look().Id;
-      put = [&] { return files::CopyOver(File, File.Look().Size, *Dir, Name, error, Failure); };
+      keep = [&] { return files::CopyOver(File, File.Look().Size, *Dir, Name, error, Failure); };
     } else {
-      put = [&] { return PutInPlace(error); };
+      keep = [&] { return KeepBeside(error); };
     }
-    if (claims == nullptr) return put();
-    if (claims->PutInPlace(look, order, made, put, earlier)) return true;
+    if (claims == nullptr) return keep();
+    if (claims->Claim(look, order, made, keep, earlier)) return true;
     if (!earlier.empty()) error = EEXIST;
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
@@ -352,7 +352,7 @@ bool Target::TakePlace(int& error, Claims* claims, std::size_t order, std::strin
 }
 
 const files::Folder* Target::Folder() const noexcept {
-  return Kind == Way::Unnamed || Kind == Way::Beside ? Dir.get() : nullptr;
+  return Writing == Way::Unnamed || Writing == Way::Beside ? Dir.get() : nullptr;
 }
 
 void Target::Discard() noexcept {
@@ -362,7 +362,7 @@ void Target::Discard() noexcept {
     Temporary.clear();
   }
   Guard.reset();
-  Kind = Way::InPlace;
+  Writing = Way::Direct;
 }
 
 }  // namespace conversion

@@ -10,7 +10,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "FileKeys.h"
 #include "FileSystem.h"
+#include "Signals.h"
 #include "TextInput.h"
 #include "TextOutput.h"
 
@@ -33,8 +35,8 @@ struct Place {
 };
 
 // What the system says a place is, for comparing it with others: the file
-// it reads (Stream::Input) or the file it would write (Stream::Output).
-files::FileKey KeyOf(const Place& place, files::Stream role, files::KeyMaker& keys);
+// it reads (Role::Input) or the file it would write (Role::Output).
+files::FileKey KeyOf(const Place& place, files::Role role, files::KeyMaker& keys);
 
 // Whether writing output would overwrite input, under any name.
 bool SameFile(const Place& input, const Place& output);
@@ -58,22 +60,20 @@ public:
   int Error() const noexcept override { return File.Error(); }
 
   std::uint64_t BytesRead() const noexcept { return Count; }
-  // Of a regular file; 0 when not known.
-  std::uint64_t Size() const noexcept { return TotalSize; }
   bool Cancelled() const noexcept { return WasCancelled; }
 
 private:
   files::Handle File;
   TProgress Progress;
   std::uint64_t Count = 0;
-  std::uint64_t TotalSize = 0;
+  std::uint64_t TotalSize = 0;  // of a regular file, at its opening; 0 when not known
   bool WasCancelled = false;
 };
 
-// The outputs that one run has put in place, by what the system says each
+// The outputs that one run has kept, by what the system says each
 // is. The file system may make two names one file (by letter case, Unicode
 // normalisation or short names) where no name says so: of two such
-// outputs, the one of the earlier job is kept, whichever is put in place
+// outputs, the one of the earlier job is kept, whichever is kept
 // first, and the other is told that it was not. Shared by the workers; a
 // few tens of bytes an output, the names made only for the messages.
 class Claims {
@@ -83,11 +83,11 @@ public:
   explicit Claims(TNameOf nameOf) : NameOf(std::move(nameOf)) {}
 
   // Under one lock: when the output (as look finds it) is a file that an
-  // earlier job (by order) put in place, false with that job's name in earlier; otherwise whatever
-  // put returns, the file it made (made) being claimed for the job when it
-  // did, taken from a later job that had claimed it.
-  bool PutInPlace(const std::function<files::Status()>& look, std::size_t order, const files::Identity& made,
-                  const std::function<bool()>& put, std::string& earlier);
+  // earlier job (by order) kept, false with that job's name in earlier;
+  // otherwise whatever keep returns, the file it made (made) being claimed
+  // for the job when it did, taken from a later job that had claimed it.
+  bool Claim(const std::function<files::Status()>& look, std::size_t order, const files::Identity& made,
+             const std::function<bool()>& keep, std::string& earlier);
   // Whether a later job took the output of the job of order, and its name.
   bool Taken(std::size_t order, std::string& by);
 
@@ -99,9 +99,10 @@ private:
   std::unordered_map<std::size_t, std::size_t> TakenFrom;
 };
 
-// Writes the output into a file that replaces the old one only when it
-// takes its place (TakePlace), so that the old output is kept whole until then and whatever
-// stops the run before leaves it as it was:
+// An output's life: made (Make), then kept (Keep) or discarded (Discard).
+// It is written into a file that replaces the old one only when it is
+// kept, so that the old output stays whole until then and whatever stops
+// the run before leaves it as it was:
 // - beside it, a file with no name (on Windows, one whose name goes with
 //   it), named only in the moment it replaces the old one, so that however
 //   the program ends nothing is left behind; where the file system has no
@@ -122,7 +123,7 @@ public:
   Target& operator=(const Target&) = delete;
 
   // False with the system's error number when the output cannot be created.
-  bool Open(const Place& place, int& error);
+  bool Make(const Place& place, int& error);
 
   bool Write(const char* data, std::size_t size) noexcept override;
   int Error() const noexcept override { return FailedWith != 0 ? FailedWith : File.Error(); }
@@ -130,31 +131,32 @@ public:
   // content stayed when it could not be put back.
   const files::CopyFailure& Failed() const noexcept { return Failure; }
 
-  // Putting the output in place, in three steps: its file is flushed
-  // (Unflushed, for a file to flush before anything is put in place), then
-  // put in place (false with the reason when that failed, and then the old
-  // output is still there; with claims, an output the file system makes one
-  // file with another of the run is not put in place: EEXIST, with that
+  // Keeping the output, in three steps: its file is flushed (Unflushed, for
+  // a file to flush before any output is kept), then it is kept in the
+  // place of the old one (false with the reason when that failed, and then
+  // the old output is still there; with claims, an output the file system
+  // makes one file with another of the run is not kept: EEXIST, with that
   // one's name in earlier), then its folder is flushed (Folder, none when
   // there is none to flush).
   files::Handle* Unflushed() noexcept;
-  bool TakePlace(int& error, Claims* claims, std::size_t order, std::string& earlier) noexcept;
+  bool Keep(int& error, Claims* claims, std::size_t order, std::string& earlier) noexcept;
   const files::Folder* Folder() const noexcept;
-  // Leaves the old output as it was, or closes the output put in place.
+  // Leaves the old output as it was, or closes the output kept.
   void Discard() noexcept;
 
 private:
-  enum class Way { InPlace, Unnamed, Beside, Elsewhere };
+  // Direct: written straight to standard output or a device.
+  enum class Way { Direct, Unnamed, Beside, Elsewhere };
 
   bool OpenBeside(int& error);
   bool MoveElsewhere(const char* data, std::size_t size) noexcept;
   bool NameBeside(int& error) noexcept;
-  bool PutInPlace(int& error) noexcept;
+  bool KeepBeside(int& error) noexcept;
 
   files::Handle File;
-  Way Kind = Way::InPlace;
+  Way Writing = Way::Direct;
   // The output's folder, held from the moment it is opened, and the names
-  // in it: the output's, and the file written to until it takes its place,
+  // in it: the output's, and the file written to until it is kept,
   // for Beside, and for Unnamed once it had to be named to replace the old
   // output.
   std::shared_ptr<const files::Folder> Dir;

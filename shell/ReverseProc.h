@@ -8,13 +8,7 @@
 
 // A reversal routine: reads the input record by record through the token
 // reader, writes the converted records, and returns how it ended. It never
-// opens, closes or shows anything itself.
-using TReverseProc = TConvertResult (*)(TTokenReader& reader, TOutputFile& output);
-
-namespace conversion {
-
-// What the run calls: a reversal routine, or an object that carries what a
-// pass needs besides the files (a wanted orientation, counts).
-using Routine = std::function<TConvertResult(TTokenReader& reader, TOutputFile& output)>;
-
-}  // namespace conversion
+// opens, closes or shows anything itself. A program's own routine, or an
+// object that carries what a pass needs besides the files (a wanted
+// orientation, counts).
+using TReverseProc = std::function<TConvertResult(TTokenReader& reader, TOutputFile& output)>;

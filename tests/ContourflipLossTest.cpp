@@ -368,8 +368,8 @@ private:
 // and a message that says which: a flush that fails is the failure of its
 // file, in a batch too, where a local disk's outputs are flushed together
 // (which FUSE does not pass on); a close that fails comes before the output
-// takes its place; a folder that cannot be flushed after the new output is
-// in place is told as such.
+// is kept; a folder that cannot be flushed after the new output is kept is
+// told as such.
 TEST_F(ContourflipLoss, FaultsOfAFileSystemInUserSpaceAreFailuresOfTheirFiles) {
   if (const std::string why = NoFuse(); !why.empty()) GTEST_SKIP() << why;
   const std::string Old = "an earlier output\n" + std::string(4000, '#') + "\n";

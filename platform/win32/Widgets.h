@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FileSystem.h"
+#include "Paths.h"
 
 class TButton;
 class TForm;

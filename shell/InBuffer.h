@@ -9,7 +9,7 @@
 #include "TextOutput.h"
 #include "TokenReader.h"
 
-namespace in_place {
+namespace in_buffer {
 
 // What a format's step made of the record that starts at the text it was
 // given.
@@ -58,4 +58,4 @@ void ConvertRecords(TTokenReader& reader, TOutputFile& output, Step step) {
   }
 }
 
-}  // namespace in_place
+}  // namespace in_buffer

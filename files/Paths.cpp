@@ -1,0 +1,15 @@
+// What every system's paths share.
+#include "Paths.h"
+
+namespace files {
+
+std::string Shortened(std::string name, std::size_t most) {
+  if (name.size() > most) {
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name;
+}
+
+}  // namespace files
