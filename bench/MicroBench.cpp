@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "CoefficientRow.h"
-#include "ReverseChainFile.h"
-#include "ReverseEfdFile.h"
-#include "TextInput.h"
-#include "TextOutput.h"
-#include "TokenReader.h"
-#include "TokenValues.h"
+#include "efd/CoefficientRow.h"
+#include "chain/ReverseChainFile.h"
+#include "efd/ReverseEfdFile.h"
+#include "shell/TextInput.h"
+#include "shell/TextOutput.h"
+#include "shell/TokenReader.h"
+#include "shell/TokenValues.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ChainOrientation.h"
+#include "chain/ChainOrientation.h"
 
 TChainShape ChainShape(std::span<const std::int16_t> codes) noexcept {
   TChainShape shape;

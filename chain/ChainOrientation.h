@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "ChainRecords.h"
-#include "Orientation.h"
+#include "chain/ChainRecords.h"
+#include "shell/Orientation.h"
 
 // The shape of a chain traced from its starting point, in Freeman's
 // directions: code 0 is +x, 2 is +y, 4 is -x, 6 is -y, the odd codes the

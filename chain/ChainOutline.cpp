@@ -1,6 +1,6 @@
-#include "ChainOutline.h"
+#include "chain/ChainOutline.h"
 
-#include "ChainOrientation.h"
+#include "chain/ChainOrientation.h"
 
 namespace chain {
 

@@ -1,13 +1,13 @@
-#include "ChainRecords.h"
+#include "chain/ChainRecords.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-#include "ChainText.h"
-#include "InBuffer.h"
-#include "TokenValues.h"
+#include "chain/ChainText.h"
+#include "shell/InBuffer.h"
+#include "shell/TokenValues.h"
 
 namespace chain {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "ReverseProc.h"
+#include "shell/ReverseProc.h"
 
 namespace chain {
 

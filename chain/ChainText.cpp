@@ -1,4 +1,4 @@
-#include "ChainText.h"
+#include "chain/ChainText.h"
 
 #include <cstdint>
 #include <cstring>

@@ -7,7 +7,7 @@
 // would give.
 #include <cstddef>
 
-#include "TokenReader.h"
+#include "shell/TokenReader.h"
 
 namespace chain::chain_text {
 

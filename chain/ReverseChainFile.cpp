@@ -1,6 +1,6 @@
-#include "ReverseChainFile.h"
+#include "chain/ReverseChainFile.h"
 
-#include "ChainRecords.h"
+#include "chain/ChainRecords.h"
 
 namespace {
 

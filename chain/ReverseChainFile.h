@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReverseProc.h"
+#include "shell/ReverseProc.h"
 
 // Stepflip's reversal routine: reads a chc file of 8-direction chain codes and
 // writes every contour traced the other way round, each record on one line.

@@ -8,7 +8,6 @@ include(GNUInstallDirs)
 # system with test hooks.
 function(add_converter_program name setup_source routine_library purpose)
   add_library(${name}_setup STATIC ${setup_source})
-  target_include_directories(${name}_setup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_setup PUBLIC shell_form ${routine_library})
 
   if(CONTOURFLIP_WINDOW_SYSTEM STREQUAL "win32")

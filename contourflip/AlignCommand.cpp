@@ -1,4 +1,4 @@
-#include "AlignCommand.h"
+#include "contourflip/AlignCommand.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,15 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Batch.h"
-#include "EfdOrientation.h"
-#include "EfdStartAlignment.h"
-#include "Escaped.h"
-#include "Failures.h"
-#include "Console.h"
-#include "FileSystem.h"
-#include "FolderTasks.h"
-#include "Messages.h"
+#include "contourflip/Batch.h"
+#include "efd/EfdOrientation.h"
+#include "efd/EfdStartAlignment.h"
+#include "contourflip/Escaped.h"
+#include "contourflip/Failures.h"
+#include "files/Console.h"
+#include "files/FileSystem.h"
+#include "contourflip/FolderTasks.h"
+#include "contourflip/Messages.h"
 
 namespace {
 

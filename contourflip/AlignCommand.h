@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "Formats.h"
-#include "Orientation.h"
+#include "contourflip/Formats.h"
+#include "shell/Orientation.h"
 
 // Each input is read twice, first all of them to find the groups, then each
 // to its output: standard input and pipes are refused. Without wanted every

@@ -1,4 +1,4 @@
-#include "Batch.h"
+#include "contourflip/Batch.h"
 
 #include <algorithm>
 #include <mutex>
@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "Failures.h"
-#include "FileSystem.h"
-#include "JobPlan.h"
-#include "Messages.h"
-#include "OrderedReporter.h"
-#include "ProgressLine.h"
-#include "WorkerPool.h"
+#include "contourflip/Failures.h"
+#include "files/FileSystem.h"
+#include "contourflip/JobPlan.h"
+#include "contourflip/Messages.h"
+#include "contourflip/OrderedReporter.h"
+#include "contourflip/ProgressLine.h"
+#include "contourflip/WorkerPool.h"
 
 namespace {
 

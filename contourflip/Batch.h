@@ -4,7 +4,7 @@
 // any output is opened, then each through the one conversion run.
 #include <cstddef>
 
-#include "Tasks.h"
+#include "contourflip/Tasks.h"
 
 // Runs one task straight through the conversion run, and tells how it went;
 // returns 1 when it failed, else 0.

@@ -1,8 +1,8 @@
-#include "ConvertCommands.h"
+#include "contourflip/ConvertCommands.h"
 
-#include "Batch.h"
-#include "FolderTasks.h"
-#include "Messages.h"
+#include "contourflip/Batch.h"
+#include "contourflip/FolderTasks.h"
+#include "contourflip/Messages.h"
 
 namespace {
 

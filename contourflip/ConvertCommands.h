@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Formats.h"
+#include "contourflip/Formats.h"
 
 int ConvertOne(std::string_view input, std::string_view output, const Format& format);
 int ConvertIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,

@@ -1,20 +1,20 @@
-#include "DrawCommand.h"
+#include "contourflip/DrawCommand.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "ChainOrientation.h"
-#include "ChainOutline.h"
-#include "FileSystem.h"
-#include "Drawing.h"
-#include "EfdOrientation.h"
-#include "EfdOutline.h"
-#include "Failures.h"
-#include "JobPlan.h"
-#include "Messages.h"
-#include "ProgressLine.h"
+#include "chain/ChainOrientation.h"
+#include "chain/ChainOutline.h"
+#include "files/FileSystem.h"
+#include "contourflip/Drawing.h"
+#include "efd/EfdOrientation.h"
+#include "efd/EfdOutline.h"
+#include "contourflip/Failures.h"
+#include "contourflip/JobPlan.h"
+#include "contourflip/Messages.h"
+#include "contourflip/ProgressLine.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "Drawing.h"
-#include "Tasks.h"
+#include "contourflip/Drawing.h"
+#include "contourflip/Tasks.h"
 
 // What --draw was asked for beyond its files.
 struct DrawOptions {

@@ -1,4 +1,4 @@
-#include "Drawing.h"
+#include "contourflip/Drawing.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Escaped.h"
+#include "contourflip/Escaped.h"
 
 namespace drawing {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TextOutput.h"
+#include "shell/TextOutput.h"
 
 namespace drawing {
 

@@ -1,4 +1,4 @@
-#include "Escaped.h"
+#include "contourflip/Escaped.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "Failures.h"
+#include "contourflip/Failures.h"
 
-#include "Escaped.h"
-#include "ConvertResult.h"
+#include "contourflip/Escaped.h"
+#include "shell/ConvertResult.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // What the user is told of a task that did not succeed.
 #include <string>
 
-#include "JobPlan.h"
-#include "Tasks.h"
+#include "contourflip/JobPlan.h"
+#include "contourflip/Tasks.h"
 
 // Of a task that ran, or whose files could not be opened.
 std::string Failure(const Task& task, const conversion::Outcome& outcome);

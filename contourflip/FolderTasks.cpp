@@ -1,9 +1,9 @@
-#include "FolderTasks.h"
+#include "contourflip/FolderTasks.h"
 
 #include <memory>
 
-#include "Escaped.h"
-#include "FileSystem.h"
+#include "contourflip/Escaped.h"
+#include "files/FileSystem.h"
 
 TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced) {
   // Held from before the outputs are checked to the end of the run, so that

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Tasks.h"
+#include "contourflip/Tasks.h"
 
 // The inputs are not copied: they stay where they are for the tasks' life.
 TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced);

@@ -1,13 +1,13 @@
-#include "Formats.h"
+#include "contourflip/Formats.h"
 
 #include <cctype>
 
-#include "ChainOrientation.h"
-#include "DrawCommand.h"
-#include "EfdOrientation.h"
-#include "Paths.h"
-#include "ReverseChainFile.h"
-#include "ReverseEfdFile.h"
+#include "chain/ChainOrientation.h"
+#include "contourflip/DrawCommand.h"
+#include "efd/EfdOrientation.h"
+#include "files/Paths.h"
+#include "chain/ReverseChainFile.h"
+#include "efd/ReverseEfdFile.h"
 
 namespace {
 

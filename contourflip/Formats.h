@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "Orientation.h"
-#include "ReverseProc.h"
+#include "shell/Orientation.h"
+#include "shell/ReverseProc.h"
 
 struct DrawPass;
 

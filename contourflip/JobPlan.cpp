@@ -1,4 +1,4 @@
-#include "JobPlan.h"
+#include "contourflip/JobPlan.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "ConversionRun.h"
+#include "shell/ConversionRun.h"
 
 namespace batch {
 

@@ -1,8 +1,8 @@
-#include "Messages.h"
+#include "contourflip/Messages.h"
 
 #include <string>
 
-#include "Console.h"
+#include "files/Console.h"
 
 void Complain(std::string_view text) {
   std::string line(Program);

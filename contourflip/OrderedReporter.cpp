@@ -1,4 +1,4 @@
-#include "OrderedReporter.h"
+#include "contourflip/OrderedReporter.h"
 
 TaskEnd& OrderedReporter::Hold(std::size_t order) {
   Ends[order] = std::make_unique<TaskEnd>();

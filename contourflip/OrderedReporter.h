@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ConversionRun.h"
+#include "shell/ConversionRun.h"
 
 // What a task came to, held from when it is known until it is told: a
 // batch holds the tasks that run and those that wait to be told, not all.

@@ -1,14 +1,14 @@
-#include "OrientCommands.h"
+#include "contourflip/OrientCommands.h"
 
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
-#include "Batch.h"
-#include "Escaped.h"
-#include "FolderTasks.h"
-#include "Messages.h"
+#include "contourflip/Batch.h"
+#include "contourflip/Escaped.h"
+#include "contourflip/FolderTasks.h"
+#include "contourflip/Messages.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "Formats.h"
-#include "Orientation.h"
+#include "contourflip/Formats.h"
+#include "shell/Orientation.h"
 
 // Lists every record of every file on standard output; a file that cannot be
 // read or holds a format error is reported and the others still go through.

@@ -1,8 +1,8 @@
-#include "ProgressLine.h"
+#include "contourflip/ProgressLine.h"
 
 #include <cstdio>
 
-#include "Console.h"
+#include "files/Console.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,9 +1,9 @@
-#include "Tasks.h"
+#include "contourflip/Tasks.h"
 
 #include <memory>
 
-#include "Escaped.h"
-#include "FileSystem.h"
+#include "contourflip/Escaped.h"
+#include "files/FileSystem.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "Formats.h"
+#include "shell/ConversionRun.h"
+#include "contourflip/Formats.h"
 
 struct Task {
   conversion::Job Job;

@@ -1,4 +1,4 @@
-#include "Usage.h"
+#include "contourflip/Usage.h"
 
 const std::string_view UsageText =
     "Usage: contourflip [--format nef|chc] INPUT OUTPUT\n"

@@ -1,11 +1,11 @@
-#include "WindowsArguments.h"
+#include "contourflip/WindowsArguments.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "Paths.h"
+#include "files/Paths.h"
 
 namespace windows_arguments {
 

@@ -1,4 +1,4 @@
-#include "WorkerPool.h"
+#include "contourflip/WorkerPool.h"
 
 #include <algorithm>
 #include <system_error>

@@ -14,21 +14,21 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "WindowsArguments.h"
+#include "contourflip/WindowsArguments.h"
 #endif
 
-#include "AlignCommand.h"
-#include "ConvertCommands.h"
-#include "DrawCommand.h"
-#include "Escaped.h"
-#include "Console.h"
-#include "FileSystem.h"
-#include "Messages.h"
-#include "OrientCommands.h"
-#include "ProgressLine.h"
-#include "Tasks.h"
-#include "Usage.h"
-#include "WorkerPool.h"
+#include "contourflip/AlignCommand.h"
+#include "contourflip/ConvertCommands.h"
+#include "contourflip/DrawCommand.h"
+#include "contourflip/Escaped.h"
+#include "files/Console.h"
+#include "files/FileSystem.h"
+#include "contourflip/Messages.h"
+#include "contourflip/OrientCommands.h"
+#include "contourflip/ProgressLine.h"
+#include "contourflip/Tasks.h"
+#include "contourflip/Usage.h"
+#include "contourflip/WorkerPool.h"
 
 namespace {
 

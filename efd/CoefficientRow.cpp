@@ -1,4 +1,4 @@
-#include "CoefficientRow.h"
+#include "efd/CoefficientRow.h"
 
 #include <array>
 #include <bit>

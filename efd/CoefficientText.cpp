@@ -1,4 +1,4 @@
-#include "CoefficientText.h"
+#include "efd/CoefficientText.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "TokenReader.h"
+#include "shell/TokenReader.h"
 
 namespace efd {
 

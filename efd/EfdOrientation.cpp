@@ -1,11 +1,11 @@
-#include "EfdOrientation.h"
+#include "efd/EfdOrientation.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 
-#include "CoefficientRow.h"
-#include "TokenValues.h"
+#include "efd/CoefficientRow.h"
+#include "shell/TokenValues.h"
 
 double EfdWrittenValue(double value) noexcept {
   char text[16];

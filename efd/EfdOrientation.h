@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "EfdRecords.h"
-#include "Orientation.h"
+#include "efd/EfdRecords.h"
+#include "shell/Orientation.h"
 
 // A coefficient as it reads back once written in the row format (8
 // significant digits). Orientation is judged on these values, so that the

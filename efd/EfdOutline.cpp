@@ -1,4 +1,4 @@
-#include "EfdOutline.h"
+#include "efd/EfdOutline.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "EfdRecords.h"
+#include "efd/EfdRecords.h"
 
 namespace efd {
 

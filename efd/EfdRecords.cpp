@@ -1,4 +1,4 @@
-#include "EfdRecords.h"
+#include "efd/EfdRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "CoefficientRow.h"
-#include "CoefficientText.h"
-#include "EfdOrientation.h"
-#include "InBuffer.h"
-#include "TokenValues.h"
+#include "efd/CoefficientRow.h"
+#include "efd/CoefficientText.h"
+#include "efd/EfdOrientation.h"
+#include "shell/InBuffer.h"
+#include "shell/TokenValues.h"
 
 namespace efd {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "ReverseProc.h"
+#include "shell/ReverseProc.h"
 
 namespace efd {
 

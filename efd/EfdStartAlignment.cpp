@@ -1,4 +1,4 @@
-#include "EfdStartAlignment.h"
+#include "efd/EfdStartAlignment.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "EfdOrientation.h"
+#include "efd/EfdOrientation.h"
 
 namespace efd {
 

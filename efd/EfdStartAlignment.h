@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "EfdRecords.h"
-#include "Orientation.h"
+#include "efd/EfdRecords.h"
+#include "shell/Orientation.h"
 
 namespace efd {
 

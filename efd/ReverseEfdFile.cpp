@@ -1,6 +1,6 @@
-#include "ReverseEfdFile.h"
+#include "efd/ReverseEfdFile.h"
 
-#include "EfdRecords.h"
+#include "efd/EfdRecords.h"
 
 namespace {
 

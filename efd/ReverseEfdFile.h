@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReverseProc.h"
+#include "shell/ReverseProc.h"
 
 // Efdflip's reversal routine: reads a nef file of normalized elliptic Fourier
 // descriptors and writes every contour traced the other way round, the b and d

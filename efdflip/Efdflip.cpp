@@ -1,6 +1,6 @@
-#include "Efdflip.h"
+#include "efdflip/Efdflip.h"
 
-#include "ReverseEfdFile.h"
+#include "efd/ReverseEfdFile.h"
 
 const TProgramSetup EfdflipSetup{
     "Efdflip",

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "MainFormUnit.h"
+#include "shell/MainFormUnit.h"
 
 extern const TProgramSetup EfdflipSetup;

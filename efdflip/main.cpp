@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "Efdflip.h"
-#include "MainFormUnit.h"
+#include "platform/Application.h"
+#include "efdflip/Efdflip.h"
+#include "shell/MainFormUnit.h"
 
 int main() {
   try {

@@ -1,4 +1,4 @@
-#include "Console.h"
+#include "files/Console.h"
 
 #include <cstdio>
 

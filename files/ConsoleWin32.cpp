@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "files/Console.h"
 
-#include "Win32Api.h"
+#include "files/Win32Api.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "Paths.h"
+#include "files/Paths.h"
 
 namespace console {
 

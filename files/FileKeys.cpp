@@ -1,4 +1,4 @@
-#include "FileKeys.h"
+#include "files/FileKeys.h"
 
 #include <system_error>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "FileSystem.h"
-#include "SameFile.h"
+#include "files/FileSystem.h"
+#include "files/SameFile.h"
 
 namespace files {
 

@@ -1,7 +1,7 @@
 // What every system's implementation of the file layer shares.
-#include "FileSystem.h"
+#include "files/FileSystem.h"
 
-#include "Signals.h"
+#include "files/Signals.h"
 
 #include <algorithm>
 #include <cerrno>

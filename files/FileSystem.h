@@ -13,8 +13,8 @@
 #include <span>
 #include <string>
 
-#include "Paths.h"
-#include "SameFile.h"
+#include "files/Paths.h"
+#include "files/SameFile.h"
 
 namespace files {
 

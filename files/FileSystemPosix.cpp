@@ -1,7 +1,7 @@
-#include "FileSystem.h"
+#include "files/FileSystem.h"
 
-#include "Signals.h"
-#include "SystemCalls.h"
+#include "files/Signals.h"
+#include "files/SystemCalls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

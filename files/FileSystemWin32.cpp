@@ -1,9 +1,9 @@
-#include "FileSystem.h"
+#include "files/FileSystem.h"
 
-#include "Console.h"
-#include "SystemCalls.h"
+#include "files/Console.h"
+#include "files/SystemCalls.h"
 
-#include "Win32Api.h"
+#include "files/Win32Api.h"
 
 #include <fcntl.h>
 #include <io.h>

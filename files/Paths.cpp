@@ -1,5 +1,5 @@
 // What every system's paths share.
-#include "Paths.h"
+#include "files/Paths.h"
 
 namespace files {
 

@@ -1,4 +1,4 @@
-#include "Paths.h"
+#include "files/Paths.h"
 
 #include <unistd.h>
 

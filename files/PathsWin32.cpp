@@ -1,6 +1,6 @@
-#include "Paths.h"
+#include "files/Paths.h"
 
-#include "Win32Api.h"
+#include "files/Win32Api.h"
 
 #include <cstdint>
 #include <random>

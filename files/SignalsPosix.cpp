@@ -1,4 +1,4 @@
-#include "Signals.h"
+#include "files/Signals.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "PathSlots.h"
+#include "files/PathSlots.h"
 
 namespace files {
 

@@ -1,13 +1,13 @@
-#include "Signals.h"
+#include "files/Signals.h"
 
-#include "Win32Api.h"
+#include "files/Win32Api.h"
 
 #include <atomic>
 #include <mutex>
 #include <string>
 
-#include "PathSlots.h"
-#include "Paths.h"
+#include "files/PathSlots.h"
+#include "files/Paths.h"
 
 namespace files {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ReverseProc.h"
-#include "TextRun.h"
+#include "shell/ReverseProc.h"
+#include "tests/support/TextRun.h"
 
 // A broken property is a finding: say which, and abort so that libFuzzer
 // keeps the input that broke it.

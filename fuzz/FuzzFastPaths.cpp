@@ -20,14 +20,14 @@
 #include <string_view>
 #include <vector>
 
-#include "ChainOrientation.h"
-#include "ChainText.h"
-#include "CoefficientText.h"
-#include "EfdFates.h"
-#include "EfdOrientation.h"
-#include "FuzzCheck.h"
-#include "ReverseChainFile.h"
-#include "ReverseEfdFile.h"
+#include "chain/ChainOrientation.h"
+#include "chain/ChainText.h"
+#include "efd/CoefficientText.h"
+#include "tests/support/EfdFates.h"
+#include "efd/EfdOrientation.h"
+#include "fuzz/FuzzCheck.h"
+#include "chain/ReverseChainFile.h"
+#include "efd/ReverseEfdFile.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "FuzzCheck.h"
-#include "ReverseChainFile.h"
-#include "TokenValues.h"
+#include "fuzz/FuzzCheck.h"
+#include "chain/ReverseChainFile.h"
+#include "shell/TokenValues.h"
 
 namespace {
 

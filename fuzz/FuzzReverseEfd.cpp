@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "FuzzCheck.h"
-#include "ReverseEfdFile.h"
-#include "TokenValues.h"
+#include "fuzz/FuzzCheck.h"
+#include "efd/ReverseEfdFile.h"
+#include "shell/TokenValues.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "Forms.h"
-#include "PlatformError.h"
+#include "platform/Forms.h"
+#include "platform/PlatformError.h"
 
 // Flags of a message box; the values are the system's, so that they pass
 // straight on to its message box.

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <string>
 
-#include "Application.h"
-#include "Dialogs.h"
-#include "ProgressPace.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgressPace.h"
 #ifdef CONTOURFLIP_TEST_HOOKS
-#include "PlatformHooks.h"
+#include "platform/PlatformHooks.h"
 
 TPlatformHooks PlatformHooks;
 #endif

@@ -1,4 +1,4 @@
-#include "ConversionRun.h"
+#include "shell/ConversionRun.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "Endpoints.h"
-#include "ReverseProc.h"
+#include "shell/Endpoints.h"
+#include "shell/ReverseProc.h"
 
 namespace conversion {
 

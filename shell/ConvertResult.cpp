@@ -1,4 +1,4 @@
-#include "ConvertResult.h"
+#include "shell/ConvertResult.h"
 
 std::string_view ResultText(TConvertResult result) noexcept {
   switch (result) {

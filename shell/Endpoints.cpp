@@ -1,4 +1,4 @@
-#include "Endpoints.h"
+#include "shell/Endpoints.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,11 +10,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "FileKeys.h"
-#include "FileSystem.h"
-#include "Signals.h"
-#include "TextInput.h"
-#include "TextOutput.h"
+#include "files/FileKeys.h"
+#include "files/FileSystem.h"
+#include "files/Signals.h"
+#include "shell/TextInput.h"
+#include "shell/TextOutput.h"
 
 namespace conversion {
 

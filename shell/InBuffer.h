@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "TextOutput.h"
-#include "TokenReader.h"
+#include "shell/TextOutput.h"
+#include "shell/TokenReader.h"
 
 namespace in_buffer {
 

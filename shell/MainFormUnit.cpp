@@ -1,13 +1,13 @@
-#include "MainFormUnit.h"
+#include "shell/MainFormUnit.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "Application.h"
-#include "ConversionRun.h"
-#include "Progress.h"
+#include "platform/Application.h"
+#include "shell/ConversionRun.h"
+#include "platform/Progress.h"
 
 TMainForm* MainForm = nullptr;
 

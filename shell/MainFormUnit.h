@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Controls.h"
-#include "Dialogs.h"
-#include "Forms.h"
-#include "ReverseProc.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "shell/ReverseProc.h"
 
 // What makes the window one program or the other.
 struct TProgramSetup {

@@ -1,4 +1,4 @@
-#include "Orientation.h"
+#include "shell/Orientation.h"
 
 #include <utility>
 

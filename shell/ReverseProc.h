@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "ConvertResult.h"
-#include "TextOutput.h"
-#include "TokenReader.h"
+#include "shell/ConvertResult.h"
+#include "shell/TextOutput.h"
+#include "shell/TokenReader.h"
 
 // A reversal routine: reads the input record by record through the token
 // reader, writes the converted records, and returns how it ended. It never

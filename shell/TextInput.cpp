@@ -1,4 +1,4 @@
-#include "TextInput.h"
+#include "shell/TextInput.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "TextOutput.h"
+#include "shell/TextOutput.h"
 
 #include <cstring>
 
-#include "SpareBuffer.h"
+#include "shell/SpareBuffer.h"
 
 bool TStringSink::Write(const char* data, std::size_t size) noexcept {
   try {

@@ -1,9 +1,9 @@
-#include "TokenReader.h"
+#include "shell/TokenReader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "SpareBuffer.h"
+#include "shell/SpareBuffer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

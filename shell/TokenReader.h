@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "TextInput.h"
+#include "shell/TextInput.h"
 
 // The fast paths' wider versions for processors with AVX2, chosen when the
 // program runs: built for x86-64 with GCC or Clang, which compile a function

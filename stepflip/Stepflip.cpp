@@ -1,6 +1,6 @@
-#include "Stepflip.h"
+#include "stepflip/Stepflip.h"
 
-#include "ReverseChainFile.h"
+#include "chain/ReverseChainFile.h"
 
 const TProgramSetup StepflipSetup{
     "Stepflip",

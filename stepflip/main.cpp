@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "Stepflip.h"
-#include "MainFormUnit.h"
+#include "platform/Application.h"
+#include "stepflip/Stepflip.h"
+#include "shell/MainFormUnit.h"
 
 int main() {
   try {

@@ -1,4 +1,4 @@
-#include "ChainOrientation.h"
+#include "chain/ChainOrientation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ReverseChainFile.h"
-#include "TextRun.h"
+#include "chain/ReverseChainFile.h"
+#include "tests/support/TextRun.h"
 
 namespace {
 

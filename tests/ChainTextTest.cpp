@@ -1,12 +1,12 @@
-#include "ChainText.h"
+#include "chain/ChainText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ChainOrientation.h"
-#include "FastAsExact.h"
-#include "ReverseChainFile.h"
+#include "chain/ChainOrientation.h"
+#include "tests/support/FastAsExact.h"
+#include "chain/ReverseChainFile.h"
 
 namespace {
 

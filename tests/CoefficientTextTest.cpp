@@ -1,4 +1,4 @@
-#include "CoefficientText.h"
+#include "efd/CoefficientText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "EfdFates.h"
-#include "EfdOrientation.h"
-#include "FastAsExact.h"
-#include "ReverseEfdFile.h"
+#include "tests/support/EfdFates.h"
+#include "efd/EfdOrientation.h"
+#include "tests/support/FastAsExact.h"
+#include "efd/ReverseEfdFile.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "RunCommand.h"
-#include "TempFolder.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "ChainFiles.h"
-#include "ChildProcess.h"
-#include "RunCommand.h"
-#include "TempFolder.h"
+#include "tests/support/ChainFiles.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

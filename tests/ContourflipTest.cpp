@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Portability.h"
-#include "RunCommand.h"
-#include "TempFolder.h"
+#include "tests/support/Portability.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

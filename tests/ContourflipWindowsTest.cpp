@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "RunCommand.h"
-#include "TempFolder.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

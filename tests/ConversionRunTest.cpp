@@ -1,4 +1,4 @@
-#include "ConversionRun.h"
+#include "shell/ConversionRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
-#include "ReverseChainFile.h"
-#include "FileSystem.h"
-#include "Portability.h"
-#include "SystemCalls.h"
-#include "ReverseEfdFile.h"
-#include "TempFolder.h"
+#include "chain/ReverseChainFile.h"
+#include "files/FileSystem.h"
+#include "tests/support/Portability.h"
+#include "files/SystemCalls.h"
+#include "efd/ReverseEfdFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using conversion::Ending;
@@ -370,8 +370,8 @@ TEST_F(ConversionRun, AGroupOfOutputsIsKeptTogether) {
   for (const char* output : {"old.nef", "new.nef", "cut.nef"}) {
     TReverseProc routine = ReverseEfdFile;
     if (std::string(output) == "cut.nef")
-      routine = [](TTokenReader&, TOutputFile& output) {
-        output.Write("cut");
+      routine = [](TTokenReader&, TOutputFile& written) {
+        written.Write("cut");
         return crCoefficientsMissing;
       };
     group.push_back(conversion::Convert({Place::File(Folder / "in.nef"), Place::File(Folder / output)}, routine));

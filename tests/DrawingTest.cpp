@@ -11,12 +11,12 @@
 #include <random>
 #include <vector>
 
-#include "ChainOutline.h"
-#include "DrawCommand.h"
-#include "Drawing.h"
-#include "EfdOutline.h"
-#include "SvgPathData.h"
-#include "TempFolder.h"
+#include "chain/ChainOutline.h"
+#include "contourflip/DrawCommand.h"
+#include "contourflip/Drawing.h"
+#include "efd/EfdOutline.h"
+#include "tests/support/SvgPathData.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "EfdOrientation.h"
+#include "efd/EfdOrientation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ReverseEfdFile.h"
-#include "TextRun.h"
+#include "efd/ReverseEfdFile.h"
+#include "tests/support/TextRun.h"
 
 namespace {
 

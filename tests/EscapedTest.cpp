@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Escaped.h"
+#include "contourflip/Escaped.h"
 
 namespace {
 

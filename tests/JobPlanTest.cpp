@@ -1,4 +1,4 @@
-#include "JobPlan.h"
+#include "contourflip/JobPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Portability.h"
-#include "TempFolder.h"
+#include "tests/support/Portability.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using batch::Conflict;

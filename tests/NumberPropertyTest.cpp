@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "CoefficientRow.h"
-#include "CoefficientText.h"
-#include "TokenValues.h"
+#include "efd/CoefficientRow.h"
+#include "efd/CoefficientText.h"
+#include "shell/TokenValues.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Efdflip.h"
-#include "PlatformHooks.h"
-#include "Stepflip.h"
+#include "platform/Application.h"
+#include "efdflip/Efdflip.h"
+#include "platform/PlatformHooks.h"
+#include "stepflip/Stepflip.h"
 
 int EfdflipMain();
 int StepflipMain();

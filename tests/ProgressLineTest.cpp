@@ -1,4 +1,4 @@
-#include "ProgressLine.h"
+#include "contourflip/ProgressLine.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "SlowInput.h"
-#include "TempFolder.h"
+#include "tests/support/SlowInput.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

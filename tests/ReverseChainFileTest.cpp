@@ -1,11 +1,11 @@
-#include "ReverseChainFile.h"
+#include "chain/ReverseChainFile.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ChainRecords.h"
-#include "TextRun.h"
+#include "chain/ChainRecords.h"
+#include "tests/support/TextRun.h"
 
 namespace {
 

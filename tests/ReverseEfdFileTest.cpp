@@ -1,11 +1,11 @@
-#include "ReverseEfdFile.h"
+#include "efd/ReverseEfdFile.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "CoefficientRow.h"
-#include "TextRun.h"
+#include "efd/CoefficientRow.h"
+#include "tests/support/TextRun.h"
 
 namespace {
 

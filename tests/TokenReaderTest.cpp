@@ -1,4 +1,4 @@
-#include "TokenReader.h"
+#include "shell/TokenReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TokenValues.h"
+#include "shell/TokenValues.h"
 
 #include <gtest/gtest.h>
 

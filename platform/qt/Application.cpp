@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #ifdef CONTOURFLIP_TEST_HOOKS
-#include "PlatformHooks.h"
+#include "platform/PlatformHooks.h"
 #endif
-#include "qt/Widgets.h"
+#include "platform/qt/Widgets.h"
 
 struct TApplication::TState {
   std::unique_ptr<QApplication> OwnedApplication;

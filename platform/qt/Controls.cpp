@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,9 +12,9 @@
 #include <cmath>
 #include <vector>
 
-#include "Application.h"
-#include "Forms.h"
-#include "qt/Widgets.h"
+#include "platform/Application.h"
+#include "platform/Forms.h"
+#include "platform/qt/Widgets.h"
 
 void TLabelWidget::SetAutoSize(bool autoSize) {
   AutoSize = autoSize;

@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "Forms.h"
-#include "PlatformError.h"
+#include "platform/Forms.h"
+#include "platform/PlatformError.h"
 #ifdef CONTOURFLIP_TEST_HOOKS
-#include "PlatformHooks.h"
+#include "platform/PlatformHooks.h"
 #endif
-#include "qt/Widgets.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 

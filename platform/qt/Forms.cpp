@@ -1,4 +1,4 @@
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,8 +13,8 @@
 
 #include <chrono>
 
-#include "PlatformError.h"
-#include "qt/Widgets.h"
+#include "platform/PlatformError.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 

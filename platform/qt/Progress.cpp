@@ -1,4 +1,4 @@
-#include "Progress.h"
+#include "platform/Progress.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,9 +14,9 @@
 #include <limits>
 #include <optional>
 
-#include "Forms.h"
-#include "ProgressPace.h"
-#include "qt/Widgets.h"
+#include "platform/Forms.h"
+#include "platform/ProgressPace.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 

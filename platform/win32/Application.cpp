@@ -1,12 +1,12 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "win32/Widgets.h"
+#include "platform/win32/Widgets.h"
 #include <commctrl.h>
 
 #include <vector>
 
 #ifdef CONTOURFLIP_TEST_HOOKS
-#include "PlatformHooks.h"
+#include "platform/PlatformHooks.h"
 #endif
 
 struct TApplication::TState {

@@ -1,14 +1,14 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
-#include "win32/Widgets.h"
+#include "platform/win32/Widgets.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "Forms.h"
-#include "PlatformError.h"
+#include "platform/Forms.h"
+#include "platform/PlatformError.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
-#include "win32/Widgets.h"
+#include "platform/win32/Widgets.h"
 
 #include <commdlg.h>
 
@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "Forms.h"
-#include "PlatformError.h"
+#include "platform/Forms.h"
+#include "platform/PlatformError.h"
 #ifdef CONTOURFLIP_TEST_HOOKS
-#include "PlatformHooks.h"
+#include "platform/PlatformHooks.h"
 #endif
 
 namespace {

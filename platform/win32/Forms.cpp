@@ -1,15 +1,15 @@
-#include "Forms.h"
+#include "platform/Forms.h"
 
-#include "win32/Widgets.h"
+#include "platform/win32/Widgets.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "Application.h"
-#include "Controls.h"
-#include "PlatformError.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/PlatformError.h"
 
 int WaitCursors = 0;
 

@@ -1,14 +1,14 @@
-#include "Progress.h"
+#include "platform/Progress.h"
 
-#include "win32/Widgets.h"
+#include "platform/win32/Widgets.h"
 
 #include <commctrl.h>
 
 #include <optional>
 
-#include "Forms.h"
-#include "PlatformError.h"
-#include "ProgressPace.h"
+#include "platform/Forms.h"
+#include "platform/PlatformError.h"
+#include "platform/ProgressPace.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Paths.h"
+#include "files/Paths.h"
 
 class TButton;
 class TForm;

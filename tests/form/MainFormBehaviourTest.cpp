@@ -2,7 +2,7 @@
 // hooks alone, so that the same tests run on every window system: the user
 // stands in at the file dialogs and message boxes, and TFormDriver does the
 // little that differs between window systems.
-#include "MainFormUnit.h"
+#include "shell/MainFormUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "FormDriver.h"
-#include "ProgramCases.h"
-#include "TempFolder.h"
-#include "UserStandIn.h"
+#include "tests/form/FormDriver.h"
+#include "tests/ProgramCases.h"
+#include "tests/support/TempFolder.h"
+#include "tests/form/UserStandIn.h"
 
 namespace {
 

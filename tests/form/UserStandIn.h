@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformHooks.h"
+#include "platform/PlatformHooks.h"
 
 // Stands in for the user at file dialogs and message boxes while it lives:
 // dialogs take the queued answers in turn, boxes are recorded.

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Efdflip.h"
-#include "GuiTesting.h"
-#include "MainFormUnit.h"
-#include "Stepflip.h"
-#include "qt/Widgets.h"
+#include "efdflip/Efdflip.h"
+#include "tests/gui/GuiTesting.h"
+#include "shell/MainFormUnit.h"
+#include "stepflip/Stepflip.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 

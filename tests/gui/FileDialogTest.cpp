@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Controls.h"
-#include "Forms.h"
-#include "GuiTesting.h"
-#include "PlatformError.h"
-#include "TempFolder.h"
-#include "qt/Widgets.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "tests/gui/GuiTesting.h"
+#include "platform/PlatformError.h"
+#include "tests/support/TempFolder.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The form's behaviour tests on Qt: the window up once it is active, buttons
 // pressed with the mouse through QTest.
-#include "FormDriver.h"
+#include "tests/form/FormDriver.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QTest>
 
-#include "Controls.h"
-#include "Forms.h"
-#include "GuiTesting.h"
-#include "qt/Widgets.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "tests/gui/GuiTesting.h"
+#include "platform/qt/Widgets.h"
 
 struct TFormDriver::TState {
   TEventCounter ProgressBoxes{QEvent::Show,

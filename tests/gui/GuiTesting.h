@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformHooks.h"
-#include "UserStandIn.h"
+#include "platform/PlatformHooks.h"
+#include "tests/form/UserStandIn.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "RunCommand.h"
-#include "TempFolder.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Qt window as it is laid out, and what only the real dialogs, boxes and
 // keys show; what the window does, the same on every window system, is tested
 // in tests/form/MainFormBehaviourTest.cpp.
-#include "MainFormUnit.h"
+#include "shell/MainFormUnit.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "Application.h"
-#include "GuiTesting.h"
-#include "ProgramCases.h"
-#include "SlowInput.h"
-#include "TempFolder.h"
-#include "qt/Widgets.h"
+#include "platform/Application.h"
+#include "tests/gui/GuiTesting.h"
+#include "tests/ProgramCases.h"
+#include "tests/support/SlowInput.h"
+#include "tests/support/TempFolder.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 

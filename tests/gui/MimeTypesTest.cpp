@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "RunCommand.h"
-#include "TempFolder.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 

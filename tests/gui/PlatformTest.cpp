@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
-#include "GuiTesting.h"
-#include "Progress.h"
-#include "qt/Widgets.h"
+#include "platform/Controls.h"
+#include "tests/gui/GuiTesting.h"
+#include "platform/Progress.h"
+#include "platform/qt/Widgets.h"
 
 namespace {
 

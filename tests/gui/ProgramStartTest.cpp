@@ -8,10 +8,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "Application.h"
-#include "GuiTesting.h"
-#include "MainFormUnit.h"
-#include "ProgramCases.h"
+#include "platform/Application.h"
+#include "tests/gui/GuiTesting.h"
+#include "shell/MainFormUnit.h"
+#include "tests/ProgramCases.h"
 
 namespace {
 

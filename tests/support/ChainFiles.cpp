@@ -1,8 +1,8 @@
-#include "ChainFiles.h"
+#include "tests/support/ChainFiles.h"
 
 #include <filesystem>
 
-#include "RunCommand.h"
+#include "tests/support/RunCommand.h"
 
 std::string GeneratedChain(int records, int seed) {
   std::string text;

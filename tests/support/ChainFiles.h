@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 // A chc file of many records, all different: long enough that a run can be
 // caught part-way.

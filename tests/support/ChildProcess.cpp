@@ -1,9 +1,9 @@
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <stdexcept>
 
-#include "RunCommand.h"
-#include "TempFolder.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/TempFolder.h"
 
 #ifdef _WIN32
 

@@ -7,7 +7,7 @@
 // one with it.
 #include <string_view>
 
-#include "EfdRecords.h"
+#include "efd/EfdRecords.h"
 
 class TEfdFates final : public efd::Transform {
 public:

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "TextRun.h"
+#include "tests/support/TextRun.h"
 
 // Every pass over the input gives the same with the fast paths (the
 // baseline ones, and the widest the processor has) as with none, the input

@@ -1,4 +1,4 @@
-#include "RunCommand.h"
+#include "tests/support/RunCommand.h"
 
 #include <cstdlib>
 

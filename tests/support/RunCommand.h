@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 // Runs a command line through the system's command interpreter (sh, or
 // cmd.exe on Windows) and keeps what it printed. The interpreters agree on

@@ -1,4 +1,4 @@
-#include "SlowInput.h"
+#include "tests/support/SlowInput.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

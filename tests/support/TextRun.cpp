@@ -1,8 +1,8 @@
-#include "TextRun.h"
+#include "tests/support/TextRun.h"
 
 #include <utility>
 
-#include "TextInput.h"
+#include "shell/TextInput.h"
 
 std::ostream& operator<<(std::ostream& out, const TPassResult& pass) {
   return out << "result " << pass.Result << ", line " << pass.Line << ", record \"" << pass.Record << "\", failure "

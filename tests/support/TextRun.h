@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "ReverseProc.h"
-#include "TextOutput.h"
-#include "TokenReader.h"
+#include "shell/ReverseProc.h"
+#include "shell/TextOutput.h"
+#include "shell/TokenReader.h"
 
 struct TPassResult {
   TConvertResult Result = crDone;

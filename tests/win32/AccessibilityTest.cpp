@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "Efdflip.h"
-#include "MainFormUnit.h"
-#include "Stepflip.h"
-#include "WindowTesting.h"
+#include "efdflip/Efdflip.h"
+#include "shell/MainFormUnit.h"
+#include "stepflip/Stepflip.h"
+#include "tests/win32/WindowTesting.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The form's behaviour tests on Win32: buttons pressed as BM_CLICK presses
 // them, progress boxes counted as their windows are made.
-#include "FormDriver.h"
+#include "tests/form/FormDriver.h"
 
-#include "Forms.h"
-#include "WindowTesting.h"
+#include "platform/Forms.h"
+#include "tests/win32/WindowTesting.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // message boxes show, answered from inside their modal loops; what the window
 // does, the same on every window system, is tested in
 // tests/form/MainFormBehaviourTest.cpp.
-#include "MainFormUnit.h"
+#include "shell/MainFormUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ProgramCases.h"
-#include "TempFolder.h"
-#include "WindowTesting.h"
+#include "tests/ProgramCases.h"
+#include "tests/support/TempFolder.h"
+#include "tests/win32/WindowTesting.h"
 
 namespace {
 

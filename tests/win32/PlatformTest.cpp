@@ -3,11 +3,11 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "Application.h"
-#include "Controls.h"
-#include "Forms.h"
-#include "Progress.h"
-#include "WindowTesting.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/Progress.h"
+#include "tests/win32/WindowTesting.h"
 
 namespace {
 

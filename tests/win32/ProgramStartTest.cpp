@@ -6,11 +6,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "Application.h"
-#include "MainFormUnit.h"
-#include "ProgramCases.h"
-#include "PlatformHooks.h"
-#include "WindowTesting.h"
+#include "platform/Application.h"
+#include "shell/MainFormUnit.h"
+#include "tests/ProgramCases.h"
+#include "platform/PlatformHooks.h"
+#include "tests/win32/WindowTesting.h"
 
 namespace {
 

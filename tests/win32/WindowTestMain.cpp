@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Application.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

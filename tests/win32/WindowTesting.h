@@ -3,7 +3,7 @@
 // Drives the Win32 windows as a user does: buttons pressed with BM_CLICK,
 // and the real dialogs and message boxes answered from inside their modal
 // loops, by a thread timer that those loops dispatch.
-#include "win32/Widgets.h"
+#include "platform/win32/Widgets.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
-#include "win32/Widgets.h"
+#include "platform/Controls.h"
+#include "platform/win32/Widgets.h"
 
 inline HWND Hwnd(const TControl& control) { return control.Handle().Get(); }
 inline HWND Hwnd(const TForm& form) { return form.Handle().Get(); }
