@@ -59,7 +59,7 @@ bool CopyOne(const std::string& input, const std::string& folder, const std::str
 }
 
 // On the disk, then named, then the folder on the disk.
-bool PutInPlace(std::vector<Written>& group, const std::string& folder) {
+bool KeepGroup(std::vector<Written>& group, const std::string& folder) {
   if (group.empty()) return true;
   bool ok = syncfs(group.front().File) == 0;
   for (Written& written : group) {
@@ -114,9 +114,9 @@ int main(int argc, char** argv) {
     std::vector<Written> group;
     for (std::size_t i; (i = next++) < names.size();) {
       if (!CopyOne(folder + "/" + names[i], output, names[i], buffer.get(), group)) failed = true;
-      if (group.size() == Group && !PutInPlace(group, output)) failed = true;
+      if (group.size() == Group && !KeepGroup(group, output)) failed = true;
     }
-    if (!PutInPlace(group, output)) failed = true;
+    if (!KeepGroup(group, output)) failed = true;
   };
   std::vector<std::thread> helpers;
   for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);

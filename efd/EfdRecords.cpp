@@ -311,7 +311,7 @@ void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, int harmonics, T
       static_cast<int>((TTokenReader::BufferSize / 4 - TTokenReader::MaxTokenLength - 2) / (row_text::Length + 2));
   if (harmonics < 1 || harmonics > MostHarmonics) return;
   const std::size_t rowBytes = static_cast<std::size_t>(harmonics) * (row_text::Length + 2);
-  in_buffer::ConvertRecords(reader, output, [&](const char* name) {
+  in_buffer::ConvertWhereTheyStand(reader, output, [&](const char* name) {
     in_buffer::TRecord record;
     const row_text::TRecordScan scan = row_text::ScanRecord(name, harmonics, avx2);
     if (scan.RowsEnd == nullptr) {

@@ -32,7 +32,7 @@ struct TRecord {
 // the end of the buffer is read on: the records before it are written
 // first, since reading ahead may move the buffer's bytes.
 template <class Step>
-void ConvertRecords(TTokenReader& reader, TOutputFile& output, Step step) {
+void ConvertWhereTheyStand(TTokenReader& reader, TOutputFile& output, Step step) {
   for (;;) {
     std::string_view ahead = reader.Ahead();
     if (ahead.empty()) return;
