@@ -305,10 +305,10 @@ TEST_F(ConversionRun, AReplacedOutputKeepsItsPermissionsAndItsLinks) {
   EXPECT_EQ(ReadFile(Folder / "new.nef"), NefOutput);
 
   // A new output gets what any new file gets.
-  mode_t mask = ::umask(0);
+  const auto mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(Convert(Folder / "in.nef", Folder / "fresh.nef").End, Ending::Done);
-  EXPECT_EQ(static_cast<mode_t>(fs::status(Folder / "fresh.nef").permissions()), 0666 & ~mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(Folder / "fresh.nef").permissions()), static_cast<mode_t>(0666 & ~mask));
 }
 
 // A folder that ignores letter case makes "LEAF.nef" and "leaf.nef" one
