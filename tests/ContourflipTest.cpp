@@ -260,7 +260,7 @@ TEST_F(Contourflip, BadUsage) {
   };
   for (const std::string& arguments : cases) {
     TCommandResult result = Run(arguments);
-    EXPECT_TRUE(IsUsageError(result)) << arguments << "\n" << result.Err;
+    EXPECT_TRUE(IsUsageError(result)) << arguments << "\nexit " << result.Exit << "\n" << result.Err;
   }
   EXPECT_FALSE(fs::exists(Folder / "out"));
 }

@@ -1,6 +1,8 @@
 #include "tests/support/RunCommand.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,6 +25,10 @@ TCommandResult RunCommand(const TTempFolder& folder, const std::string& commandL
   std::string out = folder / ".stdout";
   std::string err = folder / ".stderr";
   std::string full = commandLine + " >" + Quoted(out) + " 2>" + Quoted(err);
+  // A command that never ran must not be judged by the last one's output.
+  std::error_code ignored;
+  std::filesystem::remove(PathOf(out), ignored);
+  std::filesystem::remove(PathOf(err), ignored);
 #ifdef _WIN32
   // cmd /c takes off the line's first and last quote, so one more pair
   // keeps the line's own; in UTF-16, so that every file name arrives whole.
