@@ -192,8 +192,9 @@ TEST_P(MainFormWindow, WindowAndControlsAsLaidOut) {
     EXPECT_EQ(::GetNextDlgTabItem(window, Hwnd(*order[i]), FALSE), Hwnd(*order[i + 1])) << "after " << order[i]->Name();
 }
 
-// Every text whole at the screen's dpi; tests/win32/at-dpi.sh runs this at
-// 96, 120 and 144 dpi, with Tahoma and without. A label is drawn on one line,
+// Every text whole at the screen's dpi: at 96 dpi, with Tahoma and without
+// (window_tests, windows_without_tahoma), and at 120 and 144 through
+// tests/win32/at-dpi.sh. A label is drawn on one line,
 // never wrapping its last word out of sight, and a button's caption fits
 // inside its edges, as measured and as its letters are drawn.
 TEST_P(MainFormWindow, EveryTextFitsAtThisDpi) {
