@@ -14,7 +14,10 @@ if [ "$gui" = auto ]; then
 fi
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# -O1 and line tables only: the reports name every line, and the build
+# takes a good part less time than with full debugging information.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
   -DCONTOURFLIP_BUILD_GUI="$gui" -DCONTOURFLIP_BUILD_TESTS=ON -DCONTOURFLIP_STATIC_TOOL=OFF
