@@ -31,7 +31,10 @@ public:
   std::vector<char> Written;
   std::string Text;
 
-  std::string_view TextOf(const TKey& key) const { return std::string_view(Text).substr(key.A, key.B); }
+  // A text key's offset and length came from Text's own size.
+  std::string_view TextOf(const TKey& key) const {
+    return std::string_view(Text).substr(static_cast<std::size_t>(key.A), static_cast<std::size_t>(key.B));
+  }
   bool Same(const TKey& a, const TKey& b) const {
     return files::SameKey(a.Kind, b.Kind, [&] {
       return a.Kind == files::KeyKind::Id ? a.A == b.A && a.B == b.B : TextOf(a) == TextOf(b);

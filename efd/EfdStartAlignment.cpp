@@ -310,7 +310,7 @@ void StartAlignment::Add(std::span<const Harmonic> rows, const Area& area) {
     ++OddCount;
   }
   Offsets.push_back(Even.size());
-  Dimension = std::max<std::size_t>(Dimension, Offsets.back() - Offsets[Offsets.size() - 2]);
+  Dimension = std::max(Dimension, static_cast<std::size_t>(Offsets.back() - Offsets[Offsets.size() - 2]));
   Facts.push_back(fact);
 }
 
