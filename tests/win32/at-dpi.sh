@@ -9,4 +9,4 @@ key='HKCU\Control Panel\Desktop'
 trap '"$1" reg add "$key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1' EXIT
 export CONTOURFLIP_DPI=$3
 "$1" "$2" --gtest_filter='*EveryTextFitsAtThisDpi*:*WindowAndControlsAsLaidOut*:Controls.*'
-sh "$(dirname "$0")/without-tahoma.sh" "$1" "$2" '*EveryTextFitsAtThisDpi*:WithoutTahoma.*'
+sh "$(dirname "$0")/without-tahoma.sh" "$1" "$2"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs window tests that need the form's font missing, with Tahoma taken
 # out of the Wine prefix for the while, and puts it back:
-# without-tahoma.sh EMULATOR PROGRAM [GTEST_FILTER]
-# (the WithoutTahoma tests by default).
+# the fallback font's own tests and every text's fit.
+#   without-tahoma.sh EMULATOR PROGRAM
 set -eu
 fonts="${WINEPREFIX:-$HOME/.wine}/drive_c/windows/Fonts"
 aside=$(mktemp -d)
@@ -10,4 +10,4 @@ for font in tahoma.ttf tahomabd.ttf; do
   if [ -e "$fonts/$font" ] || [ -L "$fonts/$font" ]; then mv "$fonts/$font" "$aside/"; fi
 done
 trap 'for kept in "$aside"/*; do [ -e "$kept" ] || [ -L "$kept" ] && mv "$kept" "$fonts/"; done; rmdir "$aside"' EXIT
-CONTOURFLIP_TAHOMA_REMOVED=1 "$1" "$2" --gtest_filter="${3:-WithoutTahoma.*}"
+CONTOURFLIP_TAHOMA_REMOVED=1 "$1" "$2" --gtest_filter='*EveryTextFitsAtThisDpi*:WithoutTahoma.*'
