@@ -290,9 +290,9 @@ inline TRowsCopied CopyRowsWith(const char* text, int rows, bool reversed, char*
     // The buffer's sentinel and slack fail the check, so it never reads past
     // what was read.
     if (!IsRowOf(row)) break;
-    // White space must follow, or the last field would run on.
+    // A line end must follow: a row is a line of its own.
     const char* end = row + Length;
-    if (KindOf(end[0]) != bkSpace && !(end[0] == '\r' && KindOf(end[1]) == bkSpace)) break;
+    if (PastLineEnd(end) == nullptr) break;
     CopyRow(row, reversed, out);
     p = end;
   }

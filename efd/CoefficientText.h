@@ -47,7 +47,7 @@ bool IsRowAvx2(const char* row) noexcept;
 void CopyRow(const char* row, bool reversed, char* out) noexcept;
 
 // Rows as the row format lays them out, each after a line end (LF or CR LF)
-// and before white space, from text on: copies up to rows of them to out
+// and before one, from text on: copies up to rows of them to out
 // with CR LF, b and d negated when reversed, and says how many it copied and
 // where the last one ends. out needs room for rows * (Length + 2) + Reach.
 struct TRowsCopied {

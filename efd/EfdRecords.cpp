@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -17,114 +18,229 @@ namespace efd {
 
 namespace {
 
-constexpr char CoefficientNames[] = "abcd";
+// A line of a nef file read whole, and what it holds.
+struct TextLine {
+  std::string Text;
+  // Its first words, and how many it has.
+  std::array<std::string_view, 5> Words;
+  int WordCount = 0;
+  // How many of its words read as numbers.
+  int Numbers = 0;
+  // Exactly four words, each a number: one harmonic's row.
+  bool Row = false;
+  Harmonic Values{};
+};
 
-// What a coefficient's place wants, and why a word may stand there instead:
-// a name of more than one word (the word right after the name, on its line),
-// or a count of harmonics the records do not have.
-void RejectCoefficient(TTokenReader& reader, const Header& header, int harmonic, std::size_t which) {
-  std::string expected = "a number (coefficient ";
-  expected += CoefficientNames[which];
-  expected += " of harmonic " + std::to_string(harmonic + 1) + " of " + std::to_string(header.Harmonics) + ")";
-  std::string note;
-  if (harmonic == 0 && which == 0 && reader.Line() == reader.RecordLine())
-    note = "a record's name is one word, and this one's line goes on after it";
-  if (!header.HasHarmonics) {
-    if (!note.empty()) note += "; ";
-    note += "the file has no #HARMO line, so " + std::to_string(DefaultHarmonics) + " harmonics were assumed";
+void Classify(TextLine& line) {
+  using namespace token_bytes;
+  line.WordCount = 0;
+  line.Numbers = 0;
+  const char* p = line.Text.data();
+  const char* const end = p + line.Text.size();
+  for (;;) {
+    while (p != end && KindOf(*p) != bkToken) ++p;
+    if (p == end) break;
+    const char* word = p;
+    while (p != end && KindOf(*p) == bkToken) ++p;
+    const std::string_view text(word, static_cast<std::size_t>(p - word));
+    const auto at = static_cast<std::size_t>(line.WordCount);
+    if (at < line.Words.size()) line.Words[at] = text;
+    if (std::optional<double> value = RealValue(text)) {
+      if (at < line.Values.size()) line.Values[at] = *value;
+      ++line.Numbers;
+    }
+    ++line.WordCount;
   }
-  reader.Reject(std::move(expected), std::move(note));
+  line.Row = line.WordCount == 4 && line.Numbers == 4;
 }
 
-// The token just read as a coefficient.
-bool TakeCoefficient(TTokenReader& reader, const Header& header, int harmonic, std::size_t which, double& value) {
-  std::optional<double> read = RealValue(reader.Token());
-  if (!read) {
-    RejectCoefficient(reader, header, harmonic, which);
+// What a line that is not what its place wants holds, for the message.
+std::string Holding(const TextLine& line) {
+  if (line.Numbers == line.WordCount)
+    return "the line holds " + std::to_string(line.Numbers) + (line.Numbers == 1 ? " number" : " numbers");
+  for (std::size_t i = 0; i < line.Words.size() && i < static_cast<std::size_t>(line.WordCount); ++i)
+    if (!RealValue(line.Words[i])) return "\"" + std::string(line.Words[i]) + "\" is no number";
+  return "the line holds " + std::to_string(line.WordCount) + " words";
+}
+
+// A line's beginning, for a message about a line too long to show.
+std::string Beginning(const std::string& text) {
+  constexpr std::size_t Shown = 60;
+  return text.size() <= Shown ? text : text.substr(0, Shown) + "...";
+}
+
+// Whether the line after the line end at text is one word: a name, never a
+// row. Where is where the check ended (past the buffer's end when it could
+// not tell yet).
+bool OneWordLineAfter(const char* text, const char*& where) noexcept {
+  using namespace token_bytes;
+  const char* p = PastLineEnd(text);
+  if (p == nullptr) {
+    where = text + 2;
     return false;
   }
-  value = *read;
-  return true;
+  const char* q = p;
+  while (KindOf(*q) == bkToken) ++q;
+  where = q + 2;
+  const auto length = static_cast<std::size_t>(q - p);
+  return length != 0 && length <= TTokenReader::MaxTokenLength && (q[0] == '\n' || (q[0] == '\r' && q[1] == '\n'));
+}
+
+// The header blocks, as read.
+struct Header {
+  bool HasConstants = false;
+  bool HasHarmonics = false;
+  int Harmonics = 0;
+};
+
+// The file's lines, a record's name and rows at a time. Without "#HARMO" a
+// record's rows end at the first line that is not one, which is then held
+// as the next record's name.
+class Lines {
+public:
+  Lines(TTokenReader& reader, const Header& header) : Reader(reader), Head(header) {}
+
+  enum class Read { Line, End, Error };
+
+  // The next record's name line. End at the end of the input (or where the
+  // reader failed: it says so).
+  Read NextName() {
+    if (Held) {
+      Held = false;
+    } else if (!Reader.NextLine(Line.Text)) {
+      if (Reader.FailureKind() != TTokenReader::Failure::LongLine) return Read::End;
+      Reader.Reject(Beginning(Line.Text), NameWanted(),
+                    "the line is longer than " + std::to_string(TTokenReader::MaxLineLength) + " characters");
+      return Read::Error;
+    } else {
+      Classify(Line);
+    }
+    if (Line.Row) {
+      // Four numbers alone stand where a name must: a record with more rows
+      // than its count, or a name line left empty.
+      Reader.Reject(Beginning(Line.Text), NameWanted(),
+                    Head.HasHarmonics ? "a row more than #HARMO " + std::to_string(Head.Harmonics) +
+                                            " gives, or a record whose name line is empty"
+                                      : "a record whose name line is empty or missing");
+      return Read::Error;
+    }
+    return Read::Line;
+  }
+
+  // Row h (from 0) of the record whose name was read last. End where the
+  // record has no more rows: after its count, or before a line that is no
+  // row once it has one.
+  Read NextRow(int h) {
+    if (Head.HasHarmonics && h >= Head.Harmonics) return Read::End;
+    if (!Head.HasHarmonics && h > 0) {
+      // A name that is one word ends the record without being read: the
+      // next record may then be read where it stands.
+      const char* where = nullptr;
+      std::string_view ahead = Reader.Ahead();
+      if (!ahead.empty() && OneWordLineAfter(ahead.data(), where)) return Read::End;
+    }
+    if (!Reader.NextLine(Line.Text)) {
+      if (Reader.FailureKind() == TTokenReader::Failure::LongLine) {
+        Reader.Reject(Beginning(Line.Text), RowWanted(h),
+                      "the line is longer than " + std::to_string(TTokenReader::MaxLineLength) + " characters");
+        return Read::Error;
+      }
+      // The input ends: inside the record's rows, or after its last.
+      return Reader.Failed() || Head.HasHarmonics || h == 0 ? Read::Error : Read::End;
+    }
+    Classify(Line);
+    if (Line.Row) return Read::Line;
+    if (!Head.HasHarmonics && h > 0) {
+      Held = true;
+      return Read::End;
+    }
+    std::string note = Holding(Line);
+    if (!Head.HasHarmonics) note += "; a record has at least one row";
+    Reader.Reject(Beginning(Line.Text), RowWanted(h), std::move(note));
+    return Read::Error;
+  }
+
+  // Whether the next record's name line has been read already.
+  bool HoldsName() const noexcept { return Held; }
+  // The line to read into before the records, and the word that it is the
+  // first record's name.
+  TextLine& Current() noexcept { return Line; }
+  void HoldCurrent() noexcept { Held = true; }
+  const TextLine& Last() const noexcept { return Line; }
+
+private:
+  static std::string NameWanted() {
+    return "a record's name (a line of at most " + std::to_string(TTokenReader::MaxLineLength) + " characters)";
+  }
+  std::string RowWanted(int h) const {
+    std::string text = "a row of four coefficients (harmonic " + std::to_string(h + 1);
+    if (Head.HasHarmonics) text += " of " + std::to_string(Head.Harmonics);
+    return text + ")";
+  }
+
+  TTokenReader& Reader;
+  const Header& Head;
+  TextLine Line;
+  bool Held = false;
+};
+
+// The lines before the first record: the header blocks, each on a line of
+// its own, and lines of remarks starting with '#', each written where it
+// stands. Line then holds the first record's name line, unless the input
+// ended (End) or a header line is not whole (Error).
+Lines::Read ReadHeader(TTokenReader& reader, TOutputFile* output, Header& header, TextLine& line) {
+  for (;;) {
+    if (!reader.NextLine(line.Text)) {
+      if (reader.FailureKind() != TTokenReader::Failure::LongLine) return Lines::Read::End;
+      reader.Reject(Beginning(line.Text), "a line of at most " + std::to_string(TTokenReader::MaxLineLength) +
+                                               " characters");
+      return Lines::Read::Error;
+    }
+    Classify(line);
+    if (line.Text[0] != '#') return Lines::Read::Line;
+    const std::string_view keyword = line.Words[0];
+    const bool constants = keyword == "#CONST";
+    if (!constants && keyword != "#HARMO") {
+      if (output != nullptr) WriteName(*output, line.Text);
+      continue;
+    }
+    bool& had = constants ? header.HasConstants : header.HasHarmonics;
+    const int values = line.WordCount - 1;
+    if (had || values != (constants ? 4 : 1)) {
+      std::string expected = constants ? "a #CONST line of four constants" : "a #HARMO line of one count";
+      std::string note = had ? "the file has a " + std::string(keyword) + " line already"
+                             : "the line holds " + std::to_string(values) + (values == 1 ? " value" : " values") +
+                                   " after " + std::string(keyword);
+      reader.Reject(Beginning(line.Text), std::move(expected), std::move(note));
+      return Lines::Read::Error;
+    }
+    if (constants) {
+      if (output != nullptr) {
+        output->Write("#CONST");
+        for (std::size_t i = 1; i < 5; ++i) {
+          output->Put(' ');
+          output->Write(line.Words[i]);
+        }
+        output->EndLine();
+      }
+    } else {
+      std::optional<std::int32_t> count = IntegerValue(line.Words[1], 0, INT32_MAX);
+      if (!count) {
+        reader.Reject(line.Words[1], "a count of harmonics (a whole number from 0 to " + std::to_string(INT32_MAX) + ")");
+        return Lines::Read::Error;
+      }
+      header.Harmonics = *count;
+      if (output != nullptr) {
+        output->Write("#HARMO ");
+        output->Write(line.Words[1]);
+        output->EndLine();
+      }
+    }
+    had = true;
+  }
 }
 
 }  // namespace
-
-bool ReadHeader(TTokenReader& reader, Header& header) {
-  // An input that ends inside a header block is a format error, never a
-  // clean end.
-  if (reader.NextToken()) {
-    if (reader.Token() == "#CONST") {
-      header.HasConstants = true;
-      for (std::string& constant : header.Constants) {
-        if (!reader.NextToken()) return false;
-        constant.assign(reader.Token());
-        ++header.ConstantsRead;
-      }
-    } else {
-      reader.PutBack();
-    }
-  }
-  if (reader.NextToken()) {
-    if (reader.Token() == "#HARMO") {
-      header.HasHarmonics = true;
-      if (!reader.NextToken()) return false;
-      std::optional<std::int32_t> count = IntegerValue(reader.Token(), 0, INT32_MAX);
-      if (!count) {
-        // Not even the keyword is written: the line would read as a count.
-        header.HasHarmonics = false;
-        reader.Reject("a count of harmonics (a whole number from 0 to " + std::to_string(INT32_MAX) + ")");
-        return false;
-      }
-      header.HarmonicsToken.assign(reader.Token());
-      header.Harmonics = *count;
-    } else {
-      reader.PutBack();
-    }
-  }
-  return true;
-}
-
-bool ReadName(TTokenReader& reader) {
-  if (!reader.NextToken()) return false;
-  reader.MarkRecord();
-  return true;
-}
-
-bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (!reader.NextToken() || !TakeCoefficient(reader, header, h, i, harmonic[i])) return false;
-  }
-  return true;
-}
-
-bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic, Harmonic& written) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (!reader.NextToken() || !TakeCoefficient(reader, header, h, i, harmonic[i])) return false;
-    // A value in written form reads back as itself: no need to write it to know.
-    bool asWritten = reader.FastPaths() && IsWrittenForm(reader.Token());
-    written[i] = asWritten ? harmonic[i] : EfdWrittenValue(harmonic[i]);
-  }
-  return true;
-}
-
-void WriteHeader(TOutputFile& output, const Header& header) {
-  if (header.HasConstants) {
-    output.Write("#CONST");
-    for (int i = 0; i < header.ConstantsRead; ++i) {
-      output.Put(' ');
-      output.Write(header.Constants[static_cast<std::size_t>(i)]);
-    }
-    if (header.ConstantsRead == 4) output.EndLine();
-  }
-  if (header.HasHarmonics) {
-    output.Write("#HARMO");
-    if (!header.HarmonicsToken.empty()) {
-      output.Put(' ');
-      output.Write(header.HarmonicsToken);
-      output.EndLine();
-    }
-  }
-}
 
 void WriteName(TOutputFile& output, std::string_view name) {
   output.Write(name);
@@ -190,34 +306,36 @@ unsigned NegatedFields(bool reversed, bool turned) noexcept {
   return (reversed ? 0b1010u : 0u) ^ (turned ? 0b1111u : 0u);
 }
 
-// The next row field by field: a token in written form by its text, any
-// other by its value. Nothing is written unless all four are there.
-bool ConvertRowFields(TTokenReader& reader, TOutputFile& output, const Header& header, int h, unsigned negatedFields) {
+// A row read whole, field by field: a word in written form by its text, any
+// other by its value.
+void WriteRowFields(TOutputFile& output, const TextLine& line, unsigned negatedFields) {
   char row[CoefficientRowCapacity];
   char* out = row;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (!reader.NextToken()) return false;
-    bool negated = ((negatedFields >> i) & 1u) != 0;
-    std::string_view token = reader.Token();
-    if (IsWrittenForm(token)) {
-      out = PutWrittenField(out, token, negated);
+    const bool negated = ((negatedFields >> i) & 1u) != 0;
+    const std::string_view word = line.Words[i];
+    if (IsWrittenForm(word)) {
+      out = PutWrittenField(out, word, negated);
       continue;
     }
-    double value;
-    if (!TakeCoefficient(reader, header, h, i, value)) return false;
+    const double value = line.Values[i];
     char field[CoefficientWidth];
     out = PutCoefficientField(out, field, FormatCoefficient(negated ? -value : value, field), i == 0);
   }
   output.Write(std::string_view(row, static_cast<std::size_t>(out - row)));
   output.EndLine();
-  return true;
+}
+
+// The rows a record's count allows: its own, or without one as many as follow.
+int RowsAllowed(const Header& header) noexcept {
+  return header.HasHarmonics ? header.Harmonics : std::numeric_limits<int>::max();
 }
 
 // The rows of a record stream straight through, those that turned says
 // written turned.
-TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, const Header& header, bool reversed,
-                          TurnedHarmonics turned) {
-  const int harmonics = header.Harmonics;
+TConvertResult StreamRows(TTokenReader& reader, Lines& lines, TOutputFile* output, const Header& header,
+                          bool reversed, TurnedHarmonics turned) {
+  const int harmonics = RowsAllowed(header);
   const bool fast = reader.FastPaths() && output != nullptr;
   for (int h = 0; h < harmonics; ++h) {
     const bool turnedRow = Turns(turned, h + 1);
@@ -225,18 +343,22 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, const Heade
       // Rows that are not turned go by their text, as many together as
       // follow one another.
       const int alike = turned == TurnedHarmonics::None ? harmonics - h : turnedRow ? 0 : 1;
-      int done = alike == 0 ? 0 : ConvertRowsText(reader, *output, alike, reversed);
+      const int done = alike == 0 ? 0 : ConvertRowsText(reader, *output, alike, reversed);
       if (done != 0) {
         h += done - 1;
         continue;
       }
-      if (!ConvertRowFields(reader, *output, header, h, NegatedFields(reversed, turnedRow)))
-        return crCoefficientsMissing;
-      continue;
     }
-    Harmonic harmonic;
-    if (!ReadHarmonic(reader, header, h, harmonic)) return crCoefficientsMissing;
-    if (output != nullptr) WriteHarmonic(*output, harmonic, reversed, turnedRow);
+    switch (lines.NextRow(h)) {
+    case Lines::Read::Line: break;
+    case Lines::Read::End: return crDone;
+    case Lines::Read::Error: return crCoefficientsMissing;
+    }
+    if (output == nullptr) continue;
+    if (fast)
+      WriteRowFields(*output, lines.Last(), NegatedFields(reversed, turnedRow));
+    else
+      WriteHarmonic(*output, lines.Last().Values, reversed, turnedRow);
   }
   return crDone;
 }
@@ -246,9 +368,9 @@ TConvertResult StreamRows(TTokenReader& reader, TOutputFile* output, const Heade
 // when the contour runs counter-clockwise with x to the right and y up; 0
 // for a degenerate one; not a number where non-finite values leave it
 // undefined. Negating b and d, as the reversal does, negates it exactly.
-TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Header& header, Transform& transform,
-                          std::vector<Harmonic>& held) {
-  const int harmonics = header.Harmonics;
+TConvertResult DecideRows(TTokenReader& reader, Lines& lines, TOutputFile* output, const Header& header,
+                          Transform& transform, std::vector<Harmonic>& held) {
+  const int harmonics = RowsAllowed(header);
   held.clear();
   const bool hold = output != nullptr || transform.Looks();
   double n = 0.0;
@@ -256,12 +378,19 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
   int exponent = 0;  // the values are summed scaled by 2^-exponent
   bool scaled = false;
   for (int h = 0; h < harmonics; ++h) {
-    Harmonic harmonic;
-    Harmonic written;
-    if (!ReadHarmonic(reader, header, h, harmonic, written)) {
+    const Lines::Read read = lines.NextRow(h);
+    if (read == Lines::Read::End) break;
+    if (read == Lines::Read::Error) {
       if (output != nullptr)
         for (const Harmonic& row : held) WriteHarmonic(*output, row, false);
       return crCoefficientsMissing;
+    }
+    const TextLine& line = lines.Last();
+    Harmonic written;
+    for (std::size_t i = 0; i < 4; ++i) {
+      // A value in written form reads back as itself: no need to write it to know.
+      const bool asWritten = reader.FastPaths() && IsWrittenForm(line.Words[i]);
+      written[i] = asWritten ? line.Values[i] : EfdWrittenValue(line.Values[i]);
     }
     n += 1.0;
     // Values beyond 2^±400, whose products the sum cannot hold, are summed
@@ -283,7 +412,7 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
     sum += n * (written[0] * written[3] - written[1] * written[2]);
     if (hold) {
       if (held.size() == MaxHeldHarmonics) throw RecordTooLarge();
-      held.push_back(harmonic);
+      held.push_back(line.Values);
     }
   }
   if (transform.Looks()) transform.Look(held);
@@ -299,12 +428,15 @@ TConvertResult DecideRows(TTokenReader& reader, TOutputFile* output, const Heade
 // format, CR LF after each) are converted where they stand in the reader's
 // buffer and written from there: the converted text is the text read, b and
 // d negated in reversed records, all four in turned rows. Runs until a
-// record is not such a one, or
-// its pass is Decide (then decided tells the caller to take that pass for
-// that record), or the input ends.
-void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, int harmonics, Transform& transform,
+// record is not such a one, or its pass is Decide (then decided tells the
+// caller to take that pass for that record), or the input ends. Without a
+// count a record is taken with the default's rows only where a name of one
+// word follows them, which no row can be.
+void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, const Header& header, Transform& transform,
                     bool& decided) {
   const bool avx2 = reader.Avx2();
+  const bool counted = header.HasHarmonics;
+  const int harmonics = counted ? header.Harmonics : DefaultHarmonics;
   // A record must fit in a quarter of the buffer, which reading ahead
   // leaves at least; longer ones are left to the rows one by one.
   constexpr int MostHarmonics =
@@ -318,6 +450,7 @@ void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, int harmonics, T
       record.Needed = scan.Needed;
       return record;
     }
+    if (!counted && !OneWordLineAfter(scan.RowsEnd, record.Needed)) return record;
     const Transform::Pass pass = transform.Begin();
     if (pass == Transform::Pass::Decide) {
       decided = true;
@@ -348,29 +481,39 @@ void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, int harmonics, T
 
 TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform) {
   Header header;
-  bool complete = ReadHeader(reader, header);
-  if (output != nullptr) WriteHeader(*output, header);
-  if (!complete) return crCoefficientsMissing;
+  Lines lines(reader, header);
+  switch (ReadHeader(reader, output, header, lines.Current())) {
+  case Lines::Read::Line: lines.HoldCurrent(); break;
+  case Lines::Read::End: return reader.Failed() ? crCoefficientsMissing : crDone;
+  case Lines::Read::Error: return crCoefficientsMissing;
+  }
 
   std::vector<Harmonic> held;
   if (output != nullptr || transform.Looks())
-    held.reserve(std::min(static_cast<std::size_t>(std::max(header.Harmonics, 0)), ReservedHarmonics));
+    held.reserve(header.HasHarmonics ? std::min(static_cast<std::size_t>(header.Harmonics), ReservedHarmonics)
+                                     : static_cast<std::size_t>(DefaultHarmonics));
   const bool inPlace = output != nullptr && reader.FastPaths();
   bool decided = false;  // Begin said Decide for the next record already
   Transform::Pass pass = Transform::Pass::Reverse;
   for (;;) {
-    // A pass that decides holds its records: it has nothing to convert in the buffer.
-    if (inPlace && pass != Transform::Pass::Decide)
-      ConvertInBuffer(reader, *output, header.Harmonics, transform, decided);
+    // A pass that decides holds its records: it has nothing to convert in
+    // the buffer; nor has a pass whose next name has been read already.
+    if (inPlace && pass != Transform::Pass::Decide && !lines.HoldsName())
+      ConvertInBuffer(reader, *output, header, transform, decided);
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
-    if (!ReadName(reader)) return reader.Failed() ? crCoefficientsMissing : crDone;
+    switch (lines.NextName()) {
+    case Lines::Read::Line: break;
+    case Lines::Read::End: return reader.Failed() ? crCoefficientsMissing : crDone;
+    case Lines::Read::Error: return crCoefficientsMissing;
+    }
+    reader.MarkRecord(lines.Last().Text);
     if (output != nullptr) WriteName(*output, reader.RecordName());
     pass = decided ? Transform::Pass::Decide : transform.Begin();
     decided = false;
     TConvertResult result = pass == Transform::Pass::Decide
-                                ? DecideRows(reader, output, header, transform, held)
-                                : StreamRows(reader, output, header, pass == Transform::Pass::Reverse,
+                                ? DecideRows(reader, lines, output, header, transform, held)
+                                : StreamRows(reader, lines, output, header, pass == Transform::Pass::Reverse,
                                              transform.Turned());
     if (result != crDone) return result;
     reader.EndRecord();

@@ -15,37 +15,13 @@
 
 namespace efd {
 
-// Without a "#HARMO" block a record has this many harmonics.
+// Without a "#HARMO" block a record has the rows that follow its name; a
+// pass holds room for this many before it knows.
 inline constexpr int DefaultHarmonics = 20;
 
 // One harmonic's coefficients a, b, c, d.
 using Harmonic = std::array<double, 4>;
 
-// The optional header blocks, as far as they were read.
-struct Header {
-  bool HasConstants = false;
-  std::array<std::string, 4> Constants;  // copied, never interpreted
-  int ConstantsRead = 0;
-  bool HasHarmonics = false;
-  std::string HarmonicsToken;  // empty when the input ended before it
-  int Harmonics = DefaultHarmonics;
-};
-
-// Reads the header blocks; false when the input ends inside one, or the
-// count of harmonics is not a count (the reader says so).
-bool ReadHeader(TTokenReader& reader, Header& header);
-// The next record's name, marked as the record being read; false at the end
-// of the input (or where the reader failed).
-bool ReadName(TTokenReader& reader);
-// Harmonic h's values (from 0, of the header's count); false when the input
-// ends before the fourth, or a value is no number (the reader says which).
-bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic);
-// The same, with each value as it reads back once written (EfdWrittenValue).
-bool ReadHarmonic(TTokenReader& reader, const Header& header, int h, Harmonic& harmonic, Harmonic& written);
-
-// Writes what was read of the header: whole lines, or a cut line as far as
-// it goes.
-void WriteHeader(TOutputFile& output, const Header& header);
 void WriteName(TOutputFile& output, std::string_view name);
 // One row, b and d negated when reversed, and then all four negated when
 // turned: a harmonic's ellipse turned half round.
@@ -105,7 +81,13 @@ public:
 };
 
 // The one loop over a nef file: header, then records until the end of the
-// input, a format error, or an output that has failed. A record cut short
+// input, a format error, or an output that has failed. The file is read by
+// its lines: the header blocks each on a line of their own, a line of
+// remarks starting with '#' before the first record kept where it stands,
+// then each record a line that is its name (the whole line, which may hold
+// spaces) and one line of four numbers per harmonic; lines of white space
+// are passed over. With "#HARMO H" every record has H rows; without it, the
+// rows that follow its name. A record cut short
 // keeps its name and complete rows (as read when they were held). Without an
 // output it reads only. Throws RecordTooLarge when a record to be decided has
 // more than MaxHeldBytes of rows and there is an output or a transform that

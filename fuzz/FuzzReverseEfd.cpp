@@ -42,28 +42,44 @@ std::string_view FirstToken(std::string_view line) {
   return tokens.empty() ? std::string_view() : tokens.front();
 }
 
-// A finished output is laid out line by line: the header lines, then each
-// record's name alone and one row of four numbers per harmonic.
+bool IsRow(std::string_view line) {
+  std::vector<std::string_view> tokens = Tokens(line);
+  return tokens.size() == 4 &&
+         std::all_of(tokens.begin(), tokens.end(), [](std::string_view token) { return RealValue(token).has_value(); });
+}
+
+// A finished output is laid out line by line: the header lines and remarks,
+// then each record's name alone, a line that is no row, and one row of four
+// numbers per harmonic: the count's, or without one at least one.
 void CheckLayout(std::string_view output) {
   std::vector<std::string_view> lines = Lines(output);
   std::size_t i = 0;
-  if (i < lines.size() && FirstToken(lines[i]) == "#CONST") FUZZ_CHECK(Tokens(lines[i++]).size() == 5);
-  std::int32_t harmonics = 20;
-  if (i < lines.size() && FirstToken(lines[i]) == "#HARMO") {
+  bool constants = false;
+  std::optional<std::int32_t> harmonics;
+  while (i < lines.size() && lines[i].starts_with('#')) {
     std::vector<std::string_view> tokens = Tokens(lines[i++]);
-    FUZZ_CHECK(tokens.size() == 2);
-    std::optional<std::int32_t> count = IntegerValue(tokens[1], 0, INT32_MAX);
-    FUZZ_CHECK(count.has_value());
-    harmonics = *count;
+    if (tokens.front() == "#CONST") {
+      FUZZ_CHECK(!constants);
+      constants = true;
+      FUZZ_CHECK(tokens.size() == 5);
+    } else if (tokens.front() == "#HARMO") {
+      FUZZ_CHECK(!harmonics.has_value());
+      FUZZ_CHECK(tokens.size() == 2);
+      harmonics = IntegerValue(tokens[1], 0, INT32_MAX);
+      FUZZ_CHECK(harmonics.has_value());
+    }
   }
   while (i < lines.size()) {
-    FUZZ_CHECK(Tokens(lines[i++]).size() == 1);
-    for (std::int32_t h = 0; h < harmonics; ++h) {
-      FUZZ_CHECK(i < lines.size());
-      std::string_view row = lines[i++];
-      FUZZ_CHECK(Tokens(row).size() == 4);
-      FUZZ_CHECK(row.size() >= 60);  // four fields of at least 15 characters
+    FUZZ_CHECK(!Tokens(lines[i]).empty() && !IsRow(lines[i]));
+    ++i;
+    std::int32_t rows = 0;
+    while (i < lines.size() && (harmonics ? rows < *harmonics : IsRow(lines[i]))) {
+      FUZZ_CHECK(IsRow(lines[i]));
+      FUZZ_CHECK(lines[i].size() >= 60);  // four fields of at least 15 characters
+      ++i;
+      ++rows;
     }
+    FUZZ_CHECK(harmonics ? rows == *harmonics : rows >= 1);
   }
 }
 

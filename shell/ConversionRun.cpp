@@ -19,6 +19,7 @@ Ending EndingOf(const TTokenReader& reader, TConvertResult result) noexcept {
     return Ending::LongWord;
   case TTokenReader::Failure::ReadError:
     return Ending::ReadError;
+  case TTokenReader::Failure::LongLine:  // the routine says what the line should have been
   case TTokenReader::Failure::None:
     break;
   }

@@ -141,6 +141,76 @@ bool TTokenReader::Stop(Failure failure) noexcept {
   return false;
 }
 
+void TTokenReader::SkipByteOrderMark() {
+  Detours &= static_cast<unsigned char>(~dtStart);
+  static constexpr char Mark[] = "\xEF\xBB\xBF";
+  for (;;) {
+    const auto have = std::min<std::size_t>(static_cast<std::size_t>(End - Cursor), 3);
+    if (std::memcmp(Cursor, Mark, have) != 0) return;
+    if (have == 3) {
+      Cursor += 3;
+      return;
+    }
+    // The mark may come in pieces; an input that ends within it keeps its bytes.
+    if (!ReadAhead()) return;
+  }
+}
+
+bool TTokenReader::SkipWhiteSpace() {
+  if ((Detours & dtStart) != 0) SkipByteOrderMark();
+  for (;;) {
+    if (Cursor == End && !Fill()) return Stop(InputFailed ? Failure::ReadError : Failure::None);
+    TByteKind kind = KindOf(*Cursor);
+    if (kind == bkToken) return true;
+    if (kind == bkStop) return Stop(Failure::None);  // a real Ctrl-Z: the sentinel is at End
+    ++Cursor;
+  }
+}
+
+bool TTokenReader::NextLine(std::string& text) {
+  text.clear();
+  if ((Detours & dtStopped) != 0) return false;
+  Detours &= static_cast<unsigned char>(~dtPutBack);
+  if (!SkipWhiteSpace()) return false;
+  TokenLine = LineAt(Cursor);
+  State = tsGathered;
+  TokenData = TokenText;
+  TokenLength = 0;
+  // White space past the limit is dropped as it comes; a byte that is not
+  // white space after it makes the line too long.
+  bool dropped = false;
+  for (;;) {
+    if (Cursor == End && !Fill()) {
+      if (InputFailed) return Stop(Failure::ReadError);
+      break;  // a line that runs to the very end of the input is complete
+    }
+    const char* run = Cursor;
+    while (*run != '\n' && *run != '\r' && *run != 0x1A) ++run;
+    const auto length = static_cast<std::size_t>(run - Cursor);
+    if (!dropped && text.size() + length <= MaxLineLength) {
+      text.append(Cursor, length);
+      Cursor = run;
+    }
+    for (const char* p = Cursor; p != run; ++p) {
+      if (KindOf(*p) == bkSpace) {
+        if (text.size() <= MaxLineLength) text.push_back(*p); else dropped = true;
+      } else {
+        if (dropped || text.size() >= MaxLineLength) return Stop(Failure::LongLine);
+        text.push_back(*p);
+      }
+    }
+    Cursor = run;
+    if (*run == '\r') {
+      ++Cursor;
+      continue;
+    }
+    if (*run == 0x1A && run == End) continue;  // the sentinel: more input may follow
+    break;  // the line end, left for the next read, or a real Ctrl-Z ending the input
+  }
+  while (!text.empty() && KindOf(text.back()) == bkSpace) text.pop_back();
+  return true;
+}
+
 bool TTokenReader::NextTokenSlowly() {
   if ((Detours & dtStopped) != 0) return false;
   if ((Detours & dtPutBack) != 0) {
@@ -149,13 +219,7 @@ bool TTokenReader::NextTokenSlowly() {
   }
 
   // White space before the token.
-  for (;;) {
-    if (Cursor == End && !Fill()) return Stop(InputFailed ? Failure::ReadError : Failure::None);
-    TByteKind kind = KindOf(*Cursor);
-    if (kind == bkToken) break;
-    if (kind == bkStop) return Stop(Failure::None);  // a real Ctrl-Z: the sentinel is at End
-    ++Cursor;
-  }
+  if (!SkipWhiteSpace()) return false;
 
   // The token: runs of token bytes gathered in TokenText, across dropped
   // carriage returns and buffer refills.

@@ -59,10 +59,14 @@ inline const char* PastLineEnd(const char* text) noexcept {
 class TTokenReader {
 public:
   static constexpr std::size_t MaxTokenLength = 255;
+  // A line read whole (NextLine) holds at most this many characters once
+  // its white space at either end is left out: a nef record's name is a
+  // line, and other tools write file paths as names.
+  static constexpr std::size_t MaxLineLength = 4096;
   static constexpr std::size_t BufferSize = 1 << 18;
 
   // Why the reader stopped short of the end of the input.
-  enum class Failure : unsigned char { None, LongWord, ReadError };
+  enum class Failure : unsigned char { None, LongWord, LongLine, ReadError };
 
   explicit TTokenReader(TInputSource& input);
   ~TTokenReader();
@@ -73,6 +77,14 @@ public:
   // for good once a token longer than MaxTokenLength or a read error has been
   // met (Failed() then tells it apart from a clean end).
   bool NextToken();
+  // The next line that holds more than white space, into text: from its
+  // first byte that is not white space to its last, carriage returns
+  // dropped, the line end itself left unread. False at the end of the input,
+  // and for good once a line longer than MaxLineLength or a read error has
+  // been met. Line() then tells the line's number; Token() is empty. The
+  // reader must stand at a line end (or the input's start), as it does after
+  // a line or a fast path's whole rows.
+  bool NextLine(std::string& text);
   // The following NextToken returns the last token once more. After the end
   // of the input it changes nothing.
   void PutBack() noexcept {
@@ -92,8 +104,9 @@ public:
   // A routine marks the token just read as the name of the record it starts,
   // and says when that record is complete: an error between two records is
   // in neither.
-  void MarkRecord() {
-    Record.assign(Token());
+  void MarkRecord() { MarkRecord(Token()); }
+  void MarkRecord(std::string_view name) {
+    Record.assign(name);
     RecordNameLine = Line();
   }
   void EndRecord() noexcept { Record.clear(); }
@@ -105,8 +118,10 @@ public:
   // stand) says what it expected there, and what may explain it, before it
   // ends with its format error: the report then names the token, the last
   // one read.
-  void Reject(std::string expected, std::string note = {}) {
-    RejectedToken.assign(Token());
+  void Reject(std::string expected, std::string note = {}) { Reject(Token(), std::move(expected), std::move(note)); }
+  // The same for text that was read otherwise (a line read whole).
+  void Reject(std::string_view found, std::string expected, std::string note = {}) {
+    RejectedToken.assign(found);
     ExpectedText = std::move(expected);
     NoteText = std::move(note);
   }
@@ -183,9 +198,17 @@ private:
     tsInBuffer,  // TokenData points into the buffer; its line is counted on demand
     tsGathered,  // TokenData is TokenText; TokenLine holds its line
   };
-  enum TDetour : unsigned char { dtPutBack = 1, dtStopped = 2 };
+  // dtStart: the input's first bytes are still to be looked at for a
+  // byte-order mark.
+  enum TDetour : unsigned char { dtPutBack = 1, dtStopped = 2, dtStart = 4 };
 
   bool NextTokenSlowly();
+  // At the input's start: past a UTF-8 byte-order mark, which other tools
+  // write and which belongs to no token.
+  void SkipByteOrderMark();
+  // Skips white space up to the next token byte; false at the end of the
+  // input (or where it failed: the reader has then stopped).
+  bool SkipWhiteSpace();
   bool Fill();
   // Reads up to room bytes to at, the sentinel after them; false at the end
   // of the input.
@@ -207,7 +230,7 @@ private:
   std::size_t TokenLength = 0;
   char TokenText[MaxTokenLength + 1];
   TTokenState State = tsNone;
-  unsigned char Detours = 0;  // the fast path is left for any of them
+  unsigned char Detours = dtStart;  // the fast path is left for any of them
   Failure Stopped = Failure::None;
   bool FastPathsOn = true;
   bool Avx2On;

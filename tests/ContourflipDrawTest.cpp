@@ -221,10 +221,10 @@ TEST_F(Drawing, StartArrowAndColourWhereHandComputationPutsThem) {
             "cw 1 1 0 0 2 0 6 4 -1\n");    // up, right, down, left
   WriteFile(Folder / "circles.nef",
             "#HARMO 1\n"
-            "ccw 1 0 0 1\n"     // (cos, sin): starts at the right, goes up
-            "cw 1 0 0 -1\n"     // (cos, -sin): starts at the right, goes down
-            "bottom 0 1 -1 0\n" // (sin, -cos): starts at the bottom, goes right; ccw
-            "wide 2 0 0 1\n");  // (2 cos, sin): twice as wide as high
+            "ccw\n1 0 0 1\n"     // (cos, sin): starts at the right, goes up
+            "cw\n1 0 0 -1\n"     // (cos, -sin): starts at the right, goes down
+            "bottom\n0 1 -1 0\n" // (sin, -cos): starts at the bottom, goes right; ccw
+            "wide\n2 0 0 1\n");  // (2 cos, sin): twice as wide as high
   TCommandResult result = Run("--draw " + In("out.svg") + " " + In("squares.chc") + " " + In("circles.nef"));
   ASSERT_EQ(result.Exit, 0) << result.Err;
   const std::string svg = ReadFile(Folder / "out.svg");
@@ -280,7 +280,7 @@ TEST_F(Drawing, StartArrowAndColourWhereHandComputationPutsThem) {
 // it runs on the screen.
 TEST_F(Drawing, WithYDownEachOutlineLooksAsInItsPicture) {
   WriteFile(Folder / "a.chc", "ccw 1 1 0 0 0 2 4 6 -1\nhook 0 0 0 0 0 0 1 -1\neight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n");
-  WriteFile(Folder / "a.nef", "#HARMO 2\nccw 1 0 0 1 0.1 0.2 0.3 0\ncw 1 0 0 -1 0 0 0 0.2\n");
+  WriteFile(Folder / "a.nef", "#HARMO 2\nccw\n1 0 0 1\n0.1 0.2 0.3 0\ncw\n1 0 0 -1\n0 0 0 0.2\n");
   const std::map<std::string, std::string> seen = {
       {"ccw", "cw"}, {"cw", "ccw"}, {"degenerate", "degenerate"}, {"open", "open"}};
   for (const char* file : {"a.chc", "a.nef"}) {
@@ -378,11 +378,11 @@ TEST_F(Drawing, NamesAreEscapedForXml) {
 TEST_F(Drawing, RecordsThatCannotBeDrawn) {
   WriteFile(Folder / "bad.nef",
             "#HARMO 2\n"
-            "notnumber 1 0 0 1 +NAN 0 0 0\n"
-            "unbounded 1 0 0 1 +INF 0 0 1\n"        // --report: invalid too
-            "overflow 1.7e308 0 0 1.7e308 -1.7e308 0 0 0\n"  // finite values, a contour beyond double's range
-            "good 1 0 0 1 0 0 0 0\n"
-            "zero 0 0 0 0 0 0 0 0\n");
+            "notnumber\n1 0 0 1\n+NAN 0 0 0\n"
+            "unbounded\n1 0 0 1\n+INF 0 0 1\n"        // --report: invalid too
+            "overflow\n1.7e308 0 0 1.7e308\n-1.7e308 0 0 0\n"  // finite values, a contour beyond double's range
+            "good\n1 0 0 1\n0 0 0 0\n"
+            "zero\n0 0 0 0\n0 0 0 0\n");
   WriteFile(Folder / "bad.chc", "nocodes 0 0 0 0 -1\n");
   TCommandResult result = Run("--draw " + In("bad.svg") + " " + In("bad.nef") + " " + In("bad.chc"));
   ASSERT_EQ(result.Exit, 0) << result.Err;
@@ -684,7 +684,7 @@ TEST_F(Drawing, EachPanelSaysItsSize) {
   for (int side : {0, 2, 4, 6})
     for (int i = 0; i < 2000; ++i) big += " " + std::to_string(side);
   WriteFile(Folder / "sizes.chc", "one 0 0 0 0 0 2 4 6 -1\n" + big + " -1\nwide 0 0 0 0 0 0 0 1 4 4 4 5 -1\n");
-  WriteFile(Folder / "sizes.nef", "#HARMO 1\nsmall 0.001 0 0 0.0005\nlarge 3000 0 0 1500\n");
+  WriteFile(Folder / "sizes.nef", "#HARMO 1\nsmall\n0.001 0 0 0.0005\nlarge\n3000 0 0 1500\n");
   TCommandResult result = Run("--draw " + In("out.svg") + " " + In("sizes.chc") + " " + In("sizes.nef"));
   ASSERT_EQ(result.Exit, 0) << result.Err;
   std::vector<TPanel> panels = Panels(ReadFile(Folder / "out.svg"));
@@ -785,7 +785,7 @@ TEST_F(Drawing, TheArrowPointsAlongTheOutlineWhereItStands) {
   std::vector<std::vector<std::array<double, 4>>> records(Records);
   std::string text = "#HARMO " + std::to_string(Harmonics) + "\n";
   for (int r = 0; r < Records; ++r) {
-    text += "r" + std::to_string(r);
+    text += "r" + std::to_string(r) + "\n";
     for (int n = 1; n <= Harmonics; ++n) {
       std::array<double, 4> h;
       for (double& v : h) {
@@ -794,9 +794,9 @@ TEST_F(Drawing, TheArrowPointsAlongTheOutlineWhereItStands) {
         v = std::strtod(number, nullptr);
         text += std::string(" ") + number;
       }
+      text += "\n";
       records[static_cast<std::size_t>(r)].push_back(h);
     }
-    text += "\n";
   }
   WriteFile(Folder / "random.nef", text);
   TCommandResult result = Run("--draw " + In("out.svg") + " " + In("random.nef"));
@@ -862,7 +862,7 @@ TEST_F(Drawing, TinyAndHugeRecordsAreJudgedAndDrawnAlike) {
       const std::string r = "1e" + std::to_string(exponent);
       const std::string name = std::string(way) + r;
       // A circle of radius r: its area pi r^2 either way round.
-      text += name + " " + r + " 0 0 " + (way == std::string("ccw") ? "" : "-") + r + "\n";
+      text += name + "\n" + r + " 0 0 " + (way == std::string("ccw") ? "" : "-") + r + "\n";
       names.push_back(name);
       ways.push_back(way);
       areas.push_back((way == std::string("ccw") ? "" : "-") + std::string("3.1415927e") +

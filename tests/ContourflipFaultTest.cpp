@@ -34,7 +34,7 @@ namespace {
 
 const std::string Tool = CONTOURFLIP_PATH;
 
-const std::string NefInput = "#HARMO 1\nleaf 0.5 0.25 -1 2\n";
+const std::string NefInput = "#HARMO 1\nleaf\n0.5 0.25 -1 2\n";
 const std::string NefConverted = "#HARMO 1\r\nleaf\r\n  5.0000000e-01 -2.5000000e-01 -1.0000000e+00 -2.0000000e+00\r\n";
 const std::string OtherNef = "#HARMO 0\nsub\n";
 const std::string ChcInput = "cell 1 2 3 4 0 1 2 -1\n";

@@ -40,9 +40,9 @@ const std::string Tool = CONTOURFLIP_PATH;
 const std::string CaseFoldingScript = CASEFOLD_FS_PATH;
 const std::string FaultScript = FAULT_FS_PATH;
 
-const std::string NefInput = "#HARMO 1\nleaf 0.5 0.25 -1 2\n";
+const std::string NefInput = "#HARMO 1\nleaf\n0.5 0.25 -1 2\n";
 const std::string NefConverted = "#HARMO 1\r\nleaf\r\n  5.0000000e-01 -2.5000000e-01 -1.0000000e+00 -2.0000000e+00\r\n";
-const std::string OtherNef = "#HARMO 1\nother 1 2 3 4\n";
+const std::string OtherNef = "#HARMO 1\nother\n1 2 3 4\n";
 const std::string KeptOutput = "an earlier output\n";
 const std::string SameFile = "Cannot over-write your input file by your output file";
 

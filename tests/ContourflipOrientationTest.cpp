@@ -41,7 +41,7 @@ std::string Scientific(double value) {
 // A nef file of 6 harmonics. The first harmonic is a circle traced the
 // intended way; the others are small enough not to change the sign of the
 // area. Values have 8 significant digits, so converting keeps them exactly;
-// the layout varies from record to record (one line, row per line, CR LF).
+// the layout of the rows varies from record to record (spaces, tabs, CR LF).
 TDataSet MixedNef(unsigned seed, int records) {
   constexpr int Harmonics = 6;
   std::mt19937 random(seed);
@@ -66,10 +66,12 @@ TDataSet MixedNef(unsigned seed, int records) {
     std::vector<std::string> tokens;
     for (double value : values) tokens.push_back(Scientific(value));
     if (orientation == "invalid") tokens[5] = "+NAN";
+    // A row a line, laid out as other programs lay theirs out.
+    const char* separator = r % 3 == 0 ? "\t" : r % 3 == 1 ? "  " : " ";
+    const char* lineEnd = r % 2 == 0 ? "\r\n" : "\n";
     std::string text;
-    const char* separator = r % 3 == 0 ? "\r\n" : " ";
-    for (std::size_t i = 0; i < tokens.size(); ++i) text += tokens[i] + ((r % 3 == 1 && i % 4 == 3) ? "\n" : separator);
-    set.Text += name + "\n" + text + "\n";
+    for (std::size_t i = 0; i < tokens.size(); ++i) text += tokens[i] + (i % 4 == 3 ? lineEnd : separator);
+    set.Text += name + lineEnd + text;
     set.Records.push_back({name, orientation});
   }
   return set;
@@ -321,8 +323,8 @@ TEST_F(ContourflipOrientation, NormalisesAMixedDataSet) {
 }
 
 TEST_F(ContourflipOrientation, ReportsEachRecord) {
-  WriteFile(Folder / "a.nef", "#HARMO 2\ncircle 1 0 0 1 0 0 0 0\nback -1 0 0 1 0 0 0 0.5\nline 1 0 1 0 0 0 0 0\n"
-                              "nan 1 0 0 1 -NAN 0 0 0\ninf 1 0 0 1 +INF 0 0 1\n");
+  WriteFile(Folder / "a.nef", "#HARMO 2\ncircle\n1 0 0 1\n0 0 0 0\nback\n-1 0 0 1\n0 0 0 0.5\nline\n1 0 1 0\n0 0 0 0\n"
+                              "nan\n1 0 0 1\n-NAN 0 0 0\ninf\n1 0 0 1\n+INF 0 0 1\n");
   WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 tri 0 0 0 0 1 7 4 4 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n"
                               "hook 0 0 0 0 0 0 2 -1 odd 0 0 0 0 0 2 -1 none 0 0 0 0 -1\n");
   TCommandResult result = Run("--report " + Path("a.nef") + " " + Path("b.chc"));
@@ -348,7 +350,7 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
 // clockwise on the screen, and --to makes the records run the way asked as
 // seen there.
 TEST_F(ContourflipOrientation, WithYDownTheWayIsAsSeenOnScreen) {
-  WriteFile(Folder / "a.nef", "#HARMO 1\ncircle 1 0 0 1\nback 1 0 0 -1\nline 1 0 1 0\n");
+  WriteFile(Folder / "a.nef", "#HARMO 1\ncircle\n1 0 0 1\nback\n1 0 0 -1\nline\n1 0 1 0\n");
   WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1 hook 0 0 0 0 0 0 2 -1\n");
   TCommandResult result = Run("--report --y-down " + Path("a.nef") + " " + Path("b.chc"));
   EXPECT_EQ(result.Exit, 0) << result.Err;
@@ -400,7 +402,7 @@ TEST_F(ContourflipOrientation, ControlBytesInNamesAreShownEscaped) {
 TEST_F(ContourflipOrientation, AFileThatFailsDoesNotStopTheReport) {
   WriteFile(Folder / "cut.chc", "sq 0 0 0 0 0 2 4 6 -1\nrest 0 0 0 0 0 2\n");
   WriteFile(Folder / "ok.chc", "tri 0 0 0 0 1 7 4 4 -1\n");
-  WriteFile(Folder / "short.nef", "#HARMO 1\nc 1 0 0 1\nd 1 0\n");
+  WriteFile(Folder / "short.nef", "#HARMO 1\nc\n1 0 0 1\nd\n1 0\n");
   const std::string cut = Folder / "cut.chc";
   const std::string ok = Folder / "ok.chc";
   const std::string brief = Folder / "short.nef";
@@ -412,7 +414,8 @@ TEST_F(ContourflipOrientation, AFileThatFailsDoesNotStopTheReport) {
                             "\tc\tccw\t3.1415927\t\n" + ok + "\ttri\tcw\t-1\t\n");
   EXPECT_EQ(result.Err, "contourflip: " + cut + ":2: Cannot find the terminal of chain-code! (record rest)\n"
                         "contourflip: cannot open input file " + missing + ": No such file or directory\n"
-                        "contourflip: " + brief + ":3: Cannot find all Fourier coefficients (record d)\n");
+                        "contourflip: " + brief + ":5: Cannot find all Fourier coefficients (record d): found \"1 0\" "
+                        "where a row of four coefficients (harmonic 1 of 1) was expected; the line holds 2 numbers\n");
 }
 
 TEST_F(ContourflipOrientation, BadUsage) {
@@ -476,7 +479,7 @@ TEST_F(ContourflipOrientation, NormalisingKeepsTheConversionsChecksAndErrors) {
 
 TEST_F(ContourflipOrientation, NormalisesManyFilesIntoAFolder) {
   WriteFile(Folder / "a.chc", "cw 0 0 0 0 0 6 4 2 -1\n");
-  WriteFile(Folder / "b.nef", "#HARMO 1\ncw 1 0 0 -1\nccw 1 0 0 1\nzero 0 0 0 0\n");
+  WriteFile(Folder / "b.nef", "#HARMO 1\ncw\n1 0 0 -1\nccw\n1 0 0 1\nzero\n0 0 0 0\n");
   std::filesystem::create_directory(Folder / "out");
   TCommandResult result =
       Run("--to ccw --output-dir " + Path("out") + " " + Path("a.chc") + " " + Path("b.nef") + " " + Path("c.nef"));

@@ -48,7 +48,7 @@ TEST_F(Contourflip, ConvertsTheExamplesAndBackAgain) {
 }
 
 TEST_F(Contourflip, TheFormatComesFromTheExtensionOrTheOption) {
-  const std::string nef = "#HARMO 1 r 1 2 3 4\n";
+  const std::string nef = "#HARMO 1\nr\n1 2 3 4\n";
   const std::string nefOut = "#HARMO 1\r\nr\r\n  1.0000000e+00 -2.0000000e+00  3.0000000e+00 -4.0000000e+00\r\n";
   const std::string chc = "r 1 2 3 4 0 1 -1\n";
   const std::string chcOut = "r 1 2 3 4 5 4 -1\r\n";
@@ -77,7 +77,7 @@ TEST_F(Contourflip, TheFormatComesFromTheExtensionOrTheOption) {
 // single-file forms refuse the command line, a run of many files tells it
 // in the file's place, and the other files go on where the run allows.
 TEST_F(Contourflip, ANameThatTellsNoFormatIsToldAlikeByEveryCommand) {
-  for (const char* name : {"in.dat", "a.nef"}) WriteFile(Folder / name, "#HARMO 1 r 1 0 0 0.5\n");
+  for (const char* name : {"in.dat", "a.nef"}) WriteFile(Folder / name, "#HARMO 1\nr\n1 0 0 0.5\n");
   const std::string told =
       "contourflip: " + Folder / "in.dat" + ": cannot tell the format from the file name; use --format nef or --format chc\n";
   const std::string refused = told + "Try 'contourflip --help'.\n";
@@ -112,7 +112,7 @@ TEST_F(Contourflip, ANameThatTellsNoFormatIsToldAlikeByEveryCommand) {
 // Names outside the system's 8-bit code page open, convert and are named
 // whole in messages.
 TEST_F(Contourflip, NamesInAnyScript) {
-  WriteFile(Folder / "leaf-\u03bb.nef", "#HARMO 0 a\n");
+  WriteFile(Folder / "leaf-\u03bb.nef", "#HARMO 0\na\n");
   TCommandResult one = Run(In("leaf-\u03bb.nef") + " " + In("\u8449-\u03bb.nef"));
   EXPECT_EQ(one.Exit, 0) << one.Err;
   EXPECT_EQ(ReadFile(Folder / "\u8449-\u03bb.nef"), "#HARMO 0\r\na\r\n");
@@ -154,7 +154,7 @@ TEST_F(Contourflip, StandardInputAndOutput) {
 
   TCommandResult failing = Run("--format nef - - <" + In("in.chc"));
   EXPECT_EQ(failing.Exit, 1);
-  EXPECT_EQ(failing.Err, "contourflip: <stdin>:1: Cannot find all Fourier coefficients (record r)\n");
+  EXPECT_EQ(failing.Err, "contourflip: <stdin>:1: Cannot find all Fourier coefficients (record r 1 2 3 4 0 1 -1)\n");
 }
 
 TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
@@ -164,13 +164,16 @@ TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
     const char* Message;
     std::string Output;
   };
-  std::string noHarmonics;  // 2 harmonics a record, as another program writes them without #HARMO
-  for (int i = 0; i < 3; ++i) noHarmonics += "s" + std::to_string(i) + "\n1 0 0 1\n0.25 0 0 0.25\n";
   const std::string identity = "  1.0000000e+00 -0.0000000e+00  0.0000000e+00 -1.0000000e+00\r\n";
   const TCase cases[] = {
-      {"cut.nef", "#HARMO 1\nleaf1\n1 2 3 4\nleaf2\n5 6\n", "cut.nef:5: Cannot find all Fourier coefficients (record leaf2)",
+      {"cut.nef", "#HARMO 1\nleaf1\n1 2 3 4\nleaf2\n5 6\n",
+       "cut.nef:5: Cannot find all Fourier coefficients (record leaf2): found \"5 6\" where a row of four coefficients "
+       "(harmonic 1 of 1) was expected; the line holds 2 numbers",
        "#HARMO 1\r\nleaf1\r\n  1.0000000e+00 -2.0000000e+00  3.0000000e+00 -4.0000000e+00\r\nleaf2\r\n"},
-      {"header.nef", "#CONST 1 2\n", "header.nef:1: Cannot find all Fourier coefficients", "#CONST 1 2"},
+      {"header.nef", "#CONST 1 2\n",
+       "header.nef:1: Cannot find all Fourier coefficients: found \"#CONST 1 2\" where a #CONST line of four constants "
+       "was expected; the line holds 2 values after #CONST",
+       ""},
       {"start.chc", "a 0 0 0 0 -1\nb\n1\n", "start.chc:3: Cannot find size and starting-point data! (record b)",
        "a 0 0 0 0 -1\r\nb 1"},
       {"terminal.chc", "a 1 2 3 4\n0 1\n2", "terminal.chc:3: Cannot find the terminal of chain-code! (record a)",
@@ -179,14 +182,16 @@ TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
       {"long.chc", "a 1 2 3 4 -1\nb 1 2\n" + std::string(256, 'x') + " 4 -1\n",
        "long.chc:3: word longer than 255 characters (record b)", "a 1 2 3 4 -1\r\nb 1 2"},
       // A word where a number must stand: which, where, and what may explain it.
-      {"six.nef", "#HARMO 1\na b c d e f\n 1.0 0.5 0.25 0.125\n",
-       "six.nef:2: Cannot find all Fourier coefficients (record a): found \"b\" where a number (coefficient a of "
-       "harmonic 1 of 1) was expected; a record's name is one word, and this one's line goes on after it",
-       "#HARMO 1\r\na\r\n"},
-      {"noharmo.nef", noHarmonics,
-       "noharmo.nef:4: Cannot find all Fourier coefficients (record s0): found \"s1\" where a number (coefficient a "
-       "of harmonic 3 of 20) was expected; the file has no #HARMO line, so 20 harmonics were assumed",
-       "s0\r\n" + identity + "  2.5000000e-01 -0.0000000e+00  0.0000000e+00 -2.5000000e-01\r\n"},
+      // A name line with spaces, then a row that is not one.
+      {"rows.nef", "#HARMO 2\nleaf 03\n1 0 0 1\n0.5 0.5 0.5\n",
+       "rows.nef:4: Cannot find all Fourier coefficients (record leaf 03): found \"0.5 0.5 0.5\" where a row of four "
+       "coefficients (harmonic 2 of 2) was expected; the line holds 3 numbers",
+       "#HARMO 2\r\nleaf 03\r\n" + identity},
+      // Names left empty, as a tool writes them by default: refused, not read out of step.
+      {"empty.nef", "#CONST 1 1 1 0\n#HARMO 1\n\n1 0 0 1\n\n1 0 0 1\n",
+       "empty.nef:4: Cannot find all Fourier coefficients: found \"1 0 0 1\" where a record's name (a line of at most "
+       "4096 characters) was expected; a row more than #HARMO 1 gives, or a record whose name line is empty",
+       "#CONST 1 1 1 0\r\n#HARMO 1\r\n"},
       {"count.nef", "#CONST 0 0 0 0\n#HARMO 2.5\nr\n",
        "count.nef:2: Cannot find all Fourier coefficients: found \"2.5\" where a count of harmonics (a whole number "
        "from 0 to 2147483647) was expected",
@@ -206,11 +211,11 @@ TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
 }
 
 TEST_F(Contourflip, FilesThatCannotBeUsed) {
-  WriteFile(Folder / "in.nef", "#HARMO 0 a\n");
+  WriteFile(Folder / "in.nef", "#HARMO 0\na\n");
   TCommandResult same = Run(In("in.nef") + " " + In("./in.nef"));
   EXPECT_EQ(same.Exit, 1);
   EXPECT_NE(same.Err.find("Cannot over-write your input file by your output file"), std::string::npos) << same.Err;
-  EXPECT_EQ(ReadFile(Folder / "in.nef"), "#HARMO 0 a\n");
+  EXPECT_EQ(ReadFile(Folder / "in.nef"), "#HARMO 0\na\n");
 
   TCommandResult missing = Run(In("missing.nef") + " " + In("out.nef"));
   EXPECT_EQ(missing.Exit, 1);
@@ -294,10 +299,10 @@ TEST_F(Contourflip, HelpAndVersion) {
 TEST_F(Contourflip, ManyFilesIntoAFolder) {
   fs::create_directories(Folder.Path / "out");
   fs::create_directories(Folder.Path / "other");
-  WriteFile(Folder / "good.nef", "#HARMO 0 a\n");
+  WriteFile(Folder / "good.nef", "#HARMO 0\na\n");
   WriteFile(Folder / "bad.chc", "a 1 2\n");
   WriteFile(Folder / "good.chc", "a 1 2 3 4 0 -1\n");
-  WriteFile(Folder / "other/good.nef", "#HARMO 0 b\n");  // same name as the first: would overwrite it
+  WriteFile(Folder / "other/good.nef", "#HARMO 0\nb\n");  // same name as the first: would overwrite it
   TCommandResult result = Run("--output-dir " + In("out") + " " + In("good.nef") + " " + In("bad.chc") + " " +
                               In("missing.nef") + " " + In("good.chc") + " " + In("other/good.nef"));
   EXPECT_EQ(result.Exit, 1);
@@ -333,16 +338,16 @@ TEST_F(Contourflip, ManyFilesOnWorkersComeOutAsOnOne) {
     std::string name = std::string(i < 10 ? "in/a0" : "in/a") + std::to_string(i);
     switch (i % 5) {
     case 0: name += ".chc"; WriteFile(Folder / name, "c 1 2 3 4 0 1 2 -1\n"); break;
-    case 1: name += ".nef"; WriteFile(Folder / name, "#HARMO 1\nn 1 2 3 4\nm 4 3 2 -1\n"); break;
+    case 1: name += ".nef"; WriteFile(Folder / name, "#HARMO 1\nn\n1 2 3 4\nm\n4 3 2 -1\n"); break;
     case 2: name += ".chc"; WriteFile(Folder / name, "cut 1 2 3 4 0 1\n"); break;
     case 3: name += ".nef"; break;  // missing
-    default: name += ".nef"; WriteFile(Folder / name, "#HARMO 2\nshort 1 2 3 4\n"); break;
+    default: name += ".nef"; WriteFile(Folder / name, "#HARMO 2\nshort\n1 2 3 4\n"); break;
     }
     inputs.append(" ").append(In(name));
   }
   // A file of the folder under the name another input is written to: both
   // are refused before anything is written.
-  const std::string own = "#HARMO 0 x\n";
+  const std::string own = "#HARMO 0\nx\n";
   WriteFile(Folder / "out/a06.nef", own);
   inputs.append(" ").append(In("out/a06.nef"));
 
@@ -357,7 +362,7 @@ TEST_F(Contourflip, ManyFilesOnWorkersComeOutAsOnOne) {
 
     EXPECT_EQ(one.Exit, 1);
     EXPECT_EQ(one.Err.find("contourflip: " + (Folder / "in/a00.chc") + ":"), 0u) << one.Err;
-    EXPECT_NE(one.Err.find("a03.nef: No such file or directory\ncontourflip: " + (Folder / "in/a04.nef") + ":2:"),
+    EXPECT_NE(one.Err.find("a03.nef: No such file or directory\ncontourflip: " + (Folder / "in/a04.nef") + ":3:"),
               std::string::npos)
         << one.Err;
     EXPECT_NE(one.Err.find("contourflip: 14 of 41 files converted, 27 failed\n"), std::string::npos) << one.Err;

@@ -35,7 +35,7 @@ using conversion::Place;
 
 namespace {
 
-const std::string NefInput = "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n";
+const std::string NefInput = "#HARMO 1\r\nleaf\r\n1 0.5 0 -0.25\r\n";
 const std::string NefOutput = "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n";
 const std::string OldOutput = "an earlier output, kept unless a run completes\n";
 
@@ -99,8 +99,10 @@ TEST_F(ConversionRun, AFormatErrorKeepsThePartialOutputAndSaysWhere) {
        crStartDataMissing, 3, "b"},
       {ReverseChainFile, "a 0 0 0 0 -1\n\n" + longWord + " 1 2 3 4 -1", "a 0 0 0 0 -1\r\n", Ending::LongWord,
        crStartDataMissing, 3, ""},
-      {ReverseEfdFile, "#HARMO 0\na\nb " + longWord, "#HARMO 0\r\na\r\nb\r\n", Ending::LongWord,
-       crCoefficientsMissing, 3, ""},
+      // A nef name is a whole line, of any words up to the line's limit; a
+      // longer line is a format error where it stands.
+      {ReverseEfdFile, "#HARMO 0\na\nb " + longWord + "\n" + "c " + std::string(5000, 'w'),
+       "#HARMO 0\r\na\r\nb " + longWord + "\r\n", Ending::FormatError, crCoefficientsMissing, 4, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Input.substr(0, 40));
@@ -315,7 +317,7 @@ TEST_F(ConversionRun, AReplacedOutputKeepsItsPermissionsAndItsLinks) {
 // file; here a link made while the run goes stands for such a second name.
 TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotKept) {
   if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
-  const std::string otherInput = "#HARMO 1\r\nother 2 0 0 2\r\n";
+  const std::string otherInput = "#HARMO 1\r\nother\r\n2 0 0 2\r\n";
   WriteFile(Folder / "in.nef", NefInput);
   WriteFile(Folder / "other.nef", otherInput);
   conversion::Claims claims([&](std::size_t order) { return Folder / (order == 0 ? "first.nef" : "second.nef"); });
@@ -340,7 +342,7 @@ TEST_F(ConversionRun, AnOutputThatIsAnEarlierOutputOfTheRunIsNotKept) {
 TEST_F(ConversionRun, OfTwoOutputsThatAreOneFileTheEarlierJobsIsKept) {
   if (!SymbolicLinks) GTEST_SKIP() << NoSymbolicLinks;
   WriteFile(Folder / "in.nef", NefInput);
-  WriteFile(Folder / "other.nef", "#HARMO 1\r\nother 2 0 0 2\r\n");
+  WriteFile(Folder / "other.nef", "#HARMO 1\r\nother\r\n2 0 0 2\r\n");
   conversion::Claims claims([&](std::size_t order) { return Folder / (order == 0 ? "first.nef" : "second.nef"); });
   conversion::RunOptions earlier;
   earlier.Order = 0;

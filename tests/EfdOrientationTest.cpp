@@ -64,13 +64,13 @@ std::string NefOf(const std::vector<efd::Harmonic>& harmonics) {
   std::string text = "#HARMO " + std::to_string(harmonics.size()) + "\nshape";
   char value[32];
   for (const efd::Harmonic& harmonic : harmonics) {
+    text += '\n';
     for (double v : harmonic) {
       std::snprintf(value, sizeof value, " %.17g", v);
       text += value;
     }
-    text += '\n';
   }
-  return text;
+  return text + '\n';
 }
 
 // The area a deciding pass is told of for the one record of a file.
@@ -108,10 +108,10 @@ TEST(EfdRecords, TellTheSignedAreaOfHandComputedShapes) {
 }
 
 TEST(EfdRecords, TellNoAreaForNonFiniteCoefficients) {
-  EXPECT_EQ(AreaOf("#HARMO 1\nshape +INF 0 0 1\n"), Inf);
-  EXPECT_EQ(AreaOf("#HARMO 1\nshape +INF 0 0 -1\n"), -Inf);
-  EXPECT_TRUE(std::isnan(AreaOf("#HARMO 1\nshape NAN 0 0 1\n")));
-  EXPECT_TRUE(std::isnan(AreaOf("#HARMO 1\nshape +INF 0 0 0\n")));
+  EXPECT_EQ(AreaOf("#HARMO 1\nshape\n+INF 0 0 1\n"), Inf);
+  EXPECT_EQ(AreaOf("#HARMO 1\nshape\n+INF 0 0 -1\n"), -Inf);
+  EXPECT_TRUE(std::isnan(AreaOf("#HARMO 1\nshape\nNAN 0 0 1\n")));
+  EXPECT_TRUE(std::isnan(AreaOf("#HARMO 1\nshape\n+INF 0 0 0\n")));
 }
 
 TEST(EfdRecords, TheReversalNegatesTheAreaExactly) {
@@ -131,12 +131,17 @@ TEST(EfdRecords, TheReversalNegatesTheAreaExactly) {
 // Inputs that exercise the writer: header blocks, negative zero, fields that
 // fill their width, non-finite values, records across lines, early ends.
 const char* const WriterInputs[] = {
-    "#CONST a b c d\n#HARMO 2\nleaf1\n1 0.5 0 -0.25\n-2.5 1e-3 3e10 -7\nleaf2 0 0 0 0 -1e-150 1e-150 -1e150 1e150\n",
-    "#HARMO 1\nx +INF -INF +NAN -NAN\ny 1 -0 0 junk",
-    "#HARMO 3\na 1 2 3 4 5 6 7 8 9 10 11 12\nb 1 2 3 4 5",
+    "#CONST a b c d\n#HARMO 2\nleaf1\n1 0.5 0 -0.25\n-2.5 1e-3 3e10 -7\nleaf2\n0 0 0 0\n-1e-150 1e-150 -1e150 1e150\n",
+    "#HARMO 1\nx\n+INF -INF +NAN -NAN\ny\n1 -0 0 junk",
+    "#HARMO 3\na\n1 2 3 4\n5 6 7 8\n9 10 11 12\nb\n1 2 3 4\n5",
     "#CONST 1 2",
     "#HARMO 0\nn1 n2\nn3",
-    "r 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1 1.1 1.2 1.3 1.4 1.5 1.6 1.7 1.8 1.9 2 2.1 2.2 2.3 2.4 2.5 2.6 2.7 2.8 2.9 3 3.1 3.2 3.3 3.4 3.5 3.6 3.7 3.8 3.9 4 4.1 4.2 4.3 4.4 4.5 4.6 4.7 4.8 4.9 5 5.1 5.2 5.3 5.4 5.5 5.6 5.7 5.8 5.9 6 6.1 6.2 6.3 6.4 6.5 6.6 6.7 6.8 6.9 7 7.1 7.2 7.3 7.4 7.5 7.6 7.7 7.8 7.9 8\n",
+    "r\n0.1 0.2 0.3 0.4\n0.5 0.6 0.7 0.8\n0.9 1 1.1 1.2\n1.3 1.4 1.5 1.6\n1.7 1.8 1.9 2\n2.1 2.2 2.3 2.4\n"
+    "2.5 2.6 2.7 2.8\n2.9 3 3.1 3.2\n3.3 3.4 3.5 3.6\n3.7 3.8 3.9 4\n4.1 4.2 4.3 4.4\n4.5 4.6 4.7 4.8\n"
+    "4.9 5 5.1 5.2\n5.3 5.4 5.5 5.6\n5.7 5.8 5.9 6\n6.1 6.2 6.3 6.4\n6.5 6.6 6.7 6.8\n6.9 7 7.1 7.2\n"
+    "7.3 7.4 7.5 7.6\n7.7 7.8 7.9 8\n",
+    // Records of the rows that follow their names, without #HARMO.
+    "a b\n1 0 0 1\nc\n1 0 0 -1\n0.5 0 0 0.5\n",
     "",
 };
 
@@ -165,7 +170,7 @@ TEST(EfdRecords, KeepingEveryRecordGivesBackTheReversalsInput) {
 }
 
 TEST(EfdRecords, ChoosesRecordByRecord) {
-  const std::string input = "#HARMO 1\nccw 1 0 0 1\ncw 2 0 0 -2\nline 1 0 1 0\n";
+  const std::string input = "#HARMO 1\nccw\n1 0 0 1\ncw\n2 0 0 -2\nline\n1 0 1 0\n";
   TOriented oriented = Orient(input, [](double area) { return area < 0; });
   EXPECT_EQ(oriented.Result, crDone);
   EXPECT_EQ(oriented.Names, (std::vector<std::string>{"ccw", "cw", "line"}));
@@ -190,13 +195,13 @@ TEST(EfdRecords, JudgesTheValuesAsWritten) {
   // a d = 1 + 4e-9 and b c = 1 exactly: positive as read, but both products
   // are 1 once rounded to 8 digits, so the record is degenerate, the same as
   // in the file it converts to.
-  TOriented oriented = Orient("#HARMO 1\nthin 1.000000002 1 1 1.000000002\n", [](double) { return false; });
+  TOriented oriented = Orient("#HARMO 1\nthin\n1.000000002 1 1 1.000000002\n", [](double) { return false; });
   ASSERT_EQ(oriented.Areas.size(), 1u);
   EXPECT_EQ(oriented.Areas[0], 0.0);
 }
 
 TEST(EfdRecords, ARecordCutShortKeepsWhatWasRead) {
-  TOriented oriented = Orient("#HARMO 3\nok 1 0 0 1 0 0 0 0 0 0 0 0\nshort 1 2 3 -4 5 6", [](double) { return true; });
+  TOriented oriented = Orient("#HARMO 3\nok\n1 0 0 1\n0 0 0 0\n0 0 0 0\nshort\n1 2 3 -4\n5 6", [](double) { return true; });
   EXPECT_EQ(oriented.Result, crCoefficientsMissing);
   EXPECT_EQ(oriented.Names, std::vector<std::string>{"ok"});
   EXPECT_TRUE(oriented.Output.ends_with(

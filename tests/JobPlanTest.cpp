@@ -17,7 +17,7 @@ using conversion::Place;
 
 namespace {
 
-const std::string NefInput = "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n";
+const std::string NefInput = "#HARMO 1\r\nleaf\r\n1 0.5 0 -0.25\r\n";
 
 TEST(CheckJobs, EveryOutputAgainstEveryInputAndTheOtherOutputs) {
   TTempFolder folder;

@@ -51,7 +51,7 @@ inline const TProgramCase ProgramCases[] = {
     {"Efdflip", EfdflipMain, &EfdflipSetup, "Efdflip ver.0.8",
      "This is a small program for converting clockwise EFDs to counter-clockwise ones",
      {{"Normalized Elliptic Fourier file(s)", "*.nef"}, {"All file(s)", "*.*"}}, "nef", ".nef",
-     "#HARMO 1\r\nleaf 1 0.5 0 -0.25\r\n",
+     "#HARMO 1\r\nleaf\r\n1 0.5 0 -0.25\r\n",
      "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
      {{"#HARMO 1\nleaf\n1 2 3", "#HARMO 1\r\nleaf\r\n",
        {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},

@@ -221,7 +221,7 @@ TEST(ProgressLineOfTheTool, OnlyOnATerminalForALongRunAndNotWhenQuiet) {
       {"a short run on a terminal", {}, true, 1, false},
   };
   std::string input = "#HARMO 1\n";
-  for (int i = 0; i < 300; ++i) input += "leaf" + std::to_string(i) + " 1 0.5 0 -0.25\n";
+  for (int i = 0; i < 300; ++i) input += "leaf" + std::to_string(i) + "\n1 0.5 0 -0.25\n";
   TTempFolder reference;
   WriteFile(reference / "in.nef", input);
   ASSERT_EQ(RunTool(reference, {reference / "in.nef", reference / "out.nef"}, false).Exit, 0);
@@ -254,16 +254,17 @@ TEST(ProgressLineOfTheTool, OnlyOnATerminalForALongRunAndNotWhenQuiet) {
 TEST(ProgressLineOfTheTool, MessagesStandOnLinesOfTheirOwn) {
   TTempFolder folder;
   std::string input = "#HARMO 1\n";
-  for (int i = 0; i < 100; ++i) input += "leaf" + std::to_string(i) + " 1 0.5 0 -0.25\n";
+  for (int i = 0; i < 100; ++i) input += "leaf" + std::to_string(i) + "\n1 0.5 0 -0.25\n";
   TSlowInput slow(folder / "slow.nef", input, 15, 100ms);
   ASSERT_TRUE(slow.Made);
-  WriteFile(folder / "cut.nef", "#HARMO 1\nleaf 1 2");
+  WriteFile(folder / "cut.nef", "#HARMO 1\nleaf\n1 2");
   std::filesystem::create_directory(folder.Path / "out");
   const TRun run = RunTool(folder, {"--output-dir", folder / "out", slow.Path(), folder / "cut.nef"}, true);
   EXPECT_EQ(run.Exit, 1);
   EXPECT_NE(run.Terminal.find(" read"), std::string::npos) << "the line was there: " << run.Terminal;
   EXPECT_EQ(Screen(run.Terminal), (std::vector<std::string>{
-                                      "contourflip: " + folder / "cut.nef" + ":2: Cannot find all Fourier coefficients (record leaf)",
+                                      "contourflip: " + folder / "cut.nef" + ":3: Cannot find all Fourier coefficients (record leaf): found \"1 2\" "
+                                      "where a row of four coefficients (harmonic 1 of 1) was expected; the line holds 2 numbers",
                                       "contourflip: 1 of 2 files converted, 1 failed",
                                   }))
       << run.Terminal;

@@ -29,46 +29,88 @@ TEST(ReverseEfdFile, NegatesBAndDOfEveryRow) {
 TEST(ReverseEfdFile, HeaderBlocks) {
   struct TCase {
     const char* Name;
-    const char* Input;
+    std::string Input;
     std::string Expected;
   };
   const std::string zeroRow = Row("0.0000000e+00", "-0.0000000e+00", "0.0000000e+00", "-0.0000000e+00");
   std::string twentyZeroRows;
-  for (int i = 0; i < 20; ++i) twentyZeroRows += zeroRow;
-  std::string twentyZeros;
-  for (int i = 0; i < 80; ++i) twentyZeros += "0 ";
+  std::string twentyZeroLines;
+  for (int i = 0; i < 20; ++i) {
+    twentyZeroRows += zeroRow;
+    twentyZeroLines += "0 0 0 0\n";
+  }
 
   const TCase cases[] = {
-      {"no header: 20 harmonics", nullptr, "r\r\n" + twentyZeroRows},
-      {"harmonics only", "#HARMO 1 r 0 0 0 0", "#HARMO 1\r\nr\r\n" + zeroRow},
-      {"both", "#CONST 1 2.50 x -4 #HARMO 1 r 0 0 0 0", "#CONST 1 2.50 x -4\r\n#HARMO 1\r\nr\r\n" + zeroRow},
-      {"count token copied as read", "#HARMO +01 r 0 0 0 0", "#HARMO +01\r\nr\r\n" + zeroRow},
-      {"count 0: every token a name", "#HARMO 0 a 1.5 b", "#HARMO 0\r\na\r\n1.5\r\nb\r\n"},
-      // Once past the header, "#CONST" is an ordinary name.
-      {"harmonics before constants", "#HARMO 0 #CONST", "#HARMO 0\r\n#CONST\r\n"},
+      {"no header: the rows that follow", "r\n" + twentyZeroLines, "r\r\n" + twentyZeroRows},
+      {"harmonics only", "#HARMO 1\nr\n0 0 0 0", "#HARMO 1\r\nr\r\n" + zeroRow},
+      {"both", "#CONST 1 1 1 0\n#HARMO 1\nr\n0 0 0 0", "#CONST 1 1 1 0\r\n#HARMO 1\r\nr\r\n" + zeroRow},
+      {"constants copied as read", "#CONST  512\t512 x -4 \n#HARMO 1\nr\n0 0 0 0",
+       "#CONST 512 512 x -4\r\n#HARMO 1\r\nr\r\n" + zeroRow},
+      {"count token copied as read", "#HARMO +01\nr\n0 0 0 0", "#HARMO +01\r\nr\r\n" + zeroRow},
+      {"count 0: every line a name", "#HARMO 0\na\n1.5\nb c", "#HARMO 0\r\na\r\n1.5\r\nb c\r\n"},
+      {"harmonics before constants", "#HARMO 0\n#CONST 1 1 1 0\n", "#HARMO 0\r\n#CONST 1 1 1 0\r\n"},
+      // Lines of remarks before the first record stay where they stand.
+      {"remarks", "# traced by hand\r\n#CONST 1 1 1 0\n#  scale 600 dpi \n#HARMO 1\nr\n0 0 0 0",
+       "# traced by hand\r\n#CONST 1 1 1 0\r\n#  scale 600 dpi\r\n#HARMO 1\r\nr\r\n" + zeroRow},
+      // The keywords are whole words, with case: "#harmo" is a remark.
+      {"keyword in other case", "#harmo 1\n#HARMO 0\n", "#harmo 1\r\n#HARMO 0\r\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF#HARMO 1\nr\n0 0 0 0", "#HARMO 1\r\nr\r\n" + zeroRow},
+      {"a byte-order mark before a name", "\xEF\xBB\xBFr\n0 0 0 0", "r\r\n" + zeroRow},
       {"empty file", "", ""},
       {"only white space", " \r\n\t\r\n", ""},
   };
   for (const TCase& c : cases) {
-    TConverted converted = Efd(c.Input != nullptr ? c.Input : "r " + twentyZeros);
+    TConverted converted = Efd(c.Input);
     EXPECT_EQ(converted.Result, crDone) << c.Name;
     EXPECT_EQ(converted.Output, c.Expected) << c.Name;
   }
 }
 
-TEST(ReverseEfdFile, ConstantsWithoutHarmonicsMeansTwentyRows) {
-  std::string input = "#CONST a b c d first";
-  for (int i = 0; i < 80; ++i) input += " 1";
-  TConverted converted = Efd(input);
-  EXPECT_EQ(converted.Result, crDone);
-  std::string rows;
-  for (int i = 0; i < 20; ++i) rows += Row("1.0000000e+00", "-1.0000000e+00", "1.0000000e+00", "-1.0000000e+00");
-  EXPECT_EQ(converted.Output, "#CONST a b c d\r\nfirst\r\n" + rows);
+// A record is a line that is its name and a line of four numbers for each
+// harmonic: names hold any words, numbers among them, and are written back
+// as they were read.
+TEST(ReverseEfdFile, NamesAreLines) {
+  struct TCase {
+    const char* Name;
+    std::string Input;
+    std::string Expected;
+  };
+  const std::string row = Row("1.0000000e+00", "-5.0000000e-01", "0.0000000e+00", "2.5000000e-01");
+  const char* rowLine = "1 0.5 0 -0.25\n";
+  std::string numbered;  // specimen numbers as names, records of two rows, no #HARMO
+  std::string numberedOut;
+  for (int i = 1; i <= 9; ++i) {
+    numbered += std::to_string(i) + "\n" + rowLine + rowLine;
+    numberedOut += std::to_string(i) + "\r\n" + row + row;
+  }
+  const std::string longest(TTokenReader::MaxLineLength, 'n');
+  const TCase cases[] = {
+      {"words and spaces", "#HARMO 1\nQuercus robur 01\n" + std::string(rowLine),
+       "#HARMO 1\r\nQuercus robur 01\r\n" + row},
+      {"white space inside kept, around dropped", "#HARMO 1\n  leaf\t 03  \r\n" + std::string(rowLine),
+       "#HARMO 1\r\nleaf\t 03\r\n" + row},
+      {"a date", "#HARMO 1\n2024 03 01\n" + std::string(rowLine), "#HARMO 1\r\n2024 03 01\r\n" + row},
+      {"one number", "#HARMO 1\n5\n" + std::string(rowLine), "#HARMO 1\r\n5\r\n" + row},
+      {"five numbers", "#HARMO 1\n1 2 3 4 5\n" + std::string(rowLine), "#HARMO 1\r\n1 2 3 4 5\r\n" + row},
+      {"numbers without #HARMO", numbered, numberedOut},
+      {"records of their own rows without #HARMO", "a\n" + std::string(rowLine) + "b c\n" + rowLine + rowLine,
+       "a\r\n" + row + "b c\r\n" + row + row},
+      {"blank lines anywhere", "\n#HARMO 1\n\n\nleaf 1\n \t\n" + std::string(rowLine) + "\n",
+       "#HARMO 1\r\nleaf 1\r\n" + row},
+      {"the longest name", "#HARMO 1\n" + longest + "\n" + rowLine, "#HARMO 1\r\n" + longest + "\r\n" + row},
+      {"a '#' after the first record is a name", "a\n" + std::string(rowLine) + "#b\n" + rowLine,
+       "a\r\n" + row + "#b\r\n" + row},
+  };
+  for (const TCase& c : cases) {
+    TConverted converted = Efd(c.Input);
+    EXPECT_EQ(converted.Result, crDone) << c.Name;
+    EXPECT_EQ(converted.Output, c.Expected) << c.Name;
+  }
 }
 
 TEST(ReverseEfdFile, SpecialValues) {
-  TConverted converted = Efd(
-      "#HARMO 4 r  0 -0 inf -Infinity  +INF -INF +NAN -NAN  nan NaN -nan INF  1.234567851 9.999999951 -1e-5 123456789");
+  TConverted converted = Efd("#HARMO 4\nr\n0 -0 inf -Infinity\n+INF -INF +NAN -NAN\nnan NaN -nan INF\n"
+                             "1.234567851 9.999999951 -1e-5 123456789");
   EXPECT_EQ(converted.Result, crDone);
   EXPECT_EQ(converted.Output,
             "#HARMO 4\r\nr\r\n" +
@@ -82,7 +124,7 @@ TEST(ReverseEfdFile, SpecialValues) {
 
 TEST(ReverseEfdFile, FieldsThatWouldTouchGetOneSpace) {
   // A negative value with a three-digit exponent fills all 15 characters.
-  TConverted converted = Efd("#HARMO 2 r  -1e-100 1e-100 -2.5e200 1e300   1e-100 -1e-100 1e100 -1e100");
+  TConverted converted = Efd("#HARMO 2\nr\n-1e-100 1e-100 -2.5e200 1e300\n1e-100 -1e-100 1e100 -1e100");
   EXPECT_EQ(converted.Result, crDone);
   EXPECT_EQ(converted.Output, "#HARMO 2\r\nr\r\n"
                               "-1.0000000e-100 -1.0000000e-100 -2.5000000e+200 -1.0000000e+300\r\n"
@@ -95,108 +137,94 @@ TEST(ReverseEfdFile, FieldsThatWouldTouchGetOneSpace) {
                          " 1.0000000e-100 -1.0000000e-100 1.0000000e+100 -1.0000000e+100\r\n");
 }
 
-TEST(ReverseEfdFile, LayoutOfTheInputDoesNotMatter) {
-  const char* lineByLine = "#CONST 1 2 3 4\n#HARMO 2\nshell_01\n1 2 3 4\n5 6 7 8\nshell_02\n-1 -2 -3 -4\n0.5 0.25 0.125 1\n";
-  const char* spread = "#CONST\r\n1 2\r\n3 4 #HARMO\n\n2 shell_01 1\n2\n3\n4 5 6\t7 8 shell_02 -1 -2 -3\n-4 0.5 0.25 0.125\f1";
-  TConverted expected = Efd(lineByLine);
-  TConverted actual = Efd(spread);
-  EXPECT_EQ(expected.Result, crDone);
-  EXPECT_EQ(actual.Result, crDone);
-  EXPECT_EQ(actual.Output, expected.Output);
-  EXPECT_NE(expected.Output.find("shell_02\r\n"), std::string::npos);
-}
-
-TEST(ReverseEfdFile, FormatErrorsKeepWhatWasWritten) {
+// A line that is not what its place wants ends the run with what came
+// before it written, and the reader says which line, what it held and what
+// was wanted there.
+TEST(ReverseEfdFile, FormatErrorsKeepWhatWasWrittenAndSayWhichLine) {
   struct TCase {
     const char* Name;
     std::string Input;
-    std::string Expected;
+    std::string Output;
+    long Line;
+    std::string Found;     // the text the reader rejected ("" at the input's end)
+    const char* Expected;  // a part of what was wanted
+    const char* Note;      // a part of the note on it
   };
   const std::string row = Row("1.0000000e+00", "-1.0000000e+00", "1.0000000e+00", "-1.0000000e+00");
+  const std::string rowLine = "1 1 1 1\n";
+  std::string emptyNames = "#CONST 1 1 1 0\n#HARMO 2\n";  // as a tool writes names left empty
+  for (int i = 0; i < 3; ++i) emptyNames += "\n  1.0e+00  0.0e+00  0.0e+00  5.0e-01\n  1.0e-01  0.0e+00  0.0e+00  0.0e+00\n";
+  const char* rowWanted = "a row of four coefficients (harmonic ";
+  const char* nameWanted = "a record's name";
   const TCase cases[] = {
-      {"ends inside a row", "#HARMO 2 r 1 1 1 1 1 1 1", "#HARMO 2\r\nr\r\n" + row},
-      {"ends after the name", "#HARMO 2 r", "#HARMO 2\r\nr\r\n"},
-      {"second record", "#HARMO 1 r 1 1 1 1 s 1", "#HARMO 1\r\nr\r\n" + row + "s\r\n"},
-      // The keywords are whole tokens, with case: "#harmo" is a record of 20 rows.
-      {"keyword in other case", "#harmo 1 1 1 1", "#harmo\r\n" + row},
-      // Header blocks cut short: nothing that was not read is written.
-      {"ends inside the constants", "#CONST a b", "#CONST a b"},
-      {"ends after #CONST", "#CONST", "#CONST"},
-      {"ends after #HARMO", "#HARMO", "#HARMO"},
-      {"ends after #HARMO with constants", "#CONST 1 2 3 4 #HARMO", "#CONST 1 2 3 4\r\n#HARMO"},
-      // A token too long for the reader is a format error where it stands.
-      {"long name", "#HARMO 1 r 1 1 1 1 " + std::string(256, 'n'), "#HARMO 1\r\nr\r\n" + row},
-      {"long coefficient", "#HARMO 1 r 1 1 1 " + std::string(300, '1'), "#HARMO 1\r\nr\r\n"},
-      {"long first token", std::string(256, '#') + " r", ""},
-      {"long constant", "#CONST 1 " + std::string(256, 'c') + " 3 4", "#CONST 1"},
-      {"long count", "#HARMO " + std::string(256, '9'), "#HARMO"},
+      // Records
+      {"three numbers for a row", "#HARMO 2\nr\n" + rowLine + "1 1 1\n", "#HARMO 2\r\nr\r\n" + row, 4, "1 1 1",
+       "a row of four coefficients (harmonic 2 of 2)", "the line holds 3 numbers"},
+      {"five numbers for a row", "#HARMO 1\nr\n1 1 1 1 1\n", "#HARMO 1\r\nr\r\n", 3, "1 1 1 1 1", rowWanted,
+       "5 numbers"},
+      {"a row spread over two lines", "#HARMO 1\nr\n1 1\n1 1\n", "#HARMO 1\r\nr\r\n", 3, "1 1", rowWanted,
+       "2 numbers"},
+      {"a name and its row on one line", "#HARMO 1\nr 1 1 1 1\n", "#HARMO 1\r\nr 1 1 1 1\r\n", 2, "", "", ""},
+      {"a word for a coefficient", "#HARMO 2\nr\n" + rowLine + "1 x 1 1\n", "#HARMO 2\r\nr\r\n" + row, 4, "1 x 1 1",
+       rowWanted, "\"x\" is no number"},
+      {"fewer rows than #HARMO", "#HARMO 2\nr\n" + rowLine + "s\n" + rowLine + rowLine, "#HARMO 2\r\nr\r\n" + row, 4,
+       "s", "(harmonic 2 of 2)", "\"s\" is no number"},
+      {"more rows than #HARMO", "#HARMO 1\nr\n" + rowLine + rowLine + "s\n" + rowLine, "#HARMO 1\r\nr\r\n" + row, 4,
+       "1 1 1 1", nameWanted, "a row more than #HARMO 1 gives"},
+      {"names left empty", emptyNames, "#CONST 1 1 1 0\r\n#HARMO 2\r\n", 4, "1.0e+00  0.0e+00  0.0e+00  5.0e-01",
+       nameWanted, "name line is empty"},
+      {"a first name left empty, no #HARMO", "\n" + rowLine, "", 2, "1 1 1 1", nameWanted,
+       "name line is empty or missing"},
+      {"a name with no rows, no #HARMO", "a\nb c\n" + rowLine, "a\r\n", 2, "b c", "(harmonic 1)",
+       "a record has at least one row"},
+      {"the input ends after a name, no #HARMO", "a\n" + rowLine + "b\n", "a\r\n" + row + "b\r\n", 3, "", "", ""},
+      {"the input ends after the name", "#HARMO 2\nr", "#HARMO 2\r\nr\r\n", 2, "", "", ""},
+      {"the input ends inside the rows", "#HARMO 2\nr\n" + rowLine, "#HARMO 2\r\nr\r\n" + row, 3, "", "", ""},
+      {"a name line too long", "#HARMO 0\na\n" + std::string(TTokenReader::MaxLineLength + 1, 'n'),
+       "#HARMO 0\r\na\r\n", 3, std::string(60, 'n') + "...", nameWanted, "longer than 4096 characters"},
+      {"text after a number", "#HARMO 1\nr\n1 1 1 1.0e+00x\n", "#HARMO 1\r\nr\r\n", 3, "1 1 1 1.0e+00x", rowWanted,
+       "\"1.0e+00x\" is no number"},
+      {"decimal comma", "#HARMO 1\nr\n1 1 1,5 1\n", "#HARMO 1\r\nr\r\n", 3, "1 1 1,5 1", rowWanted, "\"1,5\""},
+      {"Fortran exponent", "#HARMO 1\nr\n1.5D+00 1 1 1\n", "#HARMO 1\r\nr\r\n", 3, "1.5D+00 1 1 1", rowWanted,
+       "\"1.5D+00\""},
+      {"hexadecimal", "#HARMO 1\nr\n1 0x1p3 1 1\n", "#HARMO 1\r\nr\r\n", 3, "1 0x1p3 1 1", rowWanted, "\"0x1p3\""},
+      {"a row in written form, then a word", "#HARMO 2\r\nr\r\n" + row + "  1.0000000e+00 b c d\r\n",
+       "#HARMO 2\r\nr\r\n" + Row("1.0000000e+00", "1.0000000e+00", "1.0000000e+00", "1.0000000e+00"), 4,
+       "1.0000000e+00 b c d", rowWanted, "\"b\" is no number"},
+      {"a row in written form, then a fifth number", "#HARMO 1\r\nr\r\n" + row.substr(0, 60) + " 5\r\n",
+       "#HARMO 1\r\nr\r\n", 3, row.substr(2, 58) + " 5", rowWanted, "5 numbers"},
+      // Header lines: each whole on its line, each once
+      {"constants spread over lines", "#CONST 1 1\n1 0\n#HARMO 1\n", "", 1, "#CONST 1 1",
+       "a #CONST line of four constants", "2 values after #CONST"},
+      {"a count on the next line", "#HARMO\n1\nr\n" + rowLine, "", 1, "#HARMO", "a #HARMO line of one count",
+       "0 values after #HARMO"},
+      {"a header and a record on one line", "#HARMO 1 r 1 1 1 1", "", 1, "#HARMO 1 r 1 1 1 1", "a #HARMO line of one count",
+       "6 values"},
+      {"a second #HARMO", "#HARMO 1\n#CONST 1 1 1 0\n#HARMO 2\n", "#HARMO 1\r\n#CONST 1 1 1 0\r\n", 3, "#HARMO 2",
+       "a #HARMO line of one count", "a #HARMO line already"},
       // A count that is no count: not even the keyword is written.
-      {"negative count", "#HARMO -3 a b", ""},
-      {"count that is a word", "#HARMO many a b", ""},
-      {"count with a point", "#CONST 1 2 3 4 #HARMO 2.0 r", "#CONST 1 2 3 4\r\n"},
-      {"count beyond 32 bits", "#HARMO 4294967297 r 1 1 1 1", ""},
-      // A coefficient that is no number: nothing of its harmonic is written.
-      {"a word for a coefficient", "#HARMO 2 r 1 1 1 1 1 x 1 1", "#HARMO 2\r\nr\r\n" + row},
-      {"a name of two words", "#HARMO 1 leaf one 1 1 1 1", "#HARMO 1\r\nleaf\r\n"},
-      {"text after a number", "#HARMO 1 r 1 1 1 1.0e+00x", "#HARMO 1\r\nr\r\n"},
-      {"decimal comma", "#HARMO 1 r 1 1 1,5 1", "#HARMO 1\r\nr\r\n"},
-      {"Fortran exponent", "#HARMO 1 r 1.5D+00 1 1 1", "#HARMO 1\r\nr\r\n"},
-      {"hexadecimal", "#HARMO 1 r 1 0x1p3 1 1", "#HARMO 1\r\nr\r\n"},
-      {"exponent without digits", "#HARMO 1 r 1 1 1e 1", "#HARMO 1\r\nr\r\n"},
-      {"a row in written form, then a word", "#HARMO 2 r\r\n" + row + "  1.0000000e+00 b c d\r\n",
-       "#HARMO 2\r\nr\r\n" + Row("1.0000000e+00", "1.0000000e+00", "1.0000000e+00", "1.0000000e+00")},
+      {"negative count", "#HARMO -3\na\n", "", 1, "-3", "a count of harmonics", ""},
+      {"count that is a word", "#HARMO many\na\n", "", 1, "many", "a count of harmonics", ""},
+      {"count with a point", "#CONST 1 2 3 4\n#HARMO 2.0\nr", "#CONST 1 2 3 4\r\n", 2, "2.0",
+       "a count of harmonics (a whole number from 0 to 2147483647)", ""},
+      {"count beyond 32 bits", "#HARMO 4294967297\nr\n" + rowLine, "", 1, "4294967297", "a count of harmonics", ""},
   };
   for (const TCase& c : cases) {
-    TConverted converted = Efd(c.Input);
-    EXPECT_EQ(converted.Result, crCoefficientsMissing) << c.Name;
-    EXPECT_EQ(converted.Output, c.Expected) << c.Name;
-  }
-}
-
-// What contourflip tells of a word where a number must stand: files written
-// by other programs, one mistake each.
-TEST(ReverseEfdFile, SaysWhichTokenItCouldNotTakeAndWhy) {
-  struct TCase {
-    const char* Name;
-    std::string Input;
-    const char* Token;
-    const char* Expected;  // a part of it
-    const char* Note;      // a part of it, or "" for none
-  };
-  std::string noHarmonics;  // records of 2 harmonics, without a #HARMO line
-  for (int i = 0; i < 9; ++i) noHarmonics += "s" + std::to_string(i) + "\n1 0 0 1\n0.25 0 0 0.25\n";
-  const TCase cases[] = {
-      {"a name of six words", "#HARMO 1\na b c d e f\n 1.0 0.5 0.25 0.125\n", "b", "coefficient a of harmonic 1 of 1",
-       "a record's name is one word"},
-      {"no #HARMO line", noHarmonics, "s1", "coefficient a of harmonic 3 of 20",
-       "no #HARMO line, so 20 harmonics were assumed"},
-      {"both", "a b\n1 0 0 1\n", "b", "coefficient a of harmonic 1 of 20", "goes on after it; the file has no #HARMO line"},
-      {"a word on a later line", "#HARMO 2\nr\n1 0 0 1\n0.5 x 0 0\n", "x", "coefficient b of harmonic 2 of 2", ""},
-      // On the name's line but not right after the name: a value gone wrong.
-      {"a word within a record on one line", "#HARMO 1\nr 1 n/a 0 1\n", "n/a", "coefficient b of harmonic 1 of 1", ""},
-      {"a count that is no count", "#HARMO 2.0\nr\n", "2.0", "count of harmonics (a whole number from 0 to 2147483647)",
-       ""},
-  };
-  for (const TCase& c : cases) {
-    TMemoryInput input(c.Input);
-    TTokenReader reader(input);
-    TStringSink sink;
-    TOutputFile output(sink);
-    EXPECT_EQ(ReverseEfdFile(reader, output), crCoefficientsMissing) << c.Name;
-    EXPECT_EQ(reader.Rejected(), c.Token) << c.Name;
-    EXPECT_NE(reader.Expected().find(c.Expected), std::string_view::npos) << c.Name << ": " << reader.Expected();
-    if (*c.Note == '\0')
-      EXPECT_EQ(reader.Note(), "") << c.Name;
-    else
-      EXPECT_NE(reader.Note().find(c.Note), std::string_view::npos) << c.Name << ": " << reader.Note();
+    TPassResult pass = RunPass(ReverseEfdFile, c.Input);
+    EXPECT_EQ(pass.Result, crCoefficientsMissing) << c.Name;
+    EXPECT_EQ(pass.Output, c.Output) << c.Name;
+    EXPECT_EQ(pass.Line, c.Line) << c.Name;
+    EXPECT_EQ(pass.Rejected, c.Found) << c.Name;
+    EXPECT_NE(pass.Expected.find(c.Expected), std::string::npos) << c.Name << ": " << pass.Expected;
+    EXPECT_NE(pass.Expected.find(c.Note), std::string::npos) << c.Name << ": " << pass.Expected;
   }
 }
 
 TEST(ReverseEfdFile, ConvertingTwiceGivesBackTheValues) {
   const char* input =
-      "#CONST 512 512 0 1\n#HARMO 3\n"
-      "a 1.0 0.0 0.0 0.5\n-0.0123456789 0.3 7e-5 -8.5e-3\n1e-200 -1e-200 3.25e150 -4.5e-150\n"
-      "b -0.999999999 1.00000006 2 3\n0 0 0 0\n+INF -INF +NAN -NAN\n";
+      "#CONST 1 1 1 0\n#HARMO 3\n"
+      "a\n1.0 0.0 0.0 0.5\n-0.0123456789 0.3 7e-5 -8.5e-3\n1e-200 -1e-200 3.25e150 -4.5e-150\n"
+      "b\n-0.999999999 1.00000006 2 3\n0 0 0 0\n+INF -INF +NAN -NAN\n";
   TConverted once = Efd(input);
   TConverted twice = Efd(once.Output);
   TConverted thrice = Efd(twice.Output);
