@@ -130,6 +130,14 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
   auto record = [&](int number) { return "leaf_" + std::to_string(number) + "\r\n" + first + "\r\n" + row + "\r\n"; };
   std::string written = "#CONST 1 0 0 1\r\n#HARMO 2\r\n";
   for (int number = 0; written.size() < TTokenReader::BufferSize * 5 / 4; ++number) written += record(number);
+  // A record of rows as written, no count before it.
+  auto plain = [&](int number, int rows) {
+    std::string text = "s" + std::to_string(number) + "\r\n" + first + "\r\n";
+    for (int h = 1; h < rows; ++h) text += (h % 2 == 0 ? zeros : row) + "\r\n";
+    return text;
+  };
+  std::string unCounted;
+  for (int number = 0; unCounted.size() < TTokenReader::BufferSize * 5 / 4; ++number) unCounted += plain(number, 20);
   struct TCase {
     const char* Name;
     std::string Input;
@@ -163,6 +171,19 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
       {"such records, the last cut inside a row", "#HARMO 2\r\n" + record(1) + record(2).substr(0, 100)},
       {"such records after a header on one line", "#HARMO 2 " + record(1) + record(2)},
       {"records of no harmonics", "#HARMO 0\r\na\r\nb\r\nc\r\n"},
+      {"a row more than the count among such records", "#HARMO 2\r\n" + record(1) + row + "\r\n" + record(2)},
+      {"a name of words among such records", "#HARMO 2\r\n" + record(1) + "leaf 2 of 3\r\n" + first + "\r\n" + row +
+                                                "\r\n" + record(3)},
+      {"a byte-order mark and remarks", "\xEF\xBB\xBF# made by hand\r\n#HARMO 2\r\n# second\r\n" + record(1) + record(2)},
+      // Without #HARMO: each record has the rows that follow its name.
+      {"records of twenty rows", plain(1, 20) + plain(2, 20) + plain(3, 20)},
+      {"records of twenty rows across the buffer's end", unCounted},
+      {"a record of twenty-one rows among them", plain(1, 20) + plain(2, 21) + plain(3, 20) + plain(4, 20)},
+      {"a record of three rows among them", plain(1, 20) + plain(2, 3) + plain(3, 20) + plain(4, 20)},
+      {"a name of words after twenty rows", plain(1, 20) + "leaf 2\r\n" + row + "\r\n" + plain(3, 20)},
+      {"a name of four numbers after twenty rows", plain(1, 20) + "1 2 3 4\r\n" + plain(3, 20)},
+      {"blank lines between such records", plain(1, 20) + "\r\n\r\n" + plain(2, 20) + "\n" + plain(3, 20)},
+      {"the last of them without its line end", plain(1, 20) + plain(2, 20).substr(0, 1300)},
   };
   const TPass passes[] = {
       ReverseEfdFile,

@@ -42,7 +42,7 @@ struct TProgramCase {
   const char* Extension;
   std::string Input;
   std::string Output;  // Input converted
-  std::vector<TBadInput> BadInputs;  // a file cut short, then a word where a number must stand
+  std::vector<TBadInput> BadInputs;  // files cut short, or with a line that is not what its place wants
 };
 
 inline void PrintTo(const TProgramCase& program, std::ostream* out) { *out << program.Name; }
@@ -51,9 +51,16 @@ inline const TProgramCase ProgramCases[] = {
     {"Efdflip", EfdflipMain, &EfdflipSetup, "Efdflip ver.0.8",
      "This is a small program for converting clockwise EFDs to counter-clockwise ones",
      {{"Normalized Elliptic Fourier file(s)", "*.nef"}, {"All file(s)", "*.*"}}, "nef", ".nef",
-     "#HARMO 1\r\nleaf\r\n1 0.5 0 -0.25\r\n",
-     "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
+     // As another tool writes one: a byte-order mark, a name of words, rows of its own layout.
+     "\xEF\xBB\xBF#CONST 1 1 1 0\r\n#HARMO 1\r\nQuercus robur 01\r\n   1.0000000e+00  5.0000000e-01  0.0000000e+00 "
+     "-2.5000000e-01\r\n",
+     "#CONST 1 1 1 0\r\n#HARMO 1\r\nQuercus robur 01\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  "
+     "2.5000000e-01\r\n",
      {{"#HARMO 1\nleaf\n1 2 3", "#HARMO 1\r\nleaf\r\n",
+       {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
+      // A name line left empty: a row where a name must stand, never read out of step.
+      {"#HARMO 1\nleaf\n1 0.5 0 -0.25\n\n1 0.5 0 -0.25\n",
+       "#HARMO 1\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",
        {"Cannot find all Fourier coefficients", "Data Format Error", mbOk | mbIconError}},
       {"#HARMO 2\nleaf\n1 0.5 0 -0.25\n0.1 0.2 n/a 0.4\n",
        "#HARMO 2\r\nleaf\r\n  1.0000000e+00 -5.0000000e-01  0.0000000e+00  2.5000000e-01\r\n",

@@ -53,8 +53,65 @@ INSTANTIATE_TEST_SUITE_P(
         TTokenCase{"CtrlZEndsAToken", "ab\x1A" "cd", {"ab"}},
         TTokenCase{"CtrlZFirst", std::string("\x1A" "a"), {}},
         TTokenCase{"NulIsPartOfAToken", std::string("a\0b c", 5), {std::string("a\0b", 3), "c"}},
-        TTokenCase{"HighBytesArePartOfATokens", "\xC3\xA9t\xC3\xA9 x", {"\xC3\xA9t\xC3\xA9", "x"}}),
+        TTokenCase{"HighBytesArePartOfATokens", "\xC3\xA9t\xC3\xA9 x", {"\xC3\xA9t\xC3\xA9", "x"}},
+        // A UTF-8 byte-order mark at the start belongs to no token; anywhere else it is text.
+        TTokenCase{"ByteOrderMarkAtTheStart", "\xEF\xBB\xBF" "a b", {"a", "b"}},
+        TTokenCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", {}},
+        TTokenCase{"ByteOrderMarkLater", "a \xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
+        TTokenCase{"ByteOrderMarkTwice", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},
+        TTokenCase{"PartOfAMark", "\xEF\xBB" "a", {"\xEF\xBB" "a"}}),
     [](const auto& test) { return std::string(test.param.Name); });
+
+// Lines read whole: white space at either end left out, carriage returns
+// dropped, blank lines passed over, whatever size the pieces the input comes in.
+TEST(TokenReader, NextLineReadsEachLineWhole) {
+  struct TLine {
+    std::string Text;
+    long Number;
+    bool operator==(const TLine&) const = default;
+  };
+  struct TCase {
+    const char* Name;
+    std::string Input;
+    std::vector<TLine> Lines;
+  };
+  const std::string longest(TTokenReader::MaxLineLength, 'x');
+  const TCase cases[] = {
+      {"words and white space", "  Quercus  robur\t01 \r\n\n \t\nnext", {{"Quercus  robur\t01", 1}, {"next", 4}}},
+      {"carriage returns dropped", "a\rb\r\r\nc\r", {{"ab", 1}, {"c", 2}}},
+      {"a mark, then a line", "\xEF\xBB\xBF# made by hand\n1 2 3 4\n", {{"# made by hand", 1}, {"1 2 3 4", 2}}},
+      {"Ctrl-Z ends a line and the input", "a b\x1A" "c\nd", {{"a b", 1}}},
+      {"the longest line", longest + "\nz", {{longest, 1}, {"z", 2}}},
+      {"white space past the longest", longest + std::string(5000, ' ') + "\nz", {{longest, 1}, {"z", 2}}},
+  };
+  for (const TCase& c : cases) {
+    for (std::size_t piece : {SIZE_MAX, std::size_t{1}, std::size_t{3}, std::size_t{4095}}) {
+      TMemoryInput input(c.Input, piece);
+      TTokenReader reader(input);
+      std::vector<TLine> lines;
+      std::string text;
+      while (reader.NextLine(text)) lines.push_back({text, reader.Line()});
+      EXPECT_FALSE(reader.Failed()) << c.Name;
+      ASSERT_EQ(lines.size(), c.Lines.size()) << c.Name << ", pieces of " << piece;
+      for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i] == c.Lines[i]) << c.Name << ", line " << i;
+    }
+  }
+}
+
+TEST(TokenReader, ALineTooLongFailsWhereItStands) {
+  for (const std::string& line : {std::string(TTokenReader::MaxLineLength + 1, 'x'),
+                                  std::string(TTokenReader::MaxLineLength, 'x') + " y",
+                                  "x" + std::string(TTokenReader::MaxLineLength + 10, ' ') + "y"}) {
+    TMemoryInput input("first\n" + line + "\nlast\n", 1000);
+    TTokenReader reader(input);
+    std::string text;
+    ASSERT_TRUE(reader.NextLine(text));
+    EXPECT_FALSE(reader.NextLine(text));
+    EXPECT_EQ(reader.FailureKind(), TTokenReader::Failure::LongLine);
+    EXPECT_EQ(reader.Line(), 2);
+    EXPECT_FALSE(reader.NextLine(text));
+  }
+}
 
 TEST(TokenReader, TokenOfExactly255CharactersIsRead) {
   std::string longest(TTokenReader::MaxTokenLength, 'x');
