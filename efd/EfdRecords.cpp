@@ -14,13 +14,17 @@
 #include "shell/InBuffer.h"
 #include "shell/TokenValues.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace efd {
 
 namespace {
 
 // A line of a nef file read whole, and what it holds.
 struct TextLine {
-  std::string Text;
+  std::string_view Text;  // valid until the reader reads on
   // Its first words, and how many it has.
   std::array<std::string_view, 5> Words;
   int WordCount = 0;
@@ -31,18 +35,51 @@ struct TextLine {
   Harmonic Values{};
 };
 
-void Classify(TextLine& line) {
+// The words of a line, [begin, end) each, to take.
+template <class Take>
+void ForEachWord(std::string_view text, Take take) {
   using namespace token_bytes;
-  line.WordCount = 0;
-  line.Numbers = 0;
-  const char* p = line.Text.data();
-  const char* const end = p + line.Text.size();
+  const char* const base = text.data();
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  // Rows are short: their white space found 16 bytes at a time, as bits.
+  if (size < 64) {
+    std::uint64_t space = ~std::uint64_t{0} << size;
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\v')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\f'))));
+      space |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(blank))} << i;
+    }
+    for (; i < size; ++i) space |= std::uint64_t{KindOf(base[i]) == bkSpace} << i;
+    for (std::uint64_t word = ~space; word != 0;) {
+      const auto begin = static_cast<unsigned>(__builtin_ctzll(word));
+      const auto end = begin + static_cast<unsigned>(__builtin_ctzll(space >> begin));
+      take(base + begin, base + end);
+      word &= ~std::uint64_t{0} << end;
+    }
+    return;
+  }
+#endif
+  const char* p = base;
+  const char* const end = base + size;
   for (;;) {
     while (p != end && KindOf(*p) != bkToken) ++p;
-    if (p == end) break;
+    if (p == end) return;
     const char* word = p;
     while (p != end && KindOf(*p) == bkToken) ++p;
-    const std::string_view text(word, static_cast<std::size_t>(p - word));
+    take(word, p);
+  }
+}
+
+void Classify(TextLine& line) {
+  line.WordCount = 0;
+  line.Numbers = 0;
+  ForEachWord(line.Text, [&line](const char* begin, const char* end) {
+    const std::string_view text(begin, static_cast<std::size_t>(end - begin));
     const auto at = static_cast<std::size_t>(line.WordCount);
     if (at < line.Words.size()) line.Words[at] = text;
     if (std::optional<double> value = RealValue(text)) {
@@ -50,7 +87,7 @@ void Classify(TextLine& line) {
       ++line.Numbers;
     }
     ++line.WordCount;
-  }
+  });
   line.Row = line.WordCount == 4 && line.Numbers == 4;
 }
 
@@ -64,9 +101,9 @@ std::string Holding(const TextLine& line) {
 }
 
 // A line's beginning, for a message about a line too long to show.
-std::string Beginning(const std::string& text) {
+std::string Beginning(std::string_view text) {
   constexpr std::size_t Shown = 60;
-  return text.size() <= Shown ? text : text.substr(0, Shown) + "...";
+  return text.size() <= Shown ? std::string(text) : std::string(text.substr(0, Shown)) + "...";
 }
 
 // Whether the line after the line end at text is one word: a name, never a

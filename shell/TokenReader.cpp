@@ -167,25 +167,67 @@ bool TTokenReader::SkipWhiteSpace() {
   }
 }
 
-bool TTokenReader::NextLine(std::string& text) {
-  text.clear();
+namespace {
+
+// The first line feed, carriage return or Ctrl-Z from p on; the sentinel at
+// the buffer's end stops it, and the slack after it allows whole blocks.
+inline const char* LineStop(const char* p) noexcept {
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i stop = _mm_set1_epi8(0x1A);
+  for (;; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int found = _mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)), _mm_cmpeq_epi8(bytes, stop)));
+    if (found != 0) return p + __builtin_ctz(static_cast<unsigned>(found));
+  }
+#else
+  while (*p != '\n' && *p != '\r' && *p != 0x1A) ++p;
+  return p;
+#endif
+}
+
+std::string_view TrimmedEnd(const char* begin, const char* end) noexcept {
+  while (end != begin && KindOf(end[-1]) == bkSpace) --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+}  // namespace
+
+bool TTokenReader::NextLine(std::string_view& line) {
+  line = {};
   if ((Detours & dtStopped) != 0) return false;
   Detours &= static_cast<unsigned char>(~dtPutBack);
   if (!SkipWhiteSpace()) return false;
-  TokenLine = LineAt(Cursor);
-  State = tsGathered;
-  TokenData = TokenText;
+  // The line's number is counted only when asked for, from where it starts,
+  // as a token's is; Token() is empty.
+  State = tsInBuffer;
+  TokenData = Cursor;
   TokenLength = 0;
-  // White space past the limit is dropped as it comes; a byte that is not
-  // white space after it makes the line too long.
+
+  // Most lines lie whole in the buffer, with no carriage return but one
+  // before their line feed: they are read where they stand.
+  const char* run = LineStop(Cursor);
+  const bool lineEnd = *run == '\n' || (*run == '\r' && run[1] == '\n') || (*run == 0x1A && run != End);
+  if (lineEnd && static_cast<std::size_t>(run - Cursor) <= MaxLineLength) {
+    line = TrimmedEnd(Cursor, run);
+    Cursor = *run == '\r' ? run + 1 : run;
+    return true;
+  }
+
+  // Else gathered, carriage returns dropped. White space past the limit is
+  // dropped as it comes; a byte that is not white space after it makes the
+  // line too long.
+  std::string& text = LineText;
+  text.clear();
   bool dropped = false;
   for (;;) {
     if (Cursor == End && !Fill()) {
       if (InputFailed) return Stop(Failure::ReadError);
       break;  // a line that runs to the very end of the input is complete
     }
-    const char* run = Cursor;
-    while (*run != '\n' && *run != '\r' && *run != 0x1A) ++run;
+    run = LineStop(Cursor);
     const auto length = static_cast<std::size_t>(run - Cursor);
     if (!dropped && text.size() + length <= MaxLineLength) {
       text.append(Cursor, length);
@@ -195,7 +237,10 @@ bool TTokenReader::NextLine(std::string& text) {
       if (KindOf(*p) == bkSpace) {
         if (text.size() <= MaxLineLength) text.push_back(*p); else dropped = true;
       } else {
-        if (dropped || text.size() >= MaxLineLength) return Stop(Failure::LongLine);
+        if (dropped || text.size() >= MaxLineLength) {
+          line = std::string_view(text);
+          return Stop(Failure::LongLine);
+        }
         text.push_back(*p);
       }
     }
@@ -207,7 +252,7 @@ bool TTokenReader::NextLine(std::string& text) {
     if (*run == 0x1A && run == End) continue;  // the sentinel: more input may follow
     break;  // the line end, left for the next read, or a real Ctrl-Z ending the input
   }
-  while (!text.empty() && KindOf(text.back()) == bkSpace) text.pop_back();
+  line = TrimmedEnd(text.data(), text.data() + text.size());
   return true;
 }
 

@@ -77,14 +77,15 @@ public:
   // for good once a token longer than MaxTokenLength or a read error has been
   // met (Failed() then tells it apart from a clean end).
   bool NextToken();
-  // The next line that holds more than white space, into text: from its
-  // first byte that is not white space to its last, carriage returns
-  // dropped, the line end itself left unread. False at the end of the input,
-  // and for good once a line longer than MaxLineLength or a read error has
-  // been met. Line() then tells the line's number; Token() is empty. The
-  // reader must stand at a line end (or the input's start), as it does after
-  // a line or a fast path's whole rows.
-  bool NextLine(std::string& text);
+  // The next line that holds more than white space: from its first byte
+  // that is not white space to its last, carriage returns dropped, the line
+  // end itself left unread; valid until the reader reads on. False at the
+  // end of the input, and for good once a line longer than MaxLineLength
+  // (line then holds what was read of it) or a read error has been met.
+  // Line() then tells the line's number; Token() is empty. The reader must
+  // stand at a line end (or the input's start), as it does after a line or a
+  // fast path's whole rows.
+  bool NextLine(std::string_view& line);
   // The following NextToken returns the last token once more. After the end
   // of the input it changes nothing.
   void PutBack() noexcept {
@@ -242,6 +243,7 @@ private:
   long TokenLine = 0;
   std::string Record;
   long RecordNameLine = 0;
+  std::string LineText;  // a line gathered across reads or carriage returns
   std::string RejectedToken;
   std::string ExpectedText;
   std::string NoteText;

@@ -98,6 +98,8 @@ TEST(ReverseEfdFile, NamesAreLines) {
       {"blank lines anywhere", "\n#HARMO 1\n\n\nleaf 1\n \t\n" + std::string(rowLine) + "\n",
        "#HARMO 1\r\nleaf 1\r\n" + row},
       {"the longest name", "#HARMO 1\n" + longest + "\n" + rowLine, "#HARMO 1\r\n" + longest + "\r\n" + row},
+      {"a row line of many characters", "#HARMO 1\nr\n1.0000000000000000000000000\t0.50000000000000000000000  0 "
+                                        "-0.2500000000000000000000\n", "#HARMO 1\r\nr\r\n" + row},
       {"a '#' after the first record is a name", "a\n" + std::string(rowLine) + "#b\n" + rowLine,
        "a\r\n" + row + "#b\r\n" + row},
   };

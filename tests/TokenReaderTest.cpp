@@ -89,8 +89,8 @@ TEST(TokenReader, NextLineReadsEachLineWhole) {
       TMemoryInput input(c.Input, piece);
       TTokenReader reader(input);
       std::vector<TLine> lines;
-      std::string text;
-      while (reader.NextLine(text)) lines.push_back({text, reader.Line()});
+      std::string_view text;
+      while (reader.NextLine(text)) lines.push_back({std::string(text), reader.Line()});
       EXPECT_FALSE(reader.Failed()) << c.Name;
       ASSERT_EQ(lines.size(), c.Lines.size()) << c.Name << ", pieces of " << piece;
       for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i] == c.Lines[i]) << c.Name << ", line " << i;
@@ -104,7 +104,7 @@ TEST(TokenReader, ALineTooLongFailsWhereItStands) {
                                   "x" + std::string(TTokenReader::MaxLineLength + 10, ' ') + "y"}) {
     TMemoryInput input("first\n" + line + "\nlast\n", 1000);
     TTokenReader reader(input);
-    std::string text;
+    std::string_view text;
     ASSERT_TRUE(reader.NextLine(text));
     EXPECT_FALSE(reader.NextLine(text));
     EXPECT_EQ(reader.FailureKind(), TTokenReader::Failure::LongLine);
