@@ -386,6 +386,101 @@ TEST_F(ContourflipOrientation, WithYDownTheWayIsAsSeenOnScreen) {
   EXPECT_FALSE(std::filesystem::exists(Folder / "plain.nef"));
 }
 
+// A counter-clockwise chain of n codes (n >= 3): the trapezoid (0,0) (p,0)
+// (p,q) (q,q) with n = 2p + q, q 1 or 2; codes and the area --report gives.
+struct TTrapezoid {
+  std::vector<int> Codes;
+  std::string Area;
+};
+TTrapezoid Trapezoid(std::size_t n) {
+  const std::size_t q = n % 2 == 1 ? 1 : 2;
+  const std::size_t p = (n - q) / 2;
+  TTrapezoid shape;
+  shape.Codes.insert(shape.Codes.end(), p, 0);      // right
+  shape.Codes.insert(shape.Codes.end(), q, 2);      // up
+  shape.Codes.insert(shape.Codes.end(), p - q, 4);  // left
+  shape.Codes.insert(shape.Codes.end(), q, 5);      // down and left
+  const std::size_t twice = q * (2 * p - q);
+  shape.Area = std::to_string(twice / 2) + (twice % 2 == 1 ? ".5" : "");
+  return shape;
+}
+
+std::string ChainText(const std::vector<int>& codes) {
+  std::string text;
+  for (int code : codes) text += " " + std::to_string(code);
+  return text;
+}
+
+// Chains at and around the limit, the windows' or one --max-codes gives,
+// through every command that reads chains: a chain within it converts and
+// converts back, is reported and turned, and drawn; one code more is a
+// format error that names the limit and how to raise it, and is drawn
+// invalid.
+TEST_F(ContourflipOrientation, ChainsAtAndAroundTheLimit) {
+  struct TCase {
+    std::string Option;
+    std::size_t Codes;
+    std::size_t Limit;  // the limit the chain is past; 0 when it fits
+  };
+  const TCase cases[] = {
+      {"", 9999, 0},
+      {"", 10000, 9999},
+      {"--max-codes 15274", 15274, 0},
+      {"--max-codes 15274", 15275, 15274},
+      {"--max-codes=6", 6, 0},
+      {"--max-codes 6", 7, 6},
+      {"--max-codes none", 15275, 0},
+  };
+  const std::string first = "ok 1 2 3 4 0 2 4 6 -1\r\n";
+  const std::string firstReversed = "ok 1 2 3 4 2 0 6 4 -1\r\n";
+  const std::string c = Folder / "c.chc";
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Option + ", " + std::to_string(k.Codes) + " codes");
+    const TTrapezoid shape = Trapezoid(k.Codes);
+    std::vector<int> reversed(shape.Codes.rbegin(), shape.Codes.rend());
+    for (int& code : reversed) code = (code + 4) % 8;
+    const std::string input = first + "long 5 6 7 8" + ChainText(shape.Codes) + " -1\r\n";
+    const std::string converted = firstReversed + "long 5 6 7 8" + ChainText(reversed) + " -1\r\n";
+    WriteFile(c, input);
+    const std::string tooLong = "contourflip: " + c + ":2: ChainCode is too long! (record long): more than " +
+                                std::to_string(k.Limit) +
+                                " codes; --max-codes N raises the limit (--max-codes none lifts it)\n";
+    const std::string option = k.Option + " ";
+
+    TCommandResult convert = Run(option + Path("c.chc") + " " + Path("conv.chc"));
+    TCommandResult report = Run(option + "--report " + Path("c.chc"));
+    TCommandResult toCw = Run(option + "--to cw " + Path("c.chc") + " " + Path("cw.chc"));
+    TCommandResult draw = Run(option + "--draw " + Path("c.svg") + " " + Path("c.chc"));
+    EXPECT_EQ(draw.Exit, 0) << draw.Err;
+    const std::string svg = ReadFile(Folder / "c.svg");
+    if (k.Limit == 0) {
+      EXPECT_EQ(convert.Exit, 0) << convert.Err;
+      EXPECT_EQ(ReadFile(Folder / "conv.chc"), converted);
+      TCommandResult back = Run(option + Path("conv.chc") + " " + Path("back.chc"));
+      EXPECT_EQ(back.Exit, 0) << back.Err;
+      EXPECT_EQ(ReadFile(Folder / "back.chc"), input);
+      EXPECT_EQ(report.Exit, 0) << report.Err;
+      EXPECT_EQ(report.Out, "file\trecord\torientation\tarea\tclosure\n" + c + "\tok\tccw\t1\t\n" + c +
+                                "\tlong\tccw\t" + shape.Area + "\t\n");
+      EXPECT_EQ(toCw.Exit, 0) << toCw.Err;
+      EXPECT_EQ(toCw.Err, Summary(c, 2, 0, 0, 0));
+      EXPECT_EQ(ReadFile(Folder / "cw.chc"), converted);
+      EXPECT_NE(svg.find("2 records: 2 counter-clockwise"), std::string::npos);
+      EXPECT_EQ(svg.find("invalid:"), std::string::npos);
+    } else {
+      EXPECT_EQ(convert.Exit, 1);
+      EXPECT_EQ(convert.Err, tooLong);
+      EXPECT_EQ(ReadFile(Folder / "conv.chc"), firstReversed + "long 5 6 7 8");
+      EXPECT_EQ(report.Exit, 1);
+      EXPECT_EQ(report.Err, tooLong);
+      EXPECT_EQ(toCw.Exit, 1);
+      EXPECT_NE(toCw.Err.find(tooLong), std::string::npos) << toCw.Err;
+      EXPECT_NE(svg.find("2 records: 1 counter-clockwise, 1 invalid"), std::string::npos);
+      EXPECT_NE(svg.find("invalid: over " + std::to_string(k.Limit) + " codes"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(ContourflipOrientation, ControlBytesInNamesAreShownEscaped) {
   // A name of a NUL and a tab-like byte, and a file name with a tab (which
   // Windows does not allow in file names).

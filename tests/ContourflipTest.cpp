@@ -257,6 +257,13 @@ TEST_F(Contourflip, BadUsage) {
       "--jobs= --output-dir " + In("out") + " " + In("in.dat"),
       "--jobs -2 --output-dir " + In("out") + " " + In("in.dat"),
       "--output-dir " + In("out") + " " + In("in.dat") + " -j",
+      // The most codes of a chain: 1 to what 64 MB holds, or none.
+      "--max-codes 0 " + In("in.dat") + " " + In("out"),
+      "--max-codes -5 " + In("in.dat") + " " + In("out"),
+      "--max-codes 1e5 " + In("in.dat") + " " + In("out"),
+      "--max-codes 33554433 " + In("in.dat") + " " + In("out"),
+      "--max-codes= " + In("in.dat") + " " + In("out"),
+      "--max-codes all " + In("in.dat") + " " + In("out"),
   };
   for (const std::string& arguments : cases) {
     TCommandResult result = Run(arguments);
