@@ -62,11 +62,18 @@ public:
     const bool far = largest > 0x1p400 || (largest > 0 && largest < 0x1p-400);
     const int exponent = far ? std::ilogb(largest) : 0;
     Unit = std::ldexp(1.0, exponent);
-    if (!far) return efd::Outline(rows, Points);
-    Rows.assign(rows.begin(), rows.end());
-    for (efd::Harmonic& row : Rows)
-      for (double& value : row) value = std::ldexp(value, -exponent);
-    efd::Outline(Rows, Points);
+    if (far) {
+      Rows.assign(rows.begin(), rows.end());
+      for (efd::Harmonic& row : Rows)
+        for (double& value : row) value = std::ldexp(value, -exponent);
+      efd::Outline(Rows, Points);
+    } else {
+      efd::Outline(rows, Points);
+    }
+    // The sheet draws y up: an outline whose y points down is turned over
+    // here, so that it looks as in its picture.
+    if (Draw.Options.YDown)
+      for (drawing::Point& p : Points) p = std::conj(p);
   }
   // The area is the one --report gives: the same kind for the same record.
   bool Decide(std::string_view name, const efd::Area& area) override {
@@ -176,9 +183,8 @@ TConvertResult DrawChainRecords(TTokenReader& reader, DrawPass& pass) {
     if (result != crDone) return result;
     const std::span<const std::int16_t> codes = record.Chain();
     const TChainShape shape = ChainShape(codes);
-    const Look look = !shape.Valid    ? Look::Invalid
-                      : !shape.Closed ? Look::Open
-                                      : Seen(LookOf(chain::WayOf(shape)), pass.Options.YDown);
+    // Codes name directions on the screen: --y-down leaves a chain as it is.
+    const Look look = !shape.Valid ? Look::Invalid : !shape.Closed ? Look::Open : LookOf(chain::WayOf(shape));
     if (pass.Take(look, record.Name) && pass.Sheet != nullptr) {
       chain::Outline(codes, points);
       pass.Sheet->Panel(points, shape.Closed, look, record.Name);

@@ -15,12 +15,12 @@ namespace {
 std::size_t CodeLimit = chain::MaxCodes;
 
 constexpr Format Formats[] = {
-    {"nef", ReverseEfdFile, efd::OrientRecords, DrawEfdRecords},
+    {"nef", ReverseEfdFile, efd::OrientRecords, DrawEfdRecords, true},
     {"chc", [](TTokenReader& reader, TOutputFile& output) { return chain::ReverseRecords(reader, output, CodeLimit); },
      [](TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge) {
        return chain::OrientRecords(reader, output, judge, CodeLimit);
      },
-     DrawChainRecords},
+     DrawChainRecords, false},
 };
 
 }  // namespace

@@ -21,6 +21,10 @@ struct Format {
   TConvertResult (*Orient)(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge);
   // Every record read, counted and drawn as the pass says.
   TConvertResult (*Draw)(TTokenReader& reader, DrawPass& pass);
+  // Whether --y-down changes the way its records run. Coefficients follow
+  // the axes of the data they were computed from; chain codes name
+  // directions on the screen (2 is up), which no y axis turns over.
+  bool FollowsYAxis;
 };
 
 const Format* FindFormat(std::string_view name);

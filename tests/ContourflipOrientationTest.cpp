@@ -344,40 +344,47 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
                             b + "\tnone\tdegenerate\t0\t\n");
 }
 
-// Image coordinates: what runs counter-clockwise by the numbers runs
-// clockwise on the screen, and --to makes the records run the way asked as
-// seen there.
-TEST_F(ContourflipOrientation, WithYDownTheWayIsAsSeenOnScreen) {
+// Image coordinates: a nef record that runs counter-clockwise by its numbers
+// runs clockwise as a person sees it, and --to makes it run the way asked as
+// seen there. A chain's codes name directions on the screen already (2 is
+// up), so --y-down leaves chains as they are: one run over both is right.
+TEST_F(ContourflipOrientation, WithYDownNefIsAsSeenOnScreenAndChainsAsTheyAre) {
+  // circle: x = cos t, y = sin t, counter-clockwise with y up.
   WriteFile(Folder / "a.nef", "#HARMO 1\ncircle 1 0 0 1\nback 1 0 0 -1\nline 1 0 1 0\n");
-  WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1 hook 0 0 0 0 0 0 2 -1\n");
-  TCommandResult result = Run("--report --y-down " + Path("a.nef") + " " + Path("b.chc"));
-  EXPECT_EQ(result.Exit, 0) << result.Err;
+  // sq: right, up, left, down on the screen, counter-clockwise as seen.
+  const std::string chains = "sq 0 0 0 0 0 2 4 6 -1\r\neight 0 0 0 0 0 2 4 6 4 2 0 6 -1\r\nhook 0 0 0 0 0 0 2 -1\r\n";
+  WriteFile(Folder / "b.chc", chains);
   const std::string a = Folder / "a.nef";
   const std::string b = Folder / "b.chc";
+  TCommandResult result = Run("--report --y-down " + Path("a.nef") + " " + Path("b.chc"));
+  EXPECT_EQ(result.Exit, 0) << result.Err;
   EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" +
                             a + "\tcircle\tcw\t-3.1415927\t\n" +
                             a + "\tback\tccw\t3.1415927\t\n" +
                             a + "\tline\tdegenerate\t0\t\n" +
-                            b + "\tsq\tcw\t-1\t\n" +
+                            b + "\tsq\tccw\t1\t\n" +
                             b + "\teight\tdegenerate\t0\t\n" +
-                            b + "\thook\tcw\t-1\topen\n");
+                            b + "\thook\tccw\t1\topen\n");
 
-  for (const char* name : {"a.nef", "b.chc"}) {
-    SCOPED_TRACE(name);
-    TCommandResult toCcw = Run("--to ccw --y-down " + Path(name) + " " + Path(std::string("ccw-") + name));
-    EXPECT_EQ(toCcw.Exit, 0) << toCcw.Err;
-    std::vector<TReportLine> seen = ReportLines(Run("--y-down --report " + Path(std::string("ccw-") + name)).Out);
-    std::vector<TReportLine> counted = ReportLines(Run("--report " + Path(std::string("ccw-") + name)).Out);
-    ASSERT_EQ(seen.size(), 3u);
-    ASSERT_EQ(counted.size(), 3u);
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-      if (seen[i].Orientation == "degenerate") continue;
-      EXPECT_EQ(seen[i].Orientation, "ccw") << seen[i].Record;
-      EXPECT_EQ(counted[i].Orientation, "cw") << counted[i].Record;
-    }
+  // One batch over both: the circle is turned, the chains are kept as read.
+  std::filesystem::create_directories(Folder.Path / "out");
+  TCommandResult toCcw =
+      Run("--to ccw --y-down --output-dir " + Path("out") + " " + Path("a.nef") + " " + Path("b.chc"));
+  EXPECT_EQ(toCcw.Exit, 0) << toCcw.Err;
+  EXPECT_EQ(toCcw.Err, Summary(a, 1, 1, 1, 0) + Summary(b, 0, 2, 1, 0) +
+                           "contourflip: 2 of 2 files converted, 0 failed\n" + Summary("all files", 1, 3, 2, 0));
+  EXPECT_EQ(ReadFile(Folder / "out/b.chc"), chains);
+  const std::string outputs = Path("out/a.nef") + " " + Path("out/b.chc");
+  std::vector<TReportLine> seen = ReportLines(Run("--y-down --report " + outputs).Out);
+  std::vector<TReportLine> counted = ReportLines(Run("--report " + outputs).Out);
+  ASSERT_EQ(seen.size(), 6u);
+  ASSERT_EQ(counted.size(), 6u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(seen[i].Record);
+    if (seen[i].Orientation == "degenerate") continue;
+    EXPECT_EQ(seen[i].Orientation, "ccw");
+    EXPECT_EQ(counted[i].Orientation, i < 3 ? "cw" : "ccw");
   }
-  EXPECT_EQ(Run("--to ccw --y-down " + Path("a.nef") + " " + Path("x.nef")).Err,
-            Summary(a, 1, 1, 1, 0));
 
   // The plain conversion reverses every record: y does not matter to it.
   TCommandResult plain = Run("--y-down " + Path("a.nef") + " " + Path("plain.nef"));
