@@ -54,9 +54,10 @@ private:
 
 }  // namespace
 
-TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge) {
+TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge,
+                             std::size_t maxCodes) {
   Judged judged(judge);
-  return ConvertRecords(reader, output, judged);
+  return ConvertRecords(reader, output, judged, maxCodes);
 }
 
 }  // namespace chain

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,7 +35,9 @@ orientation::Way WayOf(const TChainShape& shape) noexcept;
 std::string AreaText(const TChainShape& shape);
 
 // The pass that judges every record once it is read and writes it reversed
-// where judge says so. Without an output it reads only.
-TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge);
+// where judge says so, each chain of at most maxCodes codes. Without an
+// output it reads only.
+TConvertResult OrientRecords(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge,
+                             std::size_t maxCodes);
 
 }  // namespace chain

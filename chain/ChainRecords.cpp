@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "chain/ChainText.h"
@@ -58,9 +57,22 @@ TConvertResult ReadHead(TTokenReader& reader, Record& record, bool& ended) {
   return crDone;
 }
 
-TConvertResult ReadChain(TTokenReader& reader, Record& record) {
+RecordTooLarge::RecordTooLarge()
+    : std::runtime_error("record too large to hold: more than " + std::to_string(MaxHeldBytes >> 20) +
+                         " MB of chain codes (" + std::to_string(MaxHeldCodes) + " codes)") {}
+
+namespace {
+
+// The room first made for a chain: most chains hold fewer codes.
+constexpr std::size_t FirstRoom = 1024;
+
+}  // namespace
+
+TConvertResult ReadChain(TTokenReader& reader, Record& record, std::size_t maxCodes) {
   // The count in a local: the record's own could alias what the loop reads.
   std::size_t count = 0;
+  std::int16_t* codes = record.Codes.data();
+  std::size_t room = record.Codes.size();
   for (;;) {
     if (!reader.NextToken()) {
       record.Length = count;
@@ -74,11 +86,22 @@ TConvertResult ReadChain(TTokenReader& reader, Record& record) {
     }
     auto code = static_cast<std::int16_t>(*value);
     if (code == Terminal) break;
-    if (count == MaxCodes) {
+    if (count == maxCodes) {
       record.Length = count;
       return crChainTooLong;
     }
-    record.Codes[count++] = code;
+    if (count == room) {
+      // Grown by doubling, up to what the limit or the memory lets a chain
+      // hold: a record is held in no more than it needs.
+      if (count == MaxHeldCodes) {
+        record.Length = count;
+        throw RecordTooLarge();
+      }
+      room = std::min({std::max(2 * room, FirstRoom), maxCodes, MaxHeldCodes});
+      record.Codes.resize(room);
+      codes = record.Codes.data();
+    }
+    codes[count++] = code;
   }
   record.Length = count;
   return crDone;
@@ -103,10 +126,10 @@ void WriteRecord(TOutputFile& output, const Record& record, bool reversed) noexc
     char* const begin = output.Reserve(count * CodeText);
     char* text = begin;
     if (reversed) {
-      const std::int16_t* code = record.Codes + (length - done);
+      const std::int16_t* code = record.Codes.data() + (length - done);
       for (std::size_t i = 0; i < count; ++i) text = PutTurnedCode(text, *--code);
     } else {
-      const std::int16_t* code = record.Codes + done;
+      const std::int16_t* code = record.Codes.data() + done;
       for (std::size_t i = 0; i < count; ++i) text = PutCode(text, *code++);
     }
     output.Commit(static_cast<std::size_t>(text - begin));
@@ -122,10 +145,13 @@ namespace {
 // as the routine writes chains: " c" for each code 0 to 7, then " -1" and
 // white space. Writes the record reversed and moves the reader past its
 // terminal; reads and writes nothing otherwise.
-bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& record) {
+bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& record, std::size_t maxCodes) {
   using namespace token_bytes;
+  // A chain is taken here only once the reader's buffer holds it whole, so
+  // that the output's buffer takes it in one piece whatever the limit.
+  static_assert(TTokenReader::BufferSize <= TOutputFile::BufferSize);
   // The longest chain, and the terminal's "-1" and the two bytes after it.
-  constexpr std::size_t LongestPairs = 2 * MaxCodes + 1;
+  const std::size_t longestPairs = 2 * maxCodes + 1;
   constexpr std::size_t TerminalReach = 4;
 #if defined(CONTOURFLIP_AVX2)
   const bool avx2 = reader.Avx2();
@@ -141,7 +167,7 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
 #else
     std::size_t end = chain_text::PairsEnd(text, from);
 #endif
-    if (end > LongestPairs) return false;
+    if (end > longestPairs) return false;
     if (end + TerminalReach > ahead.size()) {
       // The chain goes on past the bytes read so far.
       if (!reader.ReadAhead()) return false;
@@ -173,11 +199,11 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
 // Whole records as the routine writes them (see chain_text::ScanLine) are
 // reversed where they stand in the reader's buffer and written from there.
 // Runs until a record is not such a one or the input ends.
-void ReverseInBuffer(TTokenReader& reader, TOutputFile& output) {
+void ReverseInBuffer(TTokenReader& reader, TOutputFile& output, std::size_t maxCodes) {
   const bool avx2 = reader.Avx2();
   in_buffer::ConvertWhereTheyStand(reader, output, [&](const char* name) {
     in_buffer::TRecord record;
-    const chain_text::TLineScan scan = chain_text::ScanLine(name, MaxCodes, avx2);
+    const chain_text::TLineScan scan = chain_text::ScanLine(name, maxCodes, avx2);
     if (scan.Terminal == nullptr) {
       record.Needed = scan.Needed;
       return record;
@@ -196,32 +222,31 @@ void ReverseInBuffer(TTokenReader& reader, TOutputFile& output) {
 
 }  // namespace
 
-TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform) {
-  // 20 KB of codes: on the heap, so that a worker's stack need not hold it.
-  auto record = std::make_unique<Record>();
+TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform, std::size_t maxCodes) {
+  Record record;
   const bool reverseEvery = transform.Begin() == Transform::Pass::Reverse;
   const bool fast = reverseEvery && output != nullptr && reader.FastPaths();
   for (;;) {
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     if (fast) {
-      ReverseInBuffer(reader, *output);
+      ReverseInBuffer(reader, *output, maxCodes);
       if (output->Failed()) return crDone;
     }
     bool ended = false;
-    TConvertResult result = ReadHead(reader, *record, ended);
+    TConvertResult result = ReadHead(reader, record, ended);
     if (ended) return crDone;
-    if (result == crDone && fast && ReverseChainText(reader, *output, *record)) {
+    if (result == crDone && fast && ReverseChainText(reader, *output, record, maxCodes)) {
       reader.EndRecord();
       continue;
     }
-    if (result == crDone) result = ReadChain(reader, *record);
+    if (result == crDone) result = ReadChain(reader, record, maxCodes);
     if (result != crDone) {
-      if (output != nullptr) WriteCut(*output, *record);
+      if (output != nullptr) WriteCut(*output, record);
       return result;
     }
-    bool reverse = reverseEvery || transform.Reverse(record->Name, record->Chain());
-    if (output != nullptr) WriteRecord(*output, *record, reverse);
+    bool reverse = reverseEvery || transform.Reverse(record.Name, record.Chain());
+    if (output != nullptr) WriteRecord(*output, record, reverse);
     reader.EndRecord();
   }
 }

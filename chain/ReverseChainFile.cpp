@@ -13,6 +13,14 @@ public:
 }  // namespace
 
 TConvertResult ReverseChainFile(TTokenReader& reader, TOutputFile& output) {
-  ReverseEvery reverse;
-  return chain::ConvertRecords(reader, &output, reverse);
+  return chain::ReverseRecords(reader, output, chain::MaxCodes);
 }
+
+namespace chain {
+
+TConvertResult ReverseRecords(TTokenReader& reader, TOutputFile& output, std::size_t maxCodes) {
+  ReverseEvery reverse;
+  return ConvertRecords(reader, &output, reverse, maxCodes);
+}
+
+}  // namespace chain

@@ -62,11 +62,18 @@ public:
     const bool far = largest > 0x1p400 || (largest > 0 && largest < 0x1p-400);
     const int exponent = far ? std::ilogb(largest) : 0;
     Unit = std::ldexp(1.0, exponent);
-    if (!far) return efd::Outline(rows, Points);
-    Rows.assign(rows.begin(), rows.end());
-    for (efd::Harmonic& row : Rows)
-      for (double& value : row) value = std::ldexp(value, -exponent);
-    efd::Outline(Rows, Points);
+    if (far) {
+      Rows.assign(rows.begin(), rows.end());
+      for (efd::Harmonic& row : Rows)
+        for (double& value : row) value = std::ldexp(value, -exponent);
+      efd::Outline(Rows, Points);
+    } else {
+      efd::Outline(rows, Points);
+    }
+    // The sheet draws y up: an outline whose y points down is turned over
+    // here, so that it looks as in its picture.
+    if (Draw.Options.YDown)
+      for (drawing::Point& p : Points) p = std::conj(p);
   }
   // The area is the one --report gives: the same kind for the same record.
   bool Decide(std::string_view name, const efd::Area& area) override {
@@ -145,18 +152,18 @@ TConvertResult DrawEfdRecords(TTokenReader& reader, DrawPass& pass) {
 // and the drawing shows it invalid and goes on with the next record. Any
 // other format error ends the pass, as it ends a conversion.
 TConvertResult DrawChainRecords(TTokenReader& reader, DrawPass& pass) {
-  auto record = std::make_unique<chain::Record>();
+  chain::Record record;
   std::vector<drawing::Point> points;
   for (;;) {
     bool ended = false;
-    TConvertResult result = chain::ReadHead(reader, *record, ended);
+    TConvertResult result = chain::ReadHead(reader, record, ended);
     if (ended) return crDone;
     if (result != crDone) return result;
-    result = chain::ReadChain(reader, *record);
+    result = chain::ReadChain(reader, record, ChainCodeLimit());
     if (result == crChainTooLong || result == crInvalidCode) {
       std::string why;
       if (result == crChainTooLong) {
-        why = "over " + std::to_string(chain::MaxCodes) + " codes";
+        why = "over " + std::to_string(ChainCodeLimit()) + " codes";
       } else {
         why = '"';
         why.append(reader.Rejected()).append("\" is no code");
@@ -164,24 +171,23 @@ TConvertResult DrawChainRecords(TTokenReader& reader, DrawPass& pass) {
       reader.Forgive();
       // The rest of its chain, up to the terminal.
       do {
-        result = chain::ReadChain(reader, *record);
+        result = chain::ReadChain(reader, record, ChainCodeLimit());
         reader.Forgive();
       } while (result == crChainTooLong || result == crInvalidCode);
       if (result != crDone) return result;
-      if (pass.Take(Look::Invalid, record->Name) && pass.Sheet != nullptr)
-        pass.Sheet->Panel({}, false, Look::Invalid, record->Name, 1, why);
+      if (pass.Take(Look::Invalid, record.Name) && pass.Sheet != nullptr)
+        pass.Sheet->Panel({}, false, Look::Invalid, record.Name, 1, why);
       reader.EndRecord();
       continue;
     }
     if (result != crDone) return result;
-    const std::span<const std::int16_t> codes = record->Chain();
+    const std::span<const std::int16_t> codes = record.Chain();
     const TChainShape shape = ChainShape(codes);
-    const Look look = !shape.Valid    ? Look::Invalid
-                      : !shape.Closed ? Look::Open
-                                      : Seen(LookOf(chain::WayOf(shape)), pass.Options.YDown);
-    if (pass.Take(look, record->Name) && pass.Sheet != nullptr) {
+    // Codes name directions on the screen: --y-down leaves a chain as it is.
+    const Look look = !shape.Valid ? Look::Invalid : !shape.Closed ? Look::Open : LookOf(chain::WayOf(shape));
+    if (pass.Take(look, record.Name) && pass.Sheet != nullptr) {
       chain::Outline(codes, points);
-      pass.Sheet->Panel(points, shape.Closed, look, record->Name);
+      pass.Sheet->Panel(points, shape.Closed, look, record.Name);
     }
     reader.EndRecord();
   }

@@ -473,7 +473,8 @@ void Sheet::Head(std::size_t page) {
   PutStart(*Output, Point(Margin + 4, 36));
   PutText(*Output, Margin + 12, 40, "start", Start);
   PutArrowhead(*Output, Point(Margin + 60, 36), Point(1, 0), "#222");
-  PutText(*Output, Margin + 66, 40, "the way it runs (x to the right, y " + std::string(YDown ? "down)" : "up)"), Start);
+  PutText(*Output, Margin + 66, 40, std::string("the way it runs (x to the right, ") +
+                                               (YDown ? "y down; chain codes as on screen)" : "y up)"), Start);
 
   bool cut = false;
   if (page != 0) {
@@ -542,13 +543,6 @@ void Sheet::BeginFile() {
 
 void Sheet::Panel(std::span<const Point> outline, bool closed, Look look, std::string_view name, double unit,
                   std::string_view why) {
-  if (YDown) {
-    // Mirrored here, the sheet's own turn of y draws the outline as its
-    // picture shows it.
-    Mirrored.assign(outline.begin(), outline.end());
-    for (Point& p : Mirrored) p = std::conj(p);
-    outline = Mirrored;
-  }
   if (File == 0) BeginFile();
   if (InFile % Columns == 0) {
     NewPageAt(File - 1, InFile);

@@ -99,9 +99,11 @@ class Sheet {
 public:
   // Writes the head of a sheet of these contents: the legend and the
   // summary. When contents has page names the sheet is paged: as a page is
-  // full it is ended and next gives the output of the next. With yDown the outlines' y points down, as in a picture: each
-  // is drawn as it looks there, not mirrored; the kinds given, the
-  // summary's and each panel's, are then the ways they run on screen.
+  // full it is ended and next gives the output of the next. Outlines are
+  // drawn with y up; with yDown the legend says that the data's y points
+  // down (the caller has turned those outlines over, so that each looks as
+  // in its picture), and that chains, whose codes name screen directions,
+  // are drawn as ever.
   using NextPage = std::function<TOutputFile&()>;
   Sheet(TOutputFile& output, const Contents& contents, bool yDown = false, NextPage next = {});
   Sheet(const Sheet&) = delete;
@@ -138,7 +140,7 @@ private:
   std::size_t Columns;
   std::vector<PageStart> Pages;
   std::size_t Page = 0;
-  bool YDown;
+  bool YDown;  // for the legend alone
   std::size_t File = 0;     // the files begun
   std::size_t InFile = 0;   // panels drawn of the file at hand
   double Bottom = 0;        // of what the page holds so far
@@ -146,7 +148,6 @@ private:
   // The outline at hand, scaled to its panel: kept from panel to panel.
   std::vector<Point> Scaled;
   std::vector<Point> Held;
-  std::vector<Point> Mirrored;  // the outline at hand, y turned, with yDown
 };
 
 }  // namespace drawing

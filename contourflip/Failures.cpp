@@ -1,6 +1,7 @@
 #include "contourflip/Failures.h"
 
 #include "contourflip/Escaped.h"
+#include "contourflip/Formats.h"
 #include "shell/ConvertResult.h"
 
 namespace {
@@ -23,6 +24,14 @@ std::string Found(const conversion::Outcome& outcome) {
   return text;
 }
 
+// The limit a chain too long went past, and how to raise it: the windows'
+// limit is contourflip's too unless --max-codes says otherwise.
+std::string Limit(const conversion::Outcome& outcome) {
+  if (outcome.Result != crChainTooLong) return {};
+  return ": more than " + std::to_string(ChainCodeLimit()) +
+         " codes; --max-codes N raises the limit (--max-codes none lifts it)";
+}
+
 }  // namespace
 
 std::string Failure(const Task& task, const conversion::Outcome& outcome) {
@@ -39,6 +48,7 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
   case Ending::OutputNotOpened:
     return "cannot create output file " + task.OutputName + ": " + why;
   case Ending::FormatError:
+    return Where(task, outcome) + why + InRecord(outcome) + Found(outcome) + Limit(outcome);
   case Ending::LongWord:
     return Where(task, outcome) + why + InRecord(outcome) + Found(outcome);
   case Ending::ReadError:

@@ -52,7 +52,8 @@ private:
         WriteReportLine(output, file, record);
         return false;
       };
-      return format.Orient(reader, nullptr, YDown ? orientation::WithYDown(std::move(judge)) : judge);
+      if (YDown && format.FollowsYAxis) judge = orientation::WithYDown(std::move(judge));
+      return format.Orient(reader, nullptr, judge);
     };
   }
 
@@ -99,7 +100,7 @@ private:
     }
     const Format& format = *task.InputFormat;
     orientation::Judge judge = orientation::Towards(Wanted, *counts);
-    if (YDown) judge = orientation::WithYDown(std::move(judge));
+    if (YDown && format.FollowsYAxis) judge = orientation::WithYDown(std::move(judge));
     return [&format, judge = std::move(judge)](TTokenReader& reader, TOutputFile& output) {
       return format.Orient(reader, &output, judge);
     };

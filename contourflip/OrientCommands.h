@@ -14,7 +14,8 @@
 // first, each file's lines whole and in the order of the files, written
 // as they come and with no buffer beyond the run's own.
 // With yDown, the records' y points down (image coordinates): each is judged
-// by the way it runs as a person sees it there.
+// by the way it runs as a person sees it there. Chains are judged as ever:
+// their codes name directions on the screen.
 int ReportFiles(std::span<const std::string_view> files, const Format* forced, bool yDown);
 
 // Converts INPUT to OUTPUT reversing only the records not yet running the

@@ -83,6 +83,7 @@ struct Given {
   std::optional<std::string> Drawing;
   std::optional<std::string> Only;
   std::optional<std::string> Workers;
+  std::optional<std::string> MaxCodes;
   bool Report = false, Align = false, YDown = false, Quiet = false;
   bool Help = false, Version = false;  // taken as soon as they come
   // The paths stay in argv: tens of thousands of them are not copied.
@@ -100,6 +101,7 @@ constexpr Option Options[] = {
     {"--format", "", &Given::FormatName},     {"--output-dir", "", &Given::Folder},
     {"--to", "", &Given::OrientationName},    {"--draw", "", &Given::Drawing},
     {"--only", "", &Given::Only},             {"--jobs", "-j", &Given::Workers},
+    {"--max-codes", "", &Given::MaxCodes},
     {"--report", "", nullptr, &Given::Report}, {"--align", "", nullptr, &Given::Align},
     {"--y-down", "", nullptr, &Given::YDown}, {"--quiet", "", nullptr, &Given::Quiet},
     {"--help", "-h", nullptr, &Given::Help},  {"--version", "", nullptr, &Given::Version},
@@ -202,6 +204,12 @@ static int Main(int argc, char** argv) {
   unsigned workers = DefaultWorkers();
   if (given.Workers && !ParseWorkers(*given.Workers, workers))
     return UsageError("invalid number of files at a time '" + *given.Workers + "' (use 1 or more)");
+  if (given.MaxCodes) {
+    std::size_t limit = 0;
+    if (!ParseChainCodeLimit(*given.MaxCodes, limit))
+      return UsageError("invalid --max-codes '" + *given.MaxCodes + "' (" + ChainCodeLimitRange() + ")");
+    SetChainCodeLimit(limit);
+  }
   orientation::Way wanted = orientation::Way::CounterClockwise;
   if (orientationGiven && !orientation::ParseWanted(*given.OrientationName, wanted))
     return UsageError("unknown orientation '" + *given.OrientationName + "' (use ccw or cw)");

@@ -185,7 +185,26 @@ TConvertResult OneWay(TOrientRecords orient, orientation::Way way, TTokenReader&
   return result;
 }
 
-enum class TPassKind { ReverseEfd, OneWayEfd, ReadEfd, PlaceEfd, ReverseChain, OneWayChain };
+template <std::size_t Limit>
+TConvertResult OrientChains(TTokenReader& reader, TOutputFile* output, const orientation::Judge& judge) {
+  return chain::OrientRecords(reader, output, judge, Limit);
+}
+
+// The chain passes run at the windows' limit and at others: one that most
+// recipes' chains cross, and none, which the chains near 9999 pass.
+constexpr std::size_t LowCodeLimit = 200;
+
+enum class TPassKind {
+  ReverseEfd,
+  OneWayEfd,
+  ReadEfd,
+  PlaceEfd,
+  ReverseChain,
+  OneWayChain,
+  ReverseChainLow,
+  ReverseChainUnlimited,
+  OneWayChainUnlimited
+};
 
 TRun Run(TPassKind pass, std::string_view text, std::size_t piece, TTokenReader::Paths paths) {
   TRun run;
@@ -207,7 +226,14 @@ TRun Run(TPassKind pass, std::string_view text, std::size_t piece, TTokenReader:
         case TPassKind::ReverseChain:
           return ReverseChainFile(reader, output);
         case TPassKind::OneWayChain:
-          return OneWay(chain::OrientRecords, orientation::Way::Clockwise, reader, output, run.Decisions);
+          return OneWay(OrientChains<chain::MaxCodes>, orientation::Way::Clockwise, reader, output, run.Decisions);
+        case TPassKind::ReverseChainLow:
+          return chain::ReverseRecords(reader, output, LowCodeLimit);
+        case TPassKind::ReverseChainUnlimited:
+          return chain::ReverseRecords(reader, output, chain::NoCodeLimit);
+        case TPassKind::OneWayChainUnlimited:
+          return OneWay(OrientChains<chain::NoCodeLimit>, orientation::Way::Clockwise, reader, output,
+                        run.Decisions);
         }
         return crDone;
       },
@@ -217,7 +243,8 @@ TRun Run(TPassKind pass, std::string_view text, std::size_t piece, TTokenReader:
 
 void CheckPasses(std::string_view text, std::size_t piece) {
   for (TPassKind pass : {TPassKind::ReverseEfd, TPassKind::OneWayEfd, TPassKind::ReadEfd, TPassKind::PlaceEfd,
-                         TPassKind::ReverseChain, TPassKind::OneWayChain}) {
+                         TPassKind::ReverseChain, TPassKind::OneWayChain, TPassKind::ReverseChainLow,
+                         TPassKind::ReverseChainUnlimited, TPassKind::OneWayChainUnlimited}) {
     using Paths = TTokenReader::Paths;
     TRun exact = Run(pass, text, piece, Paths::Exact);
     FUZZ_CHECK(Run(pass, text, piece, Paths::Baseline) == exact);

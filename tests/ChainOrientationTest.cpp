@@ -97,7 +97,11 @@ TOriented Orient(std::string_view input, const std::function<bool(const TChainSh
                  bool write = true) {
   TOriented oriented;
   TChoice choice(oriented, reverse);
-  static_cast<TConverted&>(oriented) = RunRecords<chain::Transform>(chain::ConvertRecords, choice, input, write);
+  static_cast<TConverted&>(oriented) = RunRecords<chain::Transform>(
+      [](TTokenReader& reader, TOutputFile* output, chain::Transform& transform) {
+        return chain::ConvertRecords(reader, output, transform, chain::MaxCodes);
+      },
+      choice, input, write);
   return oriented;
 }
 

@@ -111,6 +111,12 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
     beyond.append("r").append(std::to_string(record)).append(" 1 2 3 4").append(longest, 0, 6000 + 2 * record)
         .append(" -1\r\n");
   beyond += "cut 1 2 3 4 0 1";
+  // A chain of a ktch outline traced at 600 dpi.
+  constexpr std::size_t RaisedLimit = 15274;
+  std::string raised;
+  for (std::size_t i = 0; i < RaisedLimit; ++i) raised += i % 5 == 0 ? " 7" : " 4";
+  std::string huge;
+  while (huge.size() <= TTokenReader::BufferSize) huge += raised;
   std::string every;
   for (std::size_t codes = 0; codes <= 70; ++codes)
     every.append("r 1 2 3 4").append(longest, 0, 2 * codes).append(" -1\r\n");
@@ -142,12 +148,25 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
       {"a line feed alone between records", "a 1 2 3 4 0 -1\r\nb 1 2 3 4 5 -1\nc 1 2 3 4 6 -1\r\n"},
       {"a terminal with a space before its line end", "a 1 2 3 4 0 -1\r\nb 1 2 3 4 5 -1 \r\nc 1 2 3 4 6 -1\r\n"},
       {"chains of every length to a few blocks", every},
+      // Past the windows' limit, for the passes given a higher one.
+      {"chains at and past a raised limit", "a 1 2 3 4" + raised + " -1\r\nb 1 2 3 4" + raised + " 0 -1\r\n"},
+      {"a chain longer than the buffer", "a 1 2 3 4" + huge + " -1\r\nb 1 2 3 4 0 -1\r\n"},
   };
   const TPass passes[] = {
       ReverseChainFile,
       [](TTokenReader& reader, TOutputFile& output) {
         orientation::Tally tally;
-        return chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally));
+        return chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally),
+                                    chain::MaxCodes);
+      },
+      [](TTokenReader& reader, TOutputFile& output) { return chain::ReverseRecords(reader, output, RaisedLimit); },
+      [](TTokenReader& reader, TOutputFile& output) {
+        return chain::ReverseRecords(reader, output, chain::NoCodeLimit);
+      },
+      [](TTokenReader& reader, TOutputFile& output) {
+        orientation::Tally tally;
+        return chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally),
+                                    chain::NoCodeLimit);
       },
   };
   // Whole, byte by byte, and in pieces that cut chains anywhere.

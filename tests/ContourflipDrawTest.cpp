@@ -275,37 +275,42 @@ TEST_F(Drawing, StartArrowAndColourWhereHandComputationPutsThem) {
   EXPECT_NEAR((wide.Right - wide.Left) / (wide.Bottom - wide.Top), 2.0, 0.02);
 }
 
-// With y down each outline is drawn as the picture it was traced on shows it:
-// mirrored top to bottom against the drawing with y up, coloured by the way
-// it runs on the screen.
+// With y down each nef outline is drawn as the picture it was traced on
+// shows it: mirrored top to bottom against the drawing with y up, coloured
+// by the way it runs on the screen. Chains name screen directions already:
+// in the same drawing they are drawn as with y up.
 TEST_F(Drawing, WithYDownEachOutlineLooksAsInItsPicture) {
   WriteFile(Folder / "a.chc", "ccw 1 1 0 0 0 2 4 6 -1\nhook 0 0 0 0 0 0 1 -1\neight 0 0 0 0 0 2 4 6 4 2 0 6 -1\n");
   WriteFile(Folder / "a.nef", "#HARMO 2\nccw\n1 0 0 1\n0.1 0.2 0.3 0\ncw\n1 0 0 -1\n0 0 0 0.2\n");
   const std::map<std::string, std::string> seen = {
       {"ccw", "cw"}, {"cw", "ccw"}, {"degenerate", "degenerate"}, {"open", "open"}};
-  for (const char* file : {"a.chc", "a.nef"}) {
-    SCOPED_TRACE(file);
-    ASSERT_EQ(Run("--draw " + In("up.svg") + " " + In(file)).Exit, 0);
-    TCommandResult down = Run("--draw " + In("down.svg") + " --y-down " + In(file));
-    ASSERT_EQ(down.Exit, 0) << down.Err;
-    std::vector<TPanel> up = Panels(ReadFile(Folder / "up.svg"));
-    std::vector<TPanel> mirrored = Panels(ReadFile(Folder / "down.svg"));
-    ASSERT_EQ(mirrored.size(), up.size());
-    for (std::size_t i = 0; i < up.size(); ++i) {
-      SCOPED_TRACE(up[i].Name);
-      EXPECT_EQ(KindWord(mirrored[i]), seen.at(KindWord(up[i])));
-      ASSERT_EQ(mirrored[i].Outline.size(), up[i].Outline.size());
-      const TBox a = BoxOf(up[i].Outline);
-      const TBox b = BoxOf(mirrored[i].Outline);
-      for (std::size_t p = 0; p < up[i].Outline.size(); ++p) {
-        EXPECT_NEAR(mirrored[i].Outline[p].X - b.Left, up[i].Outline[p].X - a.Left, 0.15);
+  ASSERT_EQ(Run("--draw " + In("up.svg") + " " + In("a.chc") + " " + In("a.nef")).Exit, 0);
+  TCommandResult down = Run("--draw " + In("down.svg") + " --y-down " + In("a.chc") + " " + In("a.nef"));
+  ASSERT_EQ(down.Exit, 0) << down.Err;
+  const std::string svg = ReadFile(Folder / "down.svg");
+  EXPECT_NE(svg.find("(x to the right, y down; chain codes as on screen)"), std::string::npos);
+  std::vector<TPanel> up = Panels(ReadFile(Folder / "up.svg"));
+  std::vector<TPanel> mirrored = Panels(svg);
+  ASSERT_EQ(up.size(), 5u);
+  ASSERT_EQ(mirrored.size(), up.size());
+  for (std::size_t i = 0; i < up.size(); ++i) {
+    const bool chain = i < 3;
+    SCOPED_TRACE(up[i].Name + (chain ? " (chc)" : " (nef)"));
+    EXPECT_EQ(KindWord(mirrored[i]), chain ? KindWord(up[i]) : seen.at(KindWord(up[i])));
+    ASSERT_EQ(mirrored[i].Outline.size(), up[i].Outline.size());
+    const TBox a = BoxOf(up[i].Outline);
+    const TBox b = BoxOf(mirrored[i].Outline);
+    for (std::size_t p = 0; p < up[i].Outline.size(); ++p) {
+      EXPECT_NEAR(mirrored[i].Outline[p].X - b.Left, up[i].Outline[p].X - a.Left, 0.15);
+      if (chain)
+        EXPECT_NEAR(mirrored[i].Outline[p].Y - b.Top, up[i].Outline[p].Y - a.Top, 0.15);
+      else
         EXPECT_NEAR(b.Bottom - mirrored[i].Outline[p].Y, up[i].Outline[p].Y - a.Top, 0.15);
-      }
-      ASSERT_EQ(mirrored[i].HasArrow, up[i].HasArrow);
-      if (up[i].HasArrow) {
-        EXPECT_NEAR(mirrored[i].Direction.X, up[i].Direction.X, 0.01);
-        EXPECT_NEAR(mirrored[i].Direction.Y, -up[i].Direction.Y, 0.01);
-      }
+    }
+    ASSERT_EQ(mirrored[i].HasArrow, up[i].HasArrow);
+    if (up[i].HasArrow) {
+      EXPECT_NEAR(mirrored[i].Direction.X, up[i].Direction.X, 0.01);
+      EXPECT_NEAR(mirrored[i].Direction.Y, chain ? up[i].Direction.Y : -up[i].Direction.Y, 0.01);
     }
   }
 }
@@ -995,23 +1000,30 @@ TEST_F(Drawing, LargeDrawingsArePaged) {
   EXPECT_EQ(ReadFile(Folder / "picture-2.svg"), text);
 }
 
-// With --y-down the outline is drawn as the picture it came from shows it,
-// and its kind, in the panel and in the summary, is the way it runs there.
+// With --y-down a nef outline is drawn as the picture it came from shows it,
+// and its kind, in the panel and in the summary, is the way it runs there; a
+// chain in the same drawing is drawn, and counted, as without it.
 TEST_F(Drawing, WithYDownAsThePictureShowsIt) {
-  WriteFile(Folder / "square.chc", "ccw 0 0 0 0 0 2 4 6 -1\n");  // right, up, left, down
+  WriteFile(Folder / "square.chc", "ccw 0 0 0 0 0 2 4 6 -1\n");  // right, up, left, down on the screen
+  WriteFile(Folder / "circle.nef", "#HARMO 1\nccw\n1 0 0 1\n");  // counter-clockwise with y up
   for (const bool down : {false, true}) {
     SCOPED_TRACE(down);
-    TCommandResult result = Run(std::string(down ? "--y-down " : "") + "--draw " + In("out.svg") + " " + In("square.chc"));
+    TCommandResult result = Run(std::string(down ? "--y-down " : "") + "--draw " + In("out.svg") + " " +
+                                In("square.chc") + " " + In("circle.nef"));
     ASSERT_EQ(result.Exit, 0) << result.Err;
     const std::string svg = ReadFile(Folder / "out.svg");
     std::vector<TPanel> panels = Panels(svg);
-    ASSERT_EQ(panels.size(), 1u);
+    ASSERT_EQ(panels.size(), 2u);
     const TBox box = BoxOf(panels[0].Outline);
-    // The start, the lower left corner with y up, is the upper left one with y down.
-    EXPECT_NEAR(panels[0].Start.Y, down ? box.Top : box.Bottom, 0.15);
+    // The square starts at its lower left corner, and goes right, either way.
+    EXPECT_NEAR(panels[0].Start.Y, box.Bottom, 0.15);
     EXPECT_NEAR(panels[0].Direction.X, 1, 1e-3);
-    EXPECT_EQ(KindWord(panels[0]), down ? "cw" : "ccw");
-    EXPECT_EQ(SummaryLines(svg)[0], down ? "1 record: 1 clockwise" : "1 record: 1 counter-clockwise");
+    EXPECT_EQ(KindWord(panels[0]), "ccw");
+    // The circle starts at its right and goes up with y up, down with y down.
+    EXPECT_LT(down ? -panels[1].Direction.Y : panels[1].Direction.Y, -0.5);
+    EXPECT_EQ(KindWord(panels[1]), down ? "cw" : "ccw");
+    EXPECT_EQ(SummaryLines(svg)[0],
+              down ? "2 records: 1 counter-clockwise, 1 clockwise" : "2 records: 2 counter-clockwise");
   }
 }
 

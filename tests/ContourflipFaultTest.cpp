@@ -667,6 +667,35 @@ TEST(ContourflipFaults, AHugeRecordStaysWithinMemory) {
   EXPECT_FALSE(TemporaryFileIn(folder.Path));
 }
 
+// However high --max-codes puts the limit, a chain is held in storage that
+// grows with it, up to 64 MB: a short one takes little, and one code more
+// than 64 MB of them fails its file, its output untouched.
+TEST(ContourflipFaults, AHugeChainStaysWithinMemory) {
+  if (AddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any ulimit -v here";
+  if (OnWindows) GTEST_SKIP() << "Windows has no ulimit; the memory a run takes is measured by bench/run.sh on Linux";
+  TTempFolder folder;
+  WriteFile(folder / "small.chc", "a 0 0 0 0 0 2 4 6 -1\n");
+  TCommandResult small = RunCommand(
+      folder, "ulimit -v 60000 && " + Quoted(Tool) + " --max-codes none --report " + Quoted(folder / "small.chc"));
+  EXPECT_EQ(small.Exit, 0) << small.Err;
+
+  constexpr std::size_t HeldCodes = (std::size_t{64} << 20) / 2;  // two bytes a code
+  std::string huge = "leaf 1 2 3 4";
+  huge.reserve(huge.size() + 2 * HeldCodes + 8);
+  for (std::size_t i = 0; i <= HeldCodes; ++i) huge += " 1";
+  WriteFile(folder / "huge.chc", huge + " -1\n");
+  WriteFile(folder / "out.chc", KeptOutput);
+  TCommandResult to = RunCommand(folder, "ulimit -v 250000 && " + Quoted(Tool) + " --max-codes none --to cw " +
+                                             Quoted(folder / "huge.chc") + " " + Quoted(folder / "out.chc"));
+  EXPECT_EQ(to.Exit, 1);
+  EXPECT_NE(to.Err.find("record too large to hold: more than 64 MB of chain codes (33554432 codes) (record leaf); " +
+                        (folder / "out.chc") + " left as it was\n"),
+            std::string::npos)
+      << to.Err;
+  EXPECT_EQ(ReadFile(folder / "out.chc"), KeptOutput);
+  EXPECT_FALSE(TemporaryFileIn(folder.Path));
+}
+
 #ifndef _WIN32
 // A run whose standard error goes into a pipe that nobody reads for a while,
 // as when it is piped into a pager the user has not scrolled.

@@ -346,46 +346,148 @@ TEST_F(ContourflipOrientation, ReportsEachRecord) {
                             b + "\tnone\tdegenerate\t0\t\n");
 }
 
-// Image coordinates: what runs counter-clockwise by the numbers runs
-// clockwise on the screen, and --to makes the records run the way asked as
-// seen there.
-TEST_F(ContourflipOrientation, WithYDownTheWayIsAsSeenOnScreen) {
+// Image coordinates: a nef record that runs counter-clockwise by its numbers
+// runs clockwise as a person sees it, and --to makes it run the way asked as
+// seen there. A chain's codes name directions on the screen already (2 is
+// up), so --y-down leaves chains as they are: one run over both is right.
+TEST_F(ContourflipOrientation, WithYDownNefIsAsSeenOnScreenAndChainsAsTheyAre) {
+  // circle: x = cos t, y = sin t, counter-clockwise with y up.
   WriteFile(Folder / "a.nef", "#HARMO 1\ncircle\n1 0 0 1\nback\n1 0 0 -1\nline\n1 0 1 0\n");
-  WriteFile(Folder / "b.chc", "sq 0 0 0 0 0 2 4 6 -1 eight 0 0 0 0 0 2 4 6 4 2 0 6 -1 hook 0 0 0 0 0 0 2 -1\n");
-  TCommandResult result = Run("--report --y-down " + Path("a.nef") + " " + Path("b.chc"));
-  EXPECT_EQ(result.Exit, 0) << result.Err;
+  // sq: right, up, left, down on the screen, counter-clockwise as seen.
+  const std::string chains = "sq 0 0 0 0 0 2 4 6 -1\r\neight 0 0 0 0 0 2 4 6 4 2 0 6 -1\r\nhook 0 0 0 0 0 0 2 -1\r\n";
+  WriteFile(Folder / "b.chc", chains);
   const std::string a = Folder / "a.nef";
   const std::string b = Folder / "b.chc";
+  TCommandResult result = Run("--report --y-down " + Path("a.nef") + " " + Path("b.chc"));
+  EXPECT_EQ(result.Exit, 0) << result.Err;
   EXPECT_EQ(result.Out, "file\trecord\torientation\tarea\tclosure\n" +
                             a + "\tcircle\tcw\t-3.1415927\t\n" +
                             a + "\tback\tccw\t3.1415927\t\n" +
                             a + "\tline\tdegenerate\t0\t\n" +
-                            b + "\tsq\tcw\t-1\t\n" +
+                            b + "\tsq\tccw\t1\t\n" +
                             b + "\teight\tdegenerate\t0\t\n" +
-                            b + "\thook\tcw\t-1\topen\n");
+                            b + "\thook\tccw\t1\topen\n");
 
-  for (const char* name : {"a.nef", "b.chc"}) {
-    SCOPED_TRACE(name);
-    TCommandResult toCcw = Run("--to ccw --y-down " + Path(name) + " " + Path(std::string("ccw-") + name));
-    EXPECT_EQ(toCcw.Exit, 0) << toCcw.Err;
-    std::vector<TReportLine> seen = ReportLines(Run("--y-down --report " + Path(std::string("ccw-") + name)).Out);
-    std::vector<TReportLine> counted = ReportLines(Run("--report " + Path(std::string("ccw-") + name)).Out);
-    ASSERT_EQ(seen.size(), 3u);
-    ASSERT_EQ(counted.size(), 3u);
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-      if (seen[i].Orientation == "degenerate") continue;
-      EXPECT_EQ(seen[i].Orientation, "ccw") << seen[i].Record;
-      EXPECT_EQ(counted[i].Orientation, "cw") << counted[i].Record;
-    }
+  // One batch over both: the circle is turned, the chains are kept as read.
+  std::filesystem::create_directories(Folder.Path / "out");
+  TCommandResult toCcw =
+      Run("--to ccw --y-down --output-dir " + Path("out") + " " + Path("a.nef") + " " + Path("b.chc"));
+  EXPECT_EQ(toCcw.Exit, 0) << toCcw.Err;
+  EXPECT_EQ(toCcw.Err, Summary(a, 1, 1, 1, 0) + Summary(b, 0, 2, 1, 0) +
+                           "contourflip: 2 of 2 files converted, 0 failed\n" + Summary("all files", 1, 3, 2, 0));
+  EXPECT_EQ(ReadFile(Folder / "out/b.chc"), chains);
+  const std::string outputs = Path("out/a.nef") + " " + Path("out/b.chc");
+  std::vector<TReportLine> seen = ReportLines(Run("--y-down --report " + outputs).Out);
+  std::vector<TReportLine> counted = ReportLines(Run("--report " + outputs).Out);
+  ASSERT_EQ(seen.size(), 6u);
+  ASSERT_EQ(counted.size(), 6u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(seen[i].Record);
+    if (seen[i].Orientation == "degenerate") continue;
+    EXPECT_EQ(seen[i].Orientation, "ccw");
+    EXPECT_EQ(counted[i].Orientation, i < 3 ? "cw" : "ccw");
   }
-  EXPECT_EQ(Run("--to ccw --y-down " + Path("a.nef") + " " + Path("x.nef")).Err,
-            Summary(a, 1, 1, 1, 0));
 
   // The plain conversion reverses every record: y does not matter to it.
   TCommandResult plain = Run("--y-down " + Path("a.nef") + " " + Path("plain.nef"));
   EXPECT_EQ(plain.Exit, 2);
   EXPECT_NE(plain.Err.find("--y-down goes with --report, --to, --draw or --align"), std::string::npos) << plain.Err;
   EXPECT_FALSE(std::filesystem::exists(Folder / "plain.nef"));
+}
+
+// A counter-clockwise chain of n codes (n >= 3): the trapezoid (0,0) (p,0)
+// (p,q) (q,q) with n = 2p + q, q 1 or 2; codes and the area --report gives.
+struct TTrapezoid {
+  std::vector<int> Codes;
+  std::string Area;
+};
+TTrapezoid Trapezoid(std::size_t n) {
+  const std::size_t q = n % 2 == 1 ? 1 : 2;
+  const std::size_t p = (n - q) / 2;
+  TTrapezoid shape;
+  shape.Codes.insert(shape.Codes.end(), p, 0);      // right
+  shape.Codes.insert(shape.Codes.end(), q, 2);      // up
+  shape.Codes.insert(shape.Codes.end(), p - q, 4);  // left
+  shape.Codes.insert(shape.Codes.end(), q, 5);      // down and left
+  const std::size_t twice = q * (2 * p - q);
+  shape.Area = std::to_string(twice / 2) + (twice % 2 == 1 ? ".5" : "");
+  return shape;
+}
+
+std::string ChainText(const std::vector<int>& codes) {
+  std::string text;
+  for (int code : codes) text += " " + std::to_string(code);
+  return text;
+}
+
+// Chains at and around the limit, the windows' or one --max-codes gives,
+// through every command that reads chains: a chain within it converts and
+// converts back, is reported and turned, and drawn; one code more is a
+// format error that names the limit and how to raise it, and is drawn
+// invalid.
+TEST_F(ContourflipOrientation, ChainsAtAndAroundTheLimit) {
+  struct TCase {
+    std::string Option;
+    std::size_t Codes;
+    std::size_t Limit;  // the limit the chain is past; 0 when it fits
+  };
+  const TCase cases[] = {
+      {"", 9999, 0},
+      {"", 10000, 9999},
+      {"--max-codes 15274", 15274, 0},
+      {"--max-codes 15274", 15275, 15274},
+      {"--max-codes=6", 6, 0},
+      {"--max-codes 6", 7, 6},
+      {"--max-codes none", 15275, 0},
+  };
+  const std::string first = "ok 1 2 3 4 0 2 4 6 -1\r\n";
+  const std::string firstReversed = "ok 1 2 3 4 2 0 6 4 -1\r\n";
+  const std::string c = Folder / "c.chc";
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Option + ", " + std::to_string(k.Codes) + " codes");
+    const TTrapezoid shape = Trapezoid(k.Codes);
+    std::vector<int> reversed(shape.Codes.rbegin(), shape.Codes.rend());
+    for (int& code : reversed) code = (code + 4) % 8;
+    const std::string input = first + "long 5 6 7 8" + ChainText(shape.Codes) + " -1\r\n";
+    const std::string converted = firstReversed + "long 5 6 7 8" + ChainText(reversed) + " -1\r\n";
+    WriteFile(c, input);
+    const std::string tooLong = "contourflip: " + c + ":2: ChainCode is too long! (record long): more than " +
+                                std::to_string(k.Limit) +
+                                " codes; --max-codes N raises the limit (--max-codes none lifts it)\n";
+    const std::string option = k.Option + " ";
+
+    TCommandResult convert = Run(option + Path("c.chc") + " " + Path("conv.chc"));
+    TCommandResult report = Run(option + "--report " + Path("c.chc"));
+    TCommandResult toCw = Run(option + "--to cw " + Path("c.chc") + " " + Path("cw.chc"));
+    TCommandResult draw = Run(option + "--draw " + Path("c.svg") + " " + Path("c.chc"));
+    EXPECT_EQ(draw.Exit, 0) << draw.Err;
+    const std::string svg = ReadFile(Folder / "c.svg");
+    if (k.Limit == 0) {
+      EXPECT_EQ(convert.Exit, 0) << convert.Err;
+      EXPECT_EQ(ReadFile(Folder / "conv.chc"), converted);
+      TCommandResult back = Run(option + Path("conv.chc") + " " + Path("back.chc"));
+      EXPECT_EQ(back.Exit, 0) << back.Err;
+      EXPECT_EQ(ReadFile(Folder / "back.chc"), input);
+      EXPECT_EQ(report.Exit, 0) << report.Err;
+      EXPECT_EQ(report.Out, "file\trecord\torientation\tarea\tclosure\n" + c + "\tok\tccw\t1\t\n" + c +
+                                "\tlong\tccw\t" + shape.Area + "\t\n");
+      EXPECT_EQ(toCw.Exit, 0) << toCw.Err;
+      EXPECT_EQ(toCw.Err, Summary(c, 2, 0, 0, 0));
+      EXPECT_EQ(ReadFile(Folder / "cw.chc"), converted);
+      EXPECT_NE(svg.find("2 records: 2 counter-clockwise"), std::string::npos);
+      EXPECT_EQ(svg.find("invalid:"), std::string::npos);
+    } else {
+      EXPECT_EQ(convert.Exit, 1);
+      EXPECT_EQ(convert.Err, tooLong);
+      EXPECT_EQ(ReadFile(Folder / "conv.chc"), firstReversed + "long 5 6 7 8");
+      EXPECT_EQ(report.Exit, 1);
+      EXPECT_EQ(report.Err, tooLong);
+      EXPECT_EQ(toCw.Exit, 1);
+      EXPECT_NE(toCw.Err.find(tooLong), std::string::npos) << toCw.Err;
+      EXPECT_NE(svg.find("2 records: 1 counter-clockwise, 1 invalid"), std::string::npos);
+      EXPECT_NE(svg.find("invalid: over " + std::to_string(k.Limit) + " codes"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ContourflipOrientation, ControlBytesInNamesAreShownEscaped) {

@@ -262,6 +262,14 @@ TEST_F(Contourflip, BadUsage) {
       "--jobs= --output-dir " + In("out") + " " + In("in.dat"),
       "--jobs -2 --output-dir " + In("out") + " " + In("in.dat"),
       "--output-dir " + In("out") + " " + In("in.dat") + " -j",
+      // The most codes of a chain: 1 to what 64 MB holds, or none.
+      "--max-codes 0 " + In("in.chc") + " " + In("out"),
+      "--max-codes -5 " + In("in.chc") + " " + In("out"),
+      "--max-codes 1e5 " + In("in.chc") + " " + In("out"),
+      "--max-codes 33554433 " + In("in.chc") + " " + In("out"),
+      "--max-codes= " + In("in.chc") + " " + In("out"),
+      "--max-codes all " + In("in.chc") + " " + In("out"),
+      In("in.chc") + " " + In("out") + " --max-codes",
   };
   for (const std::string& arguments : cases) {
     TCommandResult result = Run(arguments);

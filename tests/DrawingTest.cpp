@@ -296,7 +296,7 @@ TEST(DrawTasks, AFileThatChangesBetweenItsReadingsIsNotDrawn) {
   WriteFile(GrowingFile, "a 0 0 0 0 0 2 4 6 -1\n");
   const std::string output = folder / "out.svg";
   WriteFile(output, "old");
-  const Format growing{"chc", nullptr, nullptr, DrawThenGrow};
+  const Format growing{"chc", nullptr, nullptr, DrawThenGrow, false};
   const Task task = TaskOf(GrowingFile, output, &growing);
   testing::internal::CaptureStderr();
   const int exit = DrawTasks({&task, 1}, output, DrawOptions{});

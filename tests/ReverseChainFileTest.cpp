@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "chain/ChainRecords.h"
 #include "tests/support/TextRun.h"
@@ -50,6 +53,107 @@ TEST(ReverseChainFile, ChainLengthLimit) {
   TConverted tooLong = Chain("ok 0 0 0 0 1 -1\nb 1 2 3 4 " + CodesOf(chain::MaxCodes + 1) + "-1");
   EXPECT_EQ(tooLong.Result, crChainTooLong);
   EXPECT_EQ(tooLong.Output, "ok 0 0 0 0 5 -1\r\nb 1 2 3 4");
+}
+
+// What the reversal of CodesOf(count) writes: last to first, each turned.
+std::string ReversedCodesOf(std::size_t count) {
+  std::string codes;
+  for (std::size_t i = count; i-- > 0;) codes += ' ', codes += static_cast<char>('0' + (i % 8 ^ 4));
+  return codes;
+}
+
+// Limits other than the windows' (contourflip --max-codes): a chain of up to
+// the limit converts, and converts back; one code more is too long, as the
+// windows' limit is.
+TEST(ReverseRecords, ChainsAtAndAroundTheLimit) {
+  struct TCase {
+    std::size_t Limit;
+    std::size_t Codes;
+    TConvertResult Result;
+  };
+  const TCase cases[] = {
+      {1, 0, crDone},
+      {1, 1, crDone},
+      {1, 2, crChainTooLong},
+      {15274, 15274, crDone},
+      {15274, 15275, crChainTooLong},
+      {chain::NoCodeLimit, 15275, crDone},
+      // Longer than the reader's buffer: read token by token.
+      {chain::NoCodeLimit, 200000, crDone},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Codes << " codes, limit " << c.Limit);
+    auto reverse = [&](TTokenReader& reader, TOutputFile& output) {
+      return chain::ReverseRecords(reader, output, c.Limit);
+    };
+    const std::string input = "ok 0 0 0 0 1 -1\r\nb 1 2 3 4 " + CodesOf(c.Codes) + "-1\r\n";
+    TConverted once = ConvertText(reverse, input);
+    EXPECT_EQ(once.Result, c.Result);
+    if (c.Result != crDone) {
+      EXPECT_EQ(once.Output, "ok 0 0 0 0 5 -1\r\nb 1 2 3 4");
+      continue;
+    }
+    EXPECT_EQ(once.Output, "ok 0 0 0 0 5 -1\r\nb 1 2 3 4" + ReversedCodesOf(c.Codes) + " -1\r\n");
+    TConverted twice = ConvertText(reverse, once.Output);
+    EXPECT_EQ(twice.Result, crDone);
+    EXPECT_EQ(twice.Output, "ok 0 0 0 0 1 -1\r\nb 1 2 3 4 " + CodesOf(c.Codes) + "-1\r\n");
+  }
+}
+
+// A record whose chain is " 1" count times: too long to keep as text.
+class TLongChain final : public TInputSource {
+public:
+  explicit TLongChain(std::size_t count) : Left(count) {}
+  std::ptrdiff_t Read(char* buffer, std::size_t size) noexcept override {
+    std::size_t done = 0;
+    if (!Begun && size >= Head.size()) {
+      std::memcpy(buffer, Head.data(), Head.size());
+      done = Head.size();
+      Begun = true;
+    }
+    for (; Begun && Left > 0 && done + 2 <= size; --Left, done += 2) buffer[done] = ' ', buffer[done + 1] = '1';
+    if (Begun && Left == 0 && !Ended && done + Terminal.size() <= size) {
+      std::memcpy(buffer + done, Terminal.data(), Terminal.size());
+      done += Terminal.size();
+      Ended = true;
+    }
+    return static_cast<std::ptrdiff_t>(done);
+  }
+
+private:
+  static constexpr std::string_view Head = "long 1 2 3 4";
+  static constexpr std::string_view Terminal = " -1\r\n";
+  std::size_t Left;
+  bool Begun = false;
+  bool Ended = false;
+};
+
+// Keeps the length of each chain, and reverses none.
+class TLengths final : public chain::Transform {
+public:
+  bool Reverse(std::string_view, std::span<const std::int16_t> chain) override {
+    Codes.push_back(chain.size());
+    return false;
+  }
+  std::vector<std::size_t> Codes;
+};
+
+// However high the limit, a chain is held in no more than 64 MB: one code
+// more is a record too large to hold, not a format error. A limit of just
+// that many codes is a format error past it, as any limit is.
+TEST(ReverseRecords, AChainIsHeldInUpTo64MB) {
+  auto read = [](std::size_t codes, std::size_t limit, TLengths& lengths) {
+    TLongChain input(codes);
+    TTokenReader reader(input);
+    return chain::ConvertRecords(reader, nullptr, lengths, limit);
+  };
+  static_assert(chain::MaxHeldCodes * sizeof(std::int16_t) == std::size_t{64} << 20);
+  TLengths lengths;
+  EXPECT_EQ(read(chain::MaxHeldCodes, chain::NoCodeLimit, lengths), crDone);
+  EXPECT_EQ(lengths.Codes, std::vector<std::size_t>{chain::MaxHeldCodes});
+  EXPECT_THROW(read(chain::MaxHeldCodes + 1, chain::NoCodeLimit, lengths), chain::RecordTooLarge);
+  EXPECT_EQ(read(chain::MaxHeldCodes + 1, chain::MaxHeldCodes, lengths), crChainTooLong);
+  EXPECT_EQ(lengths.Codes.size(), 1u);
 }
 
 TEST(ReverseChainFile, FormatErrorsKeepWhatWasWritten) {
