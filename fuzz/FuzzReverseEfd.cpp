@@ -37,11 +37,6 @@ std::vector<std::string_view> Tokens(std::string_view line) {
   }
 }
 
-std::string_view FirstToken(std::string_view line) {
-  std::vector<std::string_view> tokens = Tokens(line);
-  return tokens.empty() ? std::string_view() : tokens.front();
-}
-
 bool IsRow(std::string_view line) {
   std::vector<std::string_view> tokens = Tokens(line);
   return tokens.size() == 4 &&
