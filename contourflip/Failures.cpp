@@ -23,6 +23,14 @@ std::string Found(const conversion::Outcome& outcome) {
   return text;
 }
 
+// What a format error left in an output file, so that a partial output is
+// not taken for a whole one, nor an old one for new.
+std::string Left(const Task& task, const conversion::Outcome& outcome) {
+  if (!outcome.PartialOutput) return {};
+  if (*outcome.PartialOutput == conversion::Partial::Discard) return "; " + task.OutputName + " left as it was";
+  return "; " + task.OutputName + " holds only what came before the error";
+}
+
 }  // namespace
 
 std::string Failure(const Task& task, const conversion::Outcome& outcome) {
@@ -40,7 +48,7 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
     return "cannot create output file " + task.OutputName + ": " + why;
   case Ending::FormatError:
   case Ending::LongWord:
-    return Where(task, outcome) + why + InRecord(outcome) + Found(outcome);
+    return Where(task, outcome) + why + InRecord(outcome) + Found(outcome) + Left(task, outcome);
   case Ending::ReadError:
     return "cannot read input file " + task.InputName + ": " + why;
   case Ending::WriteError:

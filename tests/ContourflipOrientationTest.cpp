@@ -457,7 +457,8 @@ TEST_F(ContourflipOrientation, NormalisingKeepsTheConversionsChecksAndErrors) {
   TCommandResult cut = Run("--to ccw " + Path("cut.chc") + " " + Path("out.chc"));
   EXPECT_EQ(cut.Exit, 1);
   EXPECT_EQ(cut.Err, "contourflip: " + (Folder / "cut.chc") +
-                         ":3: Cannot find size and starting-point data! (record last)\n" +
+                         ":3: Cannot find size and starting-point data! (record last); " + (Folder / "out.chc") +
+                         " holds only what came before the error\n" +
                          Summary(Folder / "cut.chc", 1, 1, 0, 0));
   EXPECT_EQ(ReadFile(Folder / "out.chc"), "cw 1 2 3 4 6 0 2 4 -1\r\nccw 1 2 3 4 0 2 4 6 -1\r\nlast 1 2 3");
 
