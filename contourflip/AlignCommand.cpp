@@ -165,8 +165,9 @@ void TellAlignment(const efd::StartAlignment& alignment, const NamedRecords& nea
 }
 
 // Checks the tasks, reads every input once for the alignment, then writes
-// each through the run; returns how many failed, or the exit of a refusal.
-int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& failed) {
+// each through the run, a format error leaving its output as partial says;
+// returns how many failed, or the exit of a refusal.
+int Align(const TaskList& tasks, const AlignOptions& options, conversion::Partial partial, std::size_t& failed) {
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < tasks.Count; ++i) {
     const Task task = tasks.At(i);
@@ -224,7 +225,7 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
                       return result;
                     };
                   },
-                  [&](std::size_t order, const Task&, const conversion::Outcome&) {
+                  [&](std::size_t order, const Task&, const conversion::Outcome& outcome) {
                     std::shared_ptr<FileWritten> written;
                     {
                       std::lock_guard guard(lock);
@@ -232,13 +233,14 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
                       written = std::move(found->second);
                       toTell.erase(found);
                     }
+                    if (outcome.PartialOutput == conversion::Partial::Discard) return;
                     reversed += written->Reversed;
                     if (!options.Report) return;
                     if (!headingWritten) written->Report.insert(0, "file\trecord\tstart\tconfidence\tgroup\tnote\n");
                     headingWritten = true;
                     console::Write(console::Channel::Output, written->Report);
                   }};
-  failed = RunTasks(tasks, hooks, options.Report ? 1 : options.Workers);
+  failed = RunTasks(tasks, hooks, options.Report ? 1 : options.Workers, partial);
   TellAlignment(alignment, nearCircles, notNormalised,
                options.Wanted ? std::optional<long>(reversed) : std::nullopt);
   return -1;
@@ -249,13 +251,16 @@ int Align(const TaskList& tasks, const AlignOptions& options, std::size_t& faile
 int AlignOne(std::string_view input, std::string_view output, const Format& format, const AlignOptions& options) {
   if (options.Report && output == "-") return UsageError("--report writes standard output; name an OUTPUT file");
   std::size_t failed = 0;
-  if (int refused = Align(Listed({TaskOf(input, output, &format)}), options, failed); refused >= 0) return refused;
+  if (int refused = Align(Listed({TaskOf(input, output, &format)}), options, conversion::Partial::Keep, failed);
+      refused >= 0)
+    return refused;
   return ExitFor(failed);
 }
 
-int AlignIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const AlignOptions& options) {
+int AlignIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const AlignOptions& options,
+                    conversion::Partial partial) {
   std::size_t failed = 0;
-  if (int refused = Align(FolderTasks(inputs, folder, options.Forced), options, failed); refused >= 0)
+  if (int refused = Align(FolderTasks(inputs, folder, options.Forced), options, partial, failed); refused >= 0)
     return refused;
   WriteSummary(inputs.size(), failed);
   return ExitFor(failed);

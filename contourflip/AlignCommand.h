@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "contourflip/Formats.h"
+#include "shell/ConversionRun.h"
 #include "shell/Orientation.h"
 
 // Each input is read twice, first all of them to find the groups, then each
@@ -24,5 +25,8 @@ struct AlignOptions {
   bool YDown = false;
   unsigned Workers = 1;
 };
+// A single OUTPUT keeps what came before a format error, a folder's outputs
+// as partial says; an output left as it was is neither counted nor reported.
 int AlignOne(std::string_view input, std::string_view output, const Format& format, const AlignOptions& options);
-int AlignIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const AlignOptions& options);
+int AlignIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const AlignOptions& options,
+                    conversion::Partial partial);

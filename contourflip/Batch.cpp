@@ -50,6 +50,7 @@ public:
     OrderedReporter& Reporter;
     std::mutex& Making;  // the routines are made one at a time
     std::size_t GroupSize;
+    conversion::Partial AtFormatError;
   };
   explicit Worker(const Shared& shared) : Common(shared) {}
 
@@ -80,7 +81,8 @@ private:
           std::lock_guard lock(Common.Making);
           routine = Common.Hooks.Routine(i, task);
         }
-        conversion::Converted converted = conversion::Convert(task.Job, routine, {Common.Progress.ForInput(), i});
+        conversion::Converted converted =
+            conversion::Convert(task.Job, routine, {Common.Progress.ForInput(), i, Common.AtFormatError});
         if (converted.Output != nullptr) {
           Group.reserve(Common.GroupSize);
           Held.reserve(Common.GroupSize);
@@ -116,7 +118,7 @@ private:
 
 }  // namespace
 
-std::size_t RunOne(const Task& task, const TaskHooks& hooks) {
+std::size_t RunOne(const Task& task, const TaskHooks& hooks, conversion::Partial partial) {
   if (!task.Problem.empty()) {
     Complain(task.Problem);
     return 1;
@@ -127,12 +129,14 @@ std::size_t RunOne(const Task& task, const TaskHooks& hooks) {
     return 1;
   }
   ProgressLine progress(ProgressOf(Listed({task})));
-  const conversion::Outcome outcome = conversion::Run(task.Job, hooks.Routine(0, task), {progress.ForInput(), 0});
+  const conversion::Outcome outcome =
+      conversion::Run(task.Job, hooks.Routine(0, task), {progress.ForInput(), 0, partial});
   return Tell(progress, hooks, 0, task, outcome) ? 1 : 0;
 }
 
-std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned workers) {
-  if (tasks.Count == 1) return RunOne(tasks.At(0), hooks);
+std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned workers,
+                     conversion::Partial partial) {
+  if (tasks.Count == 1) return RunOne(tasks.At(0), hooks, partial);
   const std::size_t count = tasks.Count;
   // Every identity is settled before the first output is opened.
   const std::vector<batch::JobCheck> checks = batch::CheckJobs(
@@ -162,8 +166,8 @@ std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned wor
 
   const unsigned wanted = static_cast<unsigned>(std::min<std::size_t>(workers, count));
   std::mutex making;
-  const Worker::Shared shared{tasks,   hooks,    checks, progress,
-                              outputs, reporter, making, files::FlushedTogether(wanted)};
+  const Worker::Shared shared{tasks,    hooks,  checks, progress, outputs, reporter,
+                              making, files::FlushedTogether(wanted), partial};
   WorkQueue queue(count);
   OnWorkers(wanted, [&] { Worker(shared).Work(queue); });
   reporter.RethrowIfStopped();

@@ -15,8 +15,8 @@ int ConvertOne(std::string_view input, std::string_view output, const Format& fo
 }
 
 int ConvertIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
-                      unsigned workers) {
-  std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), {Reversal, {}}, workers);
+                      unsigned workers, conversion::Partial partial) {
+  std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), {Reversal, {}}, workers, partial);
   WriteSummary(inputs.size(), failed);
   return ExitFor(failed);
 }

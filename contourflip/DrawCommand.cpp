@@ -336,8 +336,8 @@ int DrawTasks(std::span<const Task> tasks, const std::string& output, const Draw
     close();
   }
 
-  // Each page ends as a conversion ends: what was drawn before a format
-  // error is kept, as a conversion keeps what it wrote; after a read error
+  // Each page ends as a single file's conversion ends: what was drawn before
+  // a format error is kept, as it keeps what it wrote; after a read error
   // nothing complete was made and the old pictures stay.
   Task told = tasks[lastTask];
   if (pageFailed) {

@@ -32,6 +32,14 @@ std::string Limit(const conversion::Outcome& outcome) {
          " codes; --max-codes N raises the limit (--max-codes none lifts it)";
 }
 
+// What a format error left in an output file, so that a partial output is
+// not taken for a whole one, nor an old one for new.
+std::string Left(const Task& task, const conversion::Outcome& outcome) {
+  if (!outcome.PartialOutput) return {};
+  if (*outcome.PartialOutput == conversion::Partial::Discard) return "; " + task.OutputName + " left as it was";
+  return "; " + task.OutputName + " holds only what came before the error";
+}
+
 }  // namespace
 
 std::string Failure(const Task& task, const conversion::Outcome& outcome) {
@@ -48,9 +56,8 @@ std::string Failure(const Task& task, const conversion::Outcome& outcome) {
   case Ending::OutputNotOpened:
     return "cannot create output file " + task.OutputName + ": " + why;
   case Ending::FormatError:
-    return Where(task, outcome) + why + InRecord(outcome) + Found(outcome) + Limit(outcome);
   case Ending::LongWord:
-    return Where(task, outcome) + why + InRecord(outcome) + Found(outcome);
+    return Where(task, outcome) + why + InRecord(outcome) + Found(outcome) + Limit(outcome) + Left(task, outcome);
   case Ending::ReadError:
     return "cannot read input file " + task.InputName + ": " + why;
   case Ending::WriteError:

@@ -69,15 +69,17 @@ void WriteTally(const std::string& what, const Tally& tally) {
 }
 
 // Each file gets a pass of its own; its counts are written once it has run,
-// a format error or a failed write included, and added to the total. Later
-// files' passes may start before an earlier one's counts are written.
+// a format error or a failed write included, and added to the total, but
+// for an output left as it was after a format error: none of its records
+// was written. Later files' passes may start before an earlier one's counts
+// are written.
 class Normalising {
 public:
   Normalising(Way wanted, bool yDown) : Wanted(wanted), YDown(yDown) {}
 
   TaskHooks Hooks() {
     return {[this](std::size_t order, const Task& task) { return RoutineFor(order, task); },
-            [this](std::size_t order, const Task& task, const conversion::Outcome&) {
+            [this](std::size_t order, const Task& task, const conversion::Outcome& outcome) {
               std::shared_ptr<Tally> counts;
               {
                 std::lock_guard lock(Lock);
@@ -85,6 +87,7 @@ public:
                 counts = std::move(found->second);
                 ToWrite.erase(found);
               }
+              if (outcome.PartialOutput == conversion::Partial::Discard) return;
               WriteTally(task.InputName, *counts);
               Total.Add(*counts);
             }};
@@ -137,9 +140,9 @@ int OrientOne(std::string_view input, std::string_view output, const Format& for
 }
 
 int OrientIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
-                     Way wanted, bool yDown, unsigned workers) {
+                     Way wanted, bool yDown, unsigned workers, conversion::Partial partial) {
   Normalising normalising(wanted, yDown);
-  std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), normalising.Hooks(), workers);
+  std::size_t failed = RunTasks(FolderTasks(inputs, folder, forced), normalising.Hooks(), workers, partial);
   WriteSummary(inputs.size(), failed);
   if (inputs.size() > 1) WriteTally("all files", normalising.Totals());
   return ExitFor(failed);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "contourflip/Formats.h"
+#include "shell/ConversionRun.h"
 #include "shell/Orientation.h"
 
 // Lists every record of every file on standard output; a file that cannot be
@@ -19,8 +20,10 @@
 int ReportFiles(std::span<const std::string_view> files, const Format* forced, bool yDown);
 
 // Converts INPUT to OUTPUT reversing only the records not yet running the
-// wanted way, then writes the counts on standard error.
+// wanted way, then writes the counts on standard error. A single OUTPUT
+// keeps what came before a format error, a folder's outputs as partial
+// says; an output left as it was is not counted.
 int OrientOne(std::string_view input, std::string_view output, const Format& format, orientation::Way wanted,
               bool yDown);
 int OrientIntoFolder(std::span<const std::string_view> inputs, const std::string& folder, const Format* forced,
-                     orientation::Way wanted, bool yDown, unsigned workers);
+                     orientation::Way wanted, bool yDown, unsigned workers, conversion::Partial partial);

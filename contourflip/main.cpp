@@ -85,6 +85,7 @@ struct Given {
   std::optional<std::string> Workers;
   std::optional<std::string> MaxCodes;
   bool Report = false, Align = false, YDown = false, Quiet = false;
+  bool KeepPartial = false;
   bool Help = false, Version = false;  // taken as soon as they come
   // The paths stay in argv: tens of thousands of them are not copied.
   std::vector<std::string_view> Paths;
@@ -105,6 +106,7 @@ constexpr Option Options[] = {
     {"--report", "", nullptr, &Given::Report}, {"--align", "", nullptr, &Given::Align},
     {"--y-down", "", nullptr, &Given::YDown}, {"--quiet", "", nullptr, &Given::Quiet},
     {"--help", "-h", nullptr, &Given::Help},  {"--version", "", nullptr, &Given::Version},
+    {"--keep-partial", "", nullptr, &Given::KeepPartial},
 };
 
 const Option* OptionNamed(std::string_view name) {
@@ -246,6 +248,9 @@ static int Main(int argc, char** argv) {
   ProgressLine::Configure(given.Quiet, printsToStandardOutput);
 
   if (given.Only && !drawingGiven) return UsageError("--only goes with --draw");
+  if (given.KeepPartial && !folderGiven) return UsageError("--keep-partial goes with --output-dir");
+  // A folder's outputs after a format error: left as they were unless asked.
+  const conversion::Partial partial = given.KeepPartial ? conversion::Partial::Keep : conversion::Partial::Discard;
   if (align) {
     if (drawingGiven) return UsageError("--draw and --align cannot be combined");
     if (forced != nullptr && forced->Name != "nef") return UsageError("--align takes nef files only");
@@ -255,7 +260,7 @@ static int Main(int argc, char** argv) {
       if (folder.empty()) return UsageError("empty folder name");
       if (paths.empty()) return UsageError("no input files");
       if (!FolderReady(folder)) return static_cast<int>(Exit::Failure);
-      return AlignIntoFolder(paths, folder, options);
+      return AlignIntoFolder(paths, folder, options, partial);
     }
     if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");
     if (paths[0].empty() || paths[1].empty()) return UsageError("empty file name");
@@ -289,8 +294,8 @@ static int Main(int argc, char** argv) {
     if (folder.empty()) return UsageError("empty folder name");
     if (paths.empty()) return UsageError("no input files");
     if (!FolderReady(folder)) return static_cast<int>(Exit::Failure);
-    if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted, yDown, workers);
-    return ConvertIntoFolder(paths, folder, forced, workers);
+    if (orientationGiven) return OrientIntoFolder(paths, folder, forced, wanted, yDown, workers, partial);
+    return ConvertIntoFolder(paths, folder, forced, workers, partial);
   }
 
   if (paths.size() != 2) return UsageError("expected an INPUT and an OUTPUT file");

@@ -148,16 +148,25 @@ Converted Convert(const Job& job, const TReverseProc& routine, const RunOptions&
     outcome.End = Ending::Cancelled;
   else if (outcome.End == Ending::ReadError)
     outcome.SystemError = source.Error();
-  return Finish(std::move(outcome), std::move(target), written, options.Order);
+  return Finish(std::move(outcome), std::move(target), written, options.Order, options.AtFormatError);
 }
 
-Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, std::size_t order) {
+Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, std::size_t order,
+                 Partial partial) {
   Converted converted{std::move(outcome), nullptr, order};
   Outcome& state = converted.State;
   if (!written && state.End != Ending::InputNotOpened && state.End != Ending::Failed && state.End != Ending::Cancelled) {
     state.End = Ending::WriteError;
     state.SystemError = output->Error();
     state.Where = output->Failed();
+  }
+  // Standard output and devices have what was written as the run went,
+  // whatever is decided here.
+  if (state.StoppedByFormat() && !output->Direct()) {
+    if (partial == Partial::Discard)
+      state.PartialOutput = Partial::Discard;
+    else if (output->Size() != 0)
+      state.PartialOutput = Partial::Keep;
   }
   if (state.Written())
     converted.Output = std::move(output);

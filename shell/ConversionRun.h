@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ enum class Ending {
   InputNotOpened,   // no output created
   OutputNotOpened,
   Done,             // the routine reached the end of the input; output kept
-  FormatError,      // the routine stopped at a format error; the partial output kept
+  FormatError,      // the routine stopped at a format error; the partial output kept or not (Partial)
   LongWord,         // a word longer than the reader holds: a format error where it stands
   ReadError,        // reading failed: a format error where it happened, with the reason; old output kept
   WriteError,       // writing or keeping the output failed: old output left
@@ -36,6 +37,14 @@ enum class Ending {
   OutputTaken,      // the file system makes the output one file with another of the run: that one kept
   Cancelled,        // the progress callback said stop: old output kept
   Failed,           // something threw (memory, a record too large to hold): old output kept
+};
+
+// What a run does with an output its routine stopped writing at a format
+// error (FormatError, LongWord). In a run of many files a cut output put in
+// place would pass for a converted one among the others.
+enum class Partial {
+  Keep,     // put in the old output's place as far as it went, as the windows do
+  Discard,  // the old output left as it was, or none where there was none
 };
 
 struct Outcome {
@@ -62,11 +71,19 @@ struct Outcome {
   std::string Expected;
   std::string Note;
   std::uint64_t BytesRead = 0;
+  // After a format error, what became of what the routine wrote to a file:
+  // Keep when something took the old output's place, Discard when the old
+  // output was left as it was. None for standard output and devices, which
+  // have it as it was written, and for a partial output that was empty.
+  std::optional<Partial> PartialOutput;
 
   bool Succeeded() const noexcept { return End == Ending::Done; }
-  // Whether the output now holds what the routine wrote.
+  bool StoppedByFormat() const noexcept { return End == Ending::FormatError || End == Ending::LongWord; }
+  // Whether the output now holds what the routine wrote, all of it or, after
+  // a format error, as far as it went.
   bool Written() const noexcept {
-    return End == Ending::Done || End == Ending::FormatError || End == Ending::LongWord || End == Ending::NotFlushed;
+    return End == Ending::Done || End == Ending::NotFlushed ||
+           (StoppedByFormat() && PartialOutput != Partial::Discard);
   }
 };
 
@@ -79,6 +96,8 @@ struct RunOptions {
   Source::TProgress Progress;
   // Where the job stands among the jobs of a run of many.
   std::size_t Order = 0;
+  // What a format error leaves at the output.
+  Partial AtFormatError = Partial::Keep;
 };
 
 // A job: where it reads, and where it writes.
@@ -110,10 +129,11 @@ Converted Convert(const Job& job, const TReverseProc& routine, const RunOptions&
 // The end of a job once its writer has been flushed (written: whether that
 // worked), as Convert ends its own: a write error unless the input was not
 // opened, the routine threw or the run was cancelled; the output left to be
-// kept when the outcome keeps it, discarded otherwise; the outcome worded.
-// For a front end that writes an output of its own from passes (a
-// drawing's pages).
-Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, std::size_t order = 0);
+// kept when the outcome keeps it (after a format error, as partial says),
+// discarded otherwise; the outcome worded. For a front end that writes an
+// output of its own from passes (a drawing's pages).
+Converted Finish(Outcome outcome, std::unique_ptr<Target> output, bool written, std::size_t order = 0,
+                 Partial partial = Partial::Keep);
 // Keeps each output of the group and gives each its outcome; the outputs
 // are flushed together, with one wait for all where the system can, and
 // each folder once.

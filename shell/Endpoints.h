@@ -130,6 +130,10 @@ public:
   // Where a failure happened when not at the output, and where the old
   // content stayed when it could not be put back.
   const files::CopyFailure& Failed() const noexcept { return Failure; }
+  // Whether it is written as the run goes (standard output, a device), with
+  // nothing to keep or discard; what was written to it.
+  bool Direct() const noexcept { return Writing == Way::Direct; }
+  std::uint64_t Size() const noexcept { return Written; }
 
   // Keeping the output, in three steps: its file is flushed (Unflushed, for
   // a file to flush before any output is kept), then it is kept in the

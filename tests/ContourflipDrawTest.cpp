@@ -439,7 +439,7 @@ TEST_F(Drawing, AFormatErrorEndsTheDrawingAsItEndsAConversion) {
                              In("never.chc"));
   EXPECT_EQ(converted.Exit, 1);
   EXPECT_EQ(drawn.Exit, converted.Exit);
-  EXPECT_EQ(drawn.Err, converted.Err);
+  EXPECT_EQ(drawn.Err, std::regex_replace(converted.Err, std::regex("converted\\.nef"), "out.svg"));
   std::vector<TPanel> panels = Panels(ReadFile(Folder / "out.svg"));
   ASSERT_EQ(panels.size(), 3u);
   EXPECT_EQ(panels[2].Name, "leaf1");
@@ -747,7 +747,8 @@ TEST_F(Drawing, AChainThatCannotBeReadIsDrawnInvalidAndTheDrawingGoesOn) {
   TCommandResult cut = Run("--draw " + In("cut.svg") + " " + In("cut.chc"));
   TCommandResult unended = Run(In("unended.chc") + " " + In("unended-converted.chc"));
   EXPECT_EQ(cut.Exit, 1);
-  EXPECT_EQ(cut.Err, std::regex_replace(unended.Err, std::regex("unended"), "cut"));
+  const std::string toDrawing = std::regex_replace(unended.Err, std::regex("unended-converted\\.chc"), "cut.svg");
+  EXPECT_EQ(cut.Err, std::regex_replace(toDrawing, std::regex("unended"), "cut"));
   EXPECT_EQ(Panels(ReadFile(Folder / "cut.svg")).size(), 1u);
 }
 

@@ -253,7 +253,8 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
       {{"in.chc", "link/../in.chc"}, "", {{"far/in.chc", ChcConverted}}, 0, "", "", NoSymbolicLinks},
       // Control bytes in names are shown escaped, never cut or raw.
       {{"ctrl.chc", "out.chc"},
-       "contourflip: ctrl.chc:1: Cannot find size and starting-point data! (record a\\x01\\x00z)\n",
+       "contourflip: ctrl.chc:1: Cannot find size and starting-point data! (record a\\x01\\x00z); "
+       "out.chc holds only what came before the error\n",
        {{"out.chc", std::string("a\x01\x00z 1 2 3", 10)}}},
       // So are bytes that are not UTF-8, which a terminal may take for the
       // start of a command (0x9B); UTF-8 is shown as it is.
@@ -262,7 +263,8 @@ TEST(ContourflipFaults, EachFaultIsReportedAndLosesNothing) {
       {{"blatt-\xc3\xa4.nef", "out.nef"},
        "contourflip: cannot open input file blatt-\xc3\xa4.nef: No such file or directory\n"},
       {{"utf.chc", "out.chc"},
-       "contourflip: utf.chc:1: Cannot find size and starting-point data! (record a\\x9b\xc3\xa4)\n",
+       "contourflip: utf.chc:1: Cannot find size and starting-point data! (record a\\x9b\xc3\xa4); "
+       "out.chc holds only what came before the error\n",
        {{"out.chc", "a\x9b\xc3\xa4 1 2 3"}}},
   };
   for (const TCase& c : cases) {

@@ -453,7 +453,9 @@ TEST_F(ContourflipOrientation, ChainsAtAndAroundTheLimit) {
     WriteFile(c, input);
     const std::string tooLong = "contourflip: " + c + ":2: ChainCode is too long! (record long): more than " +
                                 std::to_string(k.Limit) +
-                                " codes; --max-codes N raises the limit (--max-codes none lifts it)\n";
+                                " codes; --max-codes N raises the limit (--max-codes none lifts it)";
+    // A single output keeps what came before, and says so.
+    auto kept = [&](const char* output) { return tooLong + "; " + (Folder / output) + " holds only what came before the error\n"; };
     const std::string option = k.Option + " ";
 
     TCommandResult convert = Run(option + Path("c.chc") + " " + Path("conv.chc"));
@@ -478,12 +480,12 @@ TEST_F(ContourflipOrientation, ChainsAtAndAroundTheLimit) {
       EXPECT_EQ(svg.find("invalid:"), std::string::npos);
     } else {
       EXPECT_EQ(convert.Exit, 1);
-      EXPECT_EQ(convert.Err, tooLong);
+      EXPECT_EQ(convert.Err, kept("conv.chc"));
       EXPECT_EQ(ReadFile(Folder / "conv.chc"), firstReversed + "long 5 6 7 8");
       EXPECT_EQ(report.Exit, 1);
-      EXPECT_EQ(report.Err, tooLong);
+      EXPECT_EQ(report.Err, tooLong + "\n");
       EXPECT_EQ(toCw.Exit, 1);
-      EXPECT_NE(toCw.Err.find(tooLong), std::string::npos) << toCw.Err;
+      EXPECT_NE(toCw.Err.find(kept("cw.chc")), std::string::npos) << toCw.Err;
       EXPECT_NE(svg.find("2 records: 1 counter-clockwise, 1 invalid"), std::string::npos);
       EXPECT_NE(svg.find("invalid: over " + std::to_string(k.Limit) + " codes"), std::string::npos);
     }
@@ -562,7 +564,8 @@ TEST_F(ContourflipOrientation, NormalisingKeepsTheConversionsChecksAndErrors) {
   TCommandResult cut = Run("--to ccw " + Path("cut.chc") + " " + Path("out.chc"));
   EXPECT_EQ(cut.Exit, 1);
   EXPECT_EQ(cut.Err, "contourflip: " + (Folder / "cut.chc") +
-                         ":3: Cannot find size and starting-point data! (record last)\n" +
+                         ":3: Cannot find size and starting-point data! (record last); " + (Folder / "out.chc") +
+                         " holds only what came before the error\n" +
                          Summary(Folder / "cut.chc", 1, 1, 0, 0));
   EXPECT_EQ(ReadFile(Folder / "out.chc"), "cw 1 2 3 4 6 0 2 4 -1\r\nccw 1 2 3 4 0 2 4 6 -1\r\nlast 1 2 3");
 

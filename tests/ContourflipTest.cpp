@@ -200,12 +200,20 @@ TEST_F(Contourflip, FormatErrorsNameTheLineAndTheRecord) {
        "code.chc:2: Invalid chain code! (record b): found \"9\\x01\" where a chain code (0 to 7, or -1 after the last "
        "code) was expected",
        "a 1 2 3 4 4 -1\r\nb 1 2 3 4"},
+      // Nothing came before the error: the message claims nothing kept.
+      {"nothing.nef", "#HARMO 2.5\nr\n",
+       "nothing.nef:1: Cannot find all Fourier coefficients: found \"2.5\" where a count of harmonics (a whole "
+       "number from 0 to 2147483647) was expected",
+       ""},
   };
   for (const TCase& c : cases) {
     WriteFile(Folder / c.Name, c.Input);
+    WriteFile(Folder / "out", "an earlier output");
     TCommandResult result = Run(In(c.Name) + " " + In("out"));
     EXPECT_EQ(result.Exit, 1) << c.Name;
-    EXPECT_EQ(result.Err, "contourflip: " + (Folder / c.Message) + "\n");
+    // What is kept is said, lest it pass for a whole conversion.
+    const std::string kept = c.Output.empty() ? "" : "; " + (Folder / "out") + " holds only what came before the error";
+    EXPECT_EQ(result.Err, "contourflip: " + (Folder / c.Message) + kept + "\n");
     EXPECT_EQ(ReadFile(Folder / "out"), c.Output) << c.Name;
   }
 }
@@ -270,6 +278,11 @@ TEST_F(Contourflip, BadUsage) {
       "--max-codes= " + In("in.chc") + " " + In("out"),
       "--max-codes all " + In("in.chc") + " " + In("out"),
       In("in.chc") + " " + In("out") + " --max-codes",
+      // A single OUTPUT keeps its partial output anyway; --report and
+      // --draw write no output of a file's own.
+      "--keep-partial " + In("in.nef") + " " + In("out"),
+      "--keep-partial --report " + In("in.nef"),
+      "--keep-partial=yes --output-dir " + In("out") + " " + In("in.dat"),
   };
   for (const std::string& arguments : cases) {
     TCommandResult result = Run(arguments);
@@ -316,7 +329,7 @@ TEST_F(Contourflip, ManyFilesIntoAFolder) {
   EXPECT_EQ(result.Exit, 1);
   EXPECT_EQ(ReadFile(Folder / "out/good.nef"), "#HARMO 0\r\na\r\n");
   EXPECT_EQ(ReadFile(Folder / "out/good.chc"), "a 1 2 3 4 4 -1\r\n");
-  EXPECT_EQ(ReadFile(Folder / "out/bad.chc"), "a 1 2");  // partial, as the window leaves it
+  EXPECT_FALSE(fs::exists(Folder.Path / "out/bad.chc"));  // a format error: none, as there was none
   EXPECT_NE(result.Err.find("bad.chc:1: Cannot find size and starting-point data! (record a)"), std::string::npos);
   EXPECT_NE(result.Err.find("missing.nef: No such file or directory"), std::string::npos);
   EXPECT_NE(result.Err.find((Folder / "other/good.nef") + ": not converted: another input, " + (Folder / "good.nef") +
@@ -330,6 +343,81 @@ TEST_F(Contourflip, ManyFilesIntoAFolder) {
   EXPECT_EQ(allGood.Exit, 0) << allGood.Err;
   EXPECT_EQ(allGood.Err, "contourflip: 1 of 1 file converted, 0 failed\n");
   EXPECT_EQ(ReadFile(Folder / "other/good.nef"), "#HARMO 0\r\na\r\n");
+}
+
+// In a run of many files a file that ends in a format error gets no new
+// output, lest a cut one pass for converted among the others: its old
+// output stays to the byte, or none is left where there was none, and it
+// fails; its counts are not told. --keep-partial keeps what came before
+// the error, as a single OUTPUT does. One file into a folder is such a run.
+TEST_F(Contourflip, InAFolderAFormatErrorLeavesTheOutputAsItWas) {
+  const std::string old = "an earlier output\r\nwith no end";
+  WriteFile(Folder / "bad.chc", "sq 1 2 3 4 0 2 4 6 -1\ncut 1 2\n");
+  WriteFile(Folder / "bad.nef", "#HARMO 1\nleaf\n1 2\n");
+  WriteFile(Folder / "good.chc", "sq 1 2 3 4 0 6 4 2 -1\n");
+  const std::string all = In("bad.chc") + " " + In("bad.nef") + " " + In("good.chc");
+  const std::string out = Folder / "out";
+  auto said = [&](const std::string& text) { return "contourflip: " + text + "\n"; };
+  const std::string chcError =
+      said((Folder / "bad.chc") + ":2: Cannot find size and starting-point data! (record cut)");
+  const std::string nefError = said((Folder / "bad.nef") + ":3: Cannot find all Fourier coefficients (record leaf): "
+                                                           "found \"1 2\" where a row of four coefficients (harmonic 1 "
+                                                           "of 1) was expected; the line holds 2 numbers");
+  auto left = [&](const std::string& error, const char* name) {
+    return error.substr(0, error.size() - 1) + "; " + Joined(out, name) + " left as it was\n";
+  };
+  auto kept = [&](const std::string& error, const char* name) {
+    return error.substr(0, error.size() - 1) + "; " + Joined(out, name) + " holds only what came before the error\n";
+  };
+  const std::string goodTally = said((Folder / "good.chc") + ": 1 reversed, 0 kept, 0 degenerate, 0 invalid");
+  const std::string converted = "sq 1 2 3 4 6 0 2 4 -1\r\n";
+  struct TCase {
+    std::string Arguments;
+    std::string Err;
+    std::string BadChc;  // empty: the old output
+    std::string BadNef;  // empty: none
+  };
+  const TCase cases[] = {
+      {"--output-dir " + In("out") + " " + all,
+       left(chcError, "bad.chc") + left(nefError, "bad.nef") + said("1 of 3 files converted, 2 failed"), "", ""},
+      {"--keep-partial --output-dir " + In("out") + " " + all,
+       kept(chcError, "bad.chc") + kept(nefError, "bad.nef") + said("1 of 3 files converted, 2 failed"),
+       "sq 1 2 3 4 2 0 6 4 -1\r\ncut 1 2", "#HARMO 1\r\nleaf\r\n"},
+      {"--to ccw -j 2 --output-dir " + In("out") + " " + all,
+       left(chcError, "bad.chc") + left(nefError, "bad.nef") + goodTally + said("1 of 3 files converted, 2 failed") +
+           said("all files: 1 reversed, 0 kept, 0 degenerate, 0 invalid"),
+       "", ""},
+      {"--to ccw --output-dir " + In("out") + " --keep-partial " + all,
+       kept(chcError, "bad.chc") + said((Folder / "bad.chc") + ": 0 reversed, 1 kept, 0 degenerate, 0 invalid") +
+           kept(nefError, "bad.nef") + said((Folder / "bad.nef") + ": 0 reversed, 0 kept, 0 degenerate, 0 invalid") +
+           goodTally + said("1 of 3 files converted, 2 failed") +
+           said("all files: 1 reversed, 1 kept, 0 degenerate, 0 invalid"),
+       "sq 1 2 3 4 0 2 4 6 -1\r\ncut 1 2", "#HARMO 1\r\nleaf\r\n"},
+      {"--output-dir " + In("out") + " " + In("bad.chc"),
+       left(chcError, "bad.chc") + said("0 of 1 file converted, 1 failed"), "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    fs::remove_all(Folder.Path / "out");
+    fs::create_directories(Folder.Path / "out");
+    WriteFile(Folder / "out/bad.chc", old);
+    TCommandResult result = Run(c.Arguments);
+    EXPECT_EQ(result.Exit, 1);
+    EXPECT_EQ(result.Err, c.Err);
+    EXPECT_EQ(ReadFile(Folder / "out/bad.chc"), c.BadChc.empty() ? old : c.BadChc);
+    if (c.BadNef.empty()) {
+      EXPECT_FALSE(fs::exists(Folder.Path / "out/bad.nef"));
+    } else {
+      EXPECT_EQ(ReadFile(Folder / "out/bad.nef"), c.BadNef);
+    }
+    const bool good = c.Arguments.find("good.chc") != std::string::npos;
+    if (good) {
+      EXPECT_EQ(ReadFile(Folder / "out/good.chc"), converted);
+    }
+    // Nothing else is left in the folder, no temporary file either.
+    const auto files = std::distance(fs::directory_iterator(Folder.Path / "out"), fs::directory_iterator());
+    EXPECT_EQ(files, 1 + good + !c.BadNef.empty());
+  }
 }
 
 // Files converted on several workers come out as on one: the same outputs,
@@ -374,7 +462,7 @@ TEST_F(Contourflip, ManyFilesOnWorkersComeOutAsOnOne) {
               std::string::npos)
         << one.Err;
     EXPECT_NE(one.Err.find("contourflip: 14 of 41 files converted, 27 failed\n"), std::string::npos) << one.Err;
-    EXPECT_EQ(written.size(), 32u);
+    EXPECT_EQ(written.size(), 15u);  // the 14 converted, and a06.nef as it was
     EXPECT_EQ(written["a06.nef"], own);
     EXPECT_EQ(four.Exit, one.Exit);
     EXPECT_EQ(four.Err, one.Err) << command;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -115,6 +116,56 @@ TEST_F(ConversionRun, AFormatErrorKeepsThePartialOutputAndSaysWhere) {
     EXPECT_EQ(outcome.Line, c.Line);
     EXPECT_EQ(outcome.RecordName, c.Record);
   }
+}
+
+// What a format error leaves is the run's to choose: what came before it
+// put in place (the windows, a single file), or the old output as it was
+// (a run of many files). The outcome says which, for the user to be told.
+TEST_F(ConversionRun, AFormatErrorLeavesThePartialOutputOrTheOldOneAsAsked) {
+  using conversion::Partial;
+  const std::string cut = "#HARMO 1\nleaf\n1 2 3";
+  const std::string longLine = "#HARMO 0\na\nb " + std::string(5000, 'w');
+  const std::string nothingBefore = "#HARMO 2.5\n";
+  struct TCase {
+    const std::string& Input;
+    Partial Asked;
+    bool OldThere;
+    std::optional<std::string> Left;  // none: no file
+    std::optional<Partial> Told;
+  };
+  const TCase cases[] = {
+      {cut, Partial::Keep, true, "#HARMO 1\r\nleaf\r\n", Partial::Keep},
+      {cut, Partial::Discard, true, OldOutput, Partial::Discard},
+      {cut, Partial::Discard, false, std::nullopt, Partial::Discard},
+      {longLine, Partial::Discard, true, OldOutput, Partial::Discard},
+      // An empty partial output replaces the old one, but holds nothing to tell.
+      {nothingBefore, Partial::Keep, true, "", std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Input.substr(0, 12) + (c.Asked == Partial::Keep ? " kept" : " discarded"));
+    WriteFile(Folder / "in.nef", c.Input);
+    fs::remove(Folder.Path / "out.nef");
+    if (c.OldThere) WriteFile(Folder / "out.nef", OldOutput);
+    conversion::RunOptions options;
+    options.AtFormatError = c.Asked;
+    Outcome outcome = Convert(Folder / "in.nef", Folder / "out.nef", ReverseEfdFile, options);
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_TRUE(outcome.StoppedByFormat());
+    EXPECT_EQ(outcome.PartialOutput, c.Told);
+    if (c.Left) {
+      EXPECT_EQ(ReadFile(Folder / "out.nef"), *c.Left);
+      EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"in.nef", "out.nef"}));
+    } else {
+      EXPECT_EQ(Listing(Folder.Path), (std::vector<std::string>{"in.nef"}));
+    }
+  }
+  // A device has what was written as the run went: nothing is said of it.
+  WriteFile(Folder / "in.nef", cut);
+  conversion::RunOptions discarding;
+  discarding.AtFormatError = Partial::Discard;
+  Outcome device = Convert(Folder / "in.nef", NullDevice, ReverseEfdFile, discarding);
+  EXPECT_EQ(device.End, Ending::FormatError);
+  EXPECT_EQ(device.PartialOutput, std::nullopt);
 }
 
 TEST_F(ConversionRun, AnEmptyInputGivesAnEmptyOutputInBothPrograms) {

@@ -262,11 +262,11 @@ TEST(ProgressLineOfTheTool, MessagesStandOnLinesOfTheirOwn) {
   const TRun run = RunTool(folder, {"--output-dir", folder / "out", slow.Path(), folder / "cut.nef"}, true);
   EXPECT_EQ(run.Exit, 1);
   EXPECT_NE(run.Terminal.find(" read"), std::string::npos) << "the line was there: " << run.Terminal;
-  EXPECT_EQ(Screen(run.Terminal), (std::vector<std::string>{
-                                      "contourflip: " + folder / "cut.nef" + ":3: Cannot find all Fourier coefficients (record leaf): found \"1 2\" "
-                                      "where a row of four coefficients (harmonic 1 of 1) was expected; the line holds 2 numbers",
-                                      "contourflip: 1 of 2 files converted, 1 failed",
-                                  }))
+  const std::string failed = "contourflip: " + folder / "cut.nef" +
+                             ":3: Cannot find all Fourier coefficients (record leaf): found \"1 2\" where a row of four "
+                             "coefficients (harmonic 1 of 1) was expected; the line holds 2 numbers; " +
+                             folder / "out/cut.nef" + " left as it was";
+  EXPECT_EQ(Screen(run.Terminal), (std::vector<std::string>{failed, "contourflip: 1 of 2 files converted, 1 failed"}))
       << run.Terminal;
 }
 
