@@ -95,6 +95,8 @@ TEST(ReverseEfdFile, NamesAreLines) {
       {"numbers without #HARMO", numbered, numberedOut},
       {"records of their own rows without #HARMO", "a\n" + std::string(rowLine) + "b c\n" + rowLine + rowLine,
        "a\r\n" + row + "b c\r\n" + row + row},
+      {"a blank line among rows without #HARMO", "a\n" + std::string(rowLine) + "\r\n\n" + rowLine + "b\n" + rowLine,
+       "a\r\n" + row + row + "b\r\n" + row},
       {"blank lines anywhere", "\n#HARMO 1\n\n\nleaf 1\n \t\n" + std::string(rowLine) + "\n",
        "#HARMO 1\r\nleaf 1\r\n" + row},
       {"the longest name", "#HARMO 1\n" + longest + "\n" + rowLine, "#HARMO 1\r\n" + longest + "\r\n" + row},

@@ -102,14 +102,17 @@ TEST(TokenReader, ALineTooLongFailsWhereItStands) {
   for (const std::string& line : {std::string(TTokenReader::MaxLineLength + 1, 'x'),
                                   std::string(TTokenReader::MaxLineLength, 'x') + " y",
                                   "x" + std::string(TTokenReader::MaxLineLength + 10, ' ') + "y"}) {
-    TMemoryInput input("first\n" + line + "\nlast\n", 1000);
-    TTokenReader reader(input);
-    std::string_view text;
-    ASSERT_TRUE(reader.NextLine(text));
-    EXPECT_FALSE(reader.NextLine(text));
-    EXPECT_EQ(reader.FailureKind(), TTokenReader::Failure::LongLine);
-    EXPECT_EQ(reader.Line(), 2);
-    EXPECT_FALSE(reader.NextLine(text));
+    // Whole in the buffer, or come in pieces.
+    for (std::size_t piece : {SIZE_MAX, std::size_t{1000}}) {
+      TMemoryInput input("first\n" + line + "\nlast\n", piece);
+      TTokenReader reader(input);
+      std::string_view text;
+      ASSERT_TRUE(reader.NextLine(text));
+      EXPECT_FALSE(reader.NextLine(text)) << text.size();
+      EXPECT_EQ(reader.FailureKind(), TTokenReader::Failure::LongLine);
+      EXPECT_EQ(reader.Line(), 2);
+      EXPECT_FALSE(reader.NextLine(text));
+    }
   }
 }
 
