@@ -73,6 +73,8 @@ TConvertResult ReadChain(TTokenReader& reader, Record& record, std::size_t maxCo
   std::size_t count = 0;
   std::int16_t* codes = record.Codes.data();
   std::size_t room = record.Codes.size();
+  // One comparison a code: where the room ends, or the limit, whichever comes first.
+  std::size_t bound = std::min(room, maxCodes);
   for (;;) {
     if (!reader.NextToken()) {
       record.Length = count;
@@ -86,11 +88,11 @@ TConvertResult ReadChain(TTokenReader& reader, Record& record, std::size_t maxCo
     }
     auto code = static_cast<std::int16_t>(*value);
     if (code == Terminal) break;
-    if (count == maxCodes) {
-      record.Length = count;
-      return crChainTooLong;
-    }
-    if (count == room) {
+    if (count == bound) {
+      if (count == maxCodes) {
+        record.Length = count;
+        return crChainTooLong;
+      }
       // Grown by doubling, up to what the limit or the memory lets a chain
       // hold: a record is held in no more than it needs.
       if (count == MaxHeldCodes) {
@@ -100,6 +102,7 @@ TConvertResult ReadChain(TTokenReader& reader, Record& record, std::size_t maxCo
       room = std::min({std::max(2 * room, FirstRoom), maxCodes, MaxHeldCodes});
       record.Codes.resize(room);
       codes = record.Codes.data();
+      bound = std::min(room, maxCodes);
     }
     codes[count++] = code;
   }
