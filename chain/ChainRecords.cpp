@@ -204,7 +204,7 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
 // Runs until a record is not such a one or the input ends.
 void ReverseInBuffer(TTokenReader& reader, TOutputFile& output, std::size_t maxCodes) {
   const bool avx2 = reader.Avx2();
-  in_buffer::ConvertWhereTheyStand(reader, output, [&](const char* name) {
+  in_buffer::ConvertWhereTheyStand(reader, &output, [&](const char* name) {
     in_buffer::TRecord record;
     const chain_text::TLineScan scan = chain_text::ScanLine(name, maxCodes, avx2);
     if (scan.Terminal == nullptr) {

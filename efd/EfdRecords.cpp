@@ -316,6 +316,74 @@ namespace {
 constexpr std::size_t ReservedHarmonics = 1024;
 constexpr std::size_t MaxHeldHarmonics = MaxHeldBytes / sizeof(Harmonic);
 
+// A record's signed area summed row by row, as both ways of reading a
+// record sum it, so that they agree to the bit.
+class AreaSum {
+public:
+  // The next harmonic's values as written (EfdWrittenValue).
+  void Add(Harmonic written) noexcept {
+    N += 1.0;
+    // Values beyond 2^±400, whose products the sum cannot hold, are summed
+    // scaled by a power of two near the largest yet; the others as they
+    // are. Every scaling is exact but for what lies far below the largest,
+    // which the sum cannot hold anyway.
+    double largest = 0;
+    for (double value : written) largest = std::max(largest, std::abs(value));
+    if (std::isfinite(largest) && largest > 0) {
+      const int own = largest > 0x1p400 || largest < 0x1p-400 ? std::ilogb(largest) : 0;
+      if (!Scaled || own > Exponent) {
+        if (Scaled) Sum = std::ldexp(Sum, 2 * (Exponent - own));
+        Exponent = own;
+        Scaled = true;
+      }
+    }
+    if (Exponent != 0)
+      for (double& value : written) value = std::ldexp(value, -Exponent);
+    Sum += N * (written[0] * written[3] - written[1] * written[2]);
+  }
+  Area Total() const noexcept { return Area{std::numbers::pi * Sum, 2 * Exponent}; }
+
+private:
+  double N = 0.0;
+  double Sum = 0.0;
+  int Exponent = 0;  // the values are summed scaled by 2^-Exponent
+  bool Scaled = false;
+};
+
+// A field in written form, " [-]D.DDDDDDDe[+-]DD", as the value it reads as:
+// its eight digits and a power of ten that a double holds exactly give the
+// correctly rounded value in one step, which is what reading its text gives.
+// False for the powers beyond, left to the reading of the text.
+inline bool WrittenFieldValue(const char* field, double& value) noexcept {
+  static constexpr double Tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* d = field + 2;
+  auto digit = [d](int i) { return static_cast<std::uint32_t>(d[i] - '0'); };
+  const std::uint32_t digits = digit(0) * 10000000u + digit(2) * 1000000u + digit(3) * 100000u +
+                               digit(4) * 10000u + digit(5) * 1000u + digit(6) * 100u + digit(7) * 10u + digit(8);
+  const int exponent = static_cast<int>(digit(11) * 10 + digit(12));
+  const int power = (d[10] == '-' ? -exponent : exponent) - 7;
+  if (power > 22 || power < -22) return false;
+  const double magnitude =
+      power >= 0 ? static_cast<double>(digits) * Tens[power] : static_cast<double>(digits) / Tens[-power];
+  value = field[1] == '-' ? -magnitude : magnitude;
+  return true;
+}
+
+// The area of rows as the row format lays them out (each row and a line
+// end), from their text; false where a value is left to its text.
+bool AreaOfRows(const char* rows, int harmonics, Area& area) noexcept {
+  AreaSum sum;
+  for (int h = 0; h < harmonics; ++h, rows += row_text::Length + 2) {
+    Harmonic written;
+    for (std::size_t i = 0; i < 4; ++i)
+      if (!WrittenFieldValue(rows + 15 * i, written[i])) return false;
+    sum.Add(written);
+  }
+  area = sum.Total();
+  return true;
+}
+
 // Rows read at most at once by their text: half the output buffer.
 constexpr int BatchRows = static_cast<int>(TOutputFile::BufferSize / 2 / (row_text::Length + 2));
 
@@ -410,10 +478,7 @@ TConvertResult DecideRows(TTokenReader& reader, Lines& lines, TOutputFile* outpu
   const int harmonics = RowsAllowed(header);
   held.clear();
   const bool hold = output != nullptr || transform.Looks();
-  double n = 0.0;
-  double sum = 0.0;
-  int exponent = 0;  // the values are summed scaled by 2^-exponent
-  bool scaled = false;
+  AreaSum sum;
   for (int h = 0; h < harmonics; ++h) {
     const Lines::Read read = lines.NextRow(h);
     if (read == Lines::Read::End) break;
@@ -429,31 +494,14 @@ TConvertResult DecideRows(TTokenReader& reader, Lines& lines, TOutputFile* outpu
       const bool asWritten = reader.FastPaths() && IsWrittenForm(line.Words[i]);
       written[i] = asWritten ? line.Values[i] : EfdWrittenValue(line.Values[i]);
     }
-    n += 1.0;
-    // Values beyond 2^±400, whose products the sum cannot hold, are summed
-    // scaled by a power of two near the largest yet; the others as they
-    // are. Every scaling is exact but for what lies far below the largest,
-    // which the sum cannot hold anyway.
-    double largest = 0;
-    for (double value : written) largest = std::max(largest, std::abs(value));
-    if (std::isfinite(largest) && largest > 0) {
-      const int own = largest > 0x1p400 || largest < 0x1p-400 ? std::ilogb(largest) : 0;
-      if (!scaled || own > exponent) {
-        if (scaled) sum = std::ldexp(sum, 2 * (exponent - own));
-        exponent = own;
-        scaled = true;
-      }
-    }
-    if (exponent != 0)
-      for (double& value : written) value = std::ldexp(value, -exponent);
-    sum += n * (written[0] * written[3] - written[1] * written[2]);
+    sum.Add(written);
     if (hold) {
       if (held.size() == MaxHeldHarmonics) throw RecordTooLarge();
       held.push_back(line.Values);
     }
   }
   if (transform.Looks()) transform.Look(held);
-  bool reverse = transform.Decide(reader.RecordName(), Area{std::numbers::pi * sum, 2 * exponent});
+  bool reverse = transform.Decide(reader.RecordName(), sum.Total());
   const TurnedHarmonics turned = transform.Turned();
   if (output != nullptr)
     for (std::size_t h = 0; h < held.size(); ++h)
@@ -469,7 +517,7 @@ TConvertResult DecideRows(TTokenReader& reader, Lines& lines, TOutputFile* outpu
 // caller to take that pass for that record), or the input ends. Without a
 // count a record is taken with the default's rows only where a name of one
 // word follows them, which no row can be.
-void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, const Header& header, Transform& transform,
+void ConvertInBuffer(TTokenReader& reader, TOutputFile* output, const Header& header, Transform& transform,
                     bool& decided) {
   const bool avx2 = reader.Avx2();
   const bool counted = header.HasHarmonics;
@@ -488,19 +536,28 @@ void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, const Header& he
       return record;
     }
     if (!counted && !OneWordLineAfter(scan.RowsEnd, record.Needed)) return record;
+    const char* const rowsText = scan.RowsEnd + 2 - rowBytes;
     const Transform::Pass pass = transform.Begin();
+    bool reversed = pass == Transform::Pass::Reverse;
     if (pass == Transform::Pass::Decide) {
-      decided = true;
-      record.Stop = true;
-      return record;
+      // Decided on the area of the rows' text where the values allow; the
+      // rows themselves, for a pass that looks at them, are the exact path's.
+      Area area;
+      if (transform.Looks() || !AreaOfRows(rowsText, harmonics, area)) {
+        decided = true;
+        record.Stop = true;
+        return record;
+      }
+      reversed = transform.Decide(std::string_view(name, static_cast<std::size_t>(rowsText - 2 - name)), area);
     }
     // The last field, as a token: taken before its sign may change. Each
     // record's name and rows end in a line end.
     record.LastToken = scan.RowsEnd - CoefficientWidth + (scan.RowsEnd[-14] == '-' ? 1 : 2);
     record.LastTokenEnd = scan.RowsEnd;
     record.LineEnds = harmonics + 1;
-    char* const rows = reader.Changeable(scan.RowsEnd + 2 - rowBytes);
-    const bool reversed = pass == Transform::Pass::Reverse;
+    record.End = scan.RowsEnd + 2;
+    if (output == nullptr) return record;
+    char* const rows = reader.Changeable(rowsText);
     const TurnedHarmonics turned = transform.Turned();
     if (turned == TurnedHarmonics::None) {
       if (reversed) row_text::NegateRows(rows, harmonics);
@@ -509,7 +566,6 @@ void ConvertInBuffer(TTokenReader& reader, TOutputFile& output, const Header& he
         row_text::NegateFields(rows + static_cast<std::size_t>(h) * (row_text::Length + 2),
                                NegatedFields(reversed, Turns(turned, h + 1)));
     }
-    record.End = scan.RowsEnd + 2;
     return record;
   });
 }
@@ -529,14 +585,13 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
   if (output != nullptr || transform.Looks())
     held.reserve(header.HasHarmonics ? std::min(static_cast<std::size_t>(header.Harmonics), ReservedHarmonics)
                                      : static_cast<std::size_t>(DefaultHarmonics));
-  const bool inPlace = output != nullptr && reader.FastPaths();
+  // A pass that looks at each record's rows holds them all: it has nothing
+  // to take where it stands.
+  const bool inPlace = reader.FastPaths() && !transform.Looks();
   bool decided = false;  // Begin said Decide for the next record already
-  Transform::Pass pass = Transform::Pass::Reverse;
   for (;;) {
-    // A pass that decides holds its records: it has nothing to convert in
-    // the buffer; nor has a pass whose next name has been read already.
-    if (inPlace && pass != Transform::Pass::Decide && !lines.HoldsName())
-      ConvertInBuffer(reader, *output, header, transform, decided);
+    // Not where the next name has been read already.
+    if (inPlace && !lines.HoldsName()) ConvertInBuffer(reader, output, header, transform, decided);
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
     switch (lines.NextName()) {
@@ -546,7 +601,7 @@ TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transfo
     }
     reader.MarkRecord(lines.Last().Text);
     if (output != nullptr) WriteName(*output, reader.RecordName());
-    pass = decided ? Transform::Pass::Decide : transform.Begin();
+    const Transform::Pass pass = decided ? Transform::Pass::Decide : transform.Begin();
     decided = false;
     TConvertResult result = pass == Transform::Pass::Decide
                                 ? DecideRows(reader, lines, output, header, transform, held)

@@ -28,11 +28,12 @@ struct TRecord {
 };
 
 // Runs step over the records after the last token read until one is not
-// converted, writes those that were, and takes them as read. A record cut by
-// the end of the buffer is read on: the records before it are written
-// first, since reading ahead may move the buffer's bytes.
+// converted, writes those that were (to output, where there is one), and
+// takes them as read. A record cut by the end of the buffer is read on: the
+// records before it are written first, since reading ahead may move the
+// buffer's bytes.
 template <class Step>
-void ConvertWhereTheyStand(TTokenReader& reader, TOutputFile& output, Step step) {
+void ConvertWhereTheyStand(TTokenReader& reader, TOutputFile* output, Step step) {
   for (;;) {
     std::string_view ahead = reader.Ahead();
     if (ahead.empty()) return;
@@ -50,9 +51,9 @@ void ConvertWhereTheyStand(TTokenReader& reader, TOutputFile& output, Step step)
       next = record.End;
     }
     if (next != first) {
-      output.WriteFrom(first, static_cast<std::size_t>(next - first));
+      if (output != nullptr) output->WriteFrom(first, static_cast<std::size_t>(next - first));
       reader.TakeCounted(last.LastToken, last.LastTokenEnd, lineEnds);
-      if (output.Failed()) return;
+      if (output != nullptr && output->Failed()) return;
     }
     if (record.Stop || record.Needed <= end || !reader.ReadAhead()) return;
   }
