@@ -1,6 +1,7 @@
 #include "efd/EfdRecords.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -355,6 +356,13 @@ private:
 // correctly rounded value in one step, which is what reading its text gives.
 // False for the powers beyond, left to the reading of the text.
 inline bool WrittenFieldValue(const char* field, double& value) noexcept {
+  // Where arithmetic is carried out wider than double (x87), the step
+  // could round twice.
+#if FLT_EVAL_METHOD != 0
+  (void)field;
+  (void)value;
+  return false;
+#endif
   static constexpr double Tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* d = field + 2;
@@ -540,10 +548,9 @@ void ConvertInBuffer(TTokenReader& reader, TOutputFile* output, const Header& he
     const Transform::Pass pass = transform.Begin();
     bool reversed = pass == Transform::Pass::Reverse;
     if (pass == Transform::Pass::Decide) {
-      // Decided on the area of the rows' text where the values allow; the
-      // rows themselves, for a pass that looks at them, are the exact path's.
+      // Decided on the area of the rows' text where the values allow.
       Area area;
-      if (transform.Looks() || !AreaOfRows(rowsText, harmonics, area)) {
+      if (!AreaOfRows(rowsText, harmonics, area)) {
         decided = true;
         record.Stop = true;
         return record;

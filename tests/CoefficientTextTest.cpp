@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <cstdint>
 #include <string>
 
@@ -136,6 +139,27 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
     for (int h = 1; h < rows; ++h) text += (h % 2 == 0 ? zeros : row) + "\r\n";
     return text;
   };
+  // Rows of values of every exponent a written field may have, as the row
+  // format writes them: the areas decided from their text must be the
+  // exact path's to the bit, within and beyond the powers of ten a double
+  // holds exactly.
+  std::string everyExponent = "#HARMO 2\r\n";
+  {
+    std::mt19937_64 random(7);
+    char field[32];
+    for (int r = 0; r < 400; ++r) {
+      everyExponent += "e" + std::to_string(r) + "\r\n";
+      for (int h = 0; h < 2; ++h) {
+        for (int i = 0; i < 4; ++i) {
+          const double mantissa = 1 + static_cast<double>(random() % 900000000) / 1e8;
+          const int exponent = static_cast<int>(random() % 199) - 99;
+          std::snprintf(field, sizeof field, "%15.7e", (random() % 2 != 0 ? -mantissa : mantissa) * std::pow(10.0, exponent));
+          everyExponent += field;
+        }
+        everyExponent += "\r\n";
+      }
+    }
+  }
   std::string unCounted;
   for (int number = 0; unCounted.size() < TTokenReader::BufferSize * 5 / 4; ++number) unCounted += plain(number, 20);
   struct TCase {
@@ -176,6 +200,7 @@ TEST(EfdFastPaths, GiveTheBytesOfTheExactPath) {
                                                 "\r\n" + record(3)},
       {"a byte-order mark and remarks", "\xEF\xBB\xBF# made by hand\r\n#HARMO 2\r\n# second\r\n" + record(1) + record(2)},
       // Without #HARMO: each record has the rows that follow its name.
+      {"values of every exponent", everyExponent},
       {"records of twenty rows", plain(1, 20) + plain(2, 20) + plain(3, 20)},
       {"records of twenty rows across the buffer's end", unCounted},
       {"a record of twenty-one rows among them", plain(1, 20) + plain(2, 21) + plain(3, 20) + plain(4, 20)},
