@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "chain/ChainText.h"
 #include "shell/InBuffer.h"
@@ -200,11 +201,14 @@ bool ReverseChainText(TTokenReader& reader, TOutputFile& output, const Record& r
 }
 
 // Whole records as the routine writes them (see chain_text::ScanLine) are
-// reversed where they stand in the reader's buffer and written from there.
-// Runs until a record is not such a one or the input ends.
-void ReverseInBuffer(TTokenReader& reader, TOutputFile& output, std::size_t maxCodes) {
+// taken where they stand in the reader's buffer: each reversed there when
+// every record is, or as the transform decides from its codes, read from
+// their digits; written from there where there is an output. Runs until a
+// record is not such a one or the input ends.
+void ConvertInBuffer(TTokenReader& reader, TOutputFile* output, Transform& transform, bool reverseEvery,
+                     std::vector<std::int16_t>& codes, std::size_t maxCodes) {
   const bool avx2 = reader.Avx2();
-  in_buffer::ConvertWhereTheyStand(reader, &output, [&](const char* name) {
+  in_buffer::ConvertWhereTheyStand(reader, output, [&](const char* name) {
     in_buffer::TRecord record;
     const chain_text::TLineScan scan = chain_text::ScanLine(name, maxCodes, avx2);
     if (scan.Terminal == nullptr) {
@@ -212,8 +216,16 @@ void ReverseInBuffer(TTokenReader& reader, TOutputFile& output, std::size_t maxC
       return record;
     }
     // "c c ... c " after the first space holds the codes, as " c ... c" from it.
-    chain_text::ReversePairs(reader.Changeable(scan.Pairs), static_cast<std::size_t>(scan.Terminal - 1 - scan.Pairs),
-                             avx2);
+    const auto pairs = static_cast<std::size_t>(scan.Terminal - 1 - scan.Pairs);
+    bool reverse = true;
+    if (!reverseEvery) {
+      const std::size_t count = pairs / 2;
+      if (codes.size() < count) codes.resize(count);
+      for (std::size_t i = 0; i < count; ++i) codes[i] = static_cast<std::int16_t>(scan.Pairs[2 * i + 1] - '0');
+      const auto nameLength = static_cast<std::size_t>(std::find(name, scan.Pairs, ' ') - name);
+      reverse = transform.Reverse(std::string_view(name, nameLength), {codes.data(), count});
+    }
+    if (output != nullptr && reverse) chain_text::ReversePairs(reader.Changeable(scan.Pairs), pairs, avx2);
     // One line end, after the terminal.
     record.LastToken = scan.Terminal;
     record.LastTokenEnd = scan.Terminal + 2;
@@ -228,13 +240,15 @@ void ReverseInBuffer(TTokenReader& reader, TOutputFile& output, std::size_t maxC
 TConvertResult ConvertRecords(TTokenReader& reader, TOutputFile* output, Transform& transform, std::size_t maxCodes) {
   Record record;
   const bool reverseEvery = transform.Begin() == Transform::Pass::Reverse;
-  const bool fast = reverseEvery && output != nullptr && reader.FastPaths();
+  const bool inPlace = reader.FastPaths();
+  const bool fast = reverseEvery && output != nullptr && inPlace;
+  std::vector<std::int16_t> codes;  // a record's codes, read from its text where it stands
   for (;;) {
     // Nothing more can reach a failed output: reading on would be for nothing.
     if (output != nullptr && output->Failed()) return crDone;
-    if (fast) {
-      ReverseInBuffer(reader, *output, maxCodes);
-      if (output->Failed()) return crDone;
+    if (inPlace) {
+      ConvertInBuffer(reader, output, transform, reverseEvery, codes, maxCodes);
+      if (output != nullptr && output->Failed()) return crDone;
     }
     bool ended = false;
     TConvertResult result = ReadHead(reader, record, ended);

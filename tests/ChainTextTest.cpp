@@ -168,6 +168,20 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
         return chain::OrientRecords(reader, &output, orientation::Towards(orientation::Way::Clockwise, tally),
                                     chain::NoCodeLimit);
       },
+      // Reading only, as --report does: each record's name and what it was judged.
+      [](TTokenReader& reader, TOutputFile& output) {
+        std::string notes;
+        const TConvertResult result = chain::OrientRecords(
+            reader, nullptr,
+            [&notes](const orientation::Record& record) {
+              notes += std::string(record.Name) + " " + std::string(orientation::NameOf(record.Direction)) + " " +
+                       record.Area + (record.Open ? " open\n" : "\n");
+              return false;
+            },
+            chain::MaxCodes);
+        output.Write(notes);
+        return result;
+      },
   };
   // Whole, byte by byte, and in pieces that cut chains anywhere.
   const std::size_t pieces[] = {SIZE_MAX, 1, 5, 64, 4093};
