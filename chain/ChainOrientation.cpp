@@ -45,7 +45,7 @@ public:
   explicit Judged(const orientation::Judge& judge) : Judge(judge) {}
   bool Reverse(std::string_view name, std::span<const std::int16_t> codes) override {
     const TChainShape shape = ChainShape(codes);
-    return Judge({name, WayOf(shape), AreaText(shape), shape.Valid && !shape.Closed});
+    return Judge({name, WayOf(shape), [&shape] { return AreaText(shape); }, shape.Valid && !shape.Closed});
   }
 
 private:

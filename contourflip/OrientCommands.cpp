@@ -25,7 +25,7 @@ void WriteReportLine(TOutputFile& output, const std::string& file, const orienta
   output.Put('\t');
   output.Write(orientation::NameOf(record.Direction));
   output.Put('\t');
-  output.Write(record.Area);
+  output.Write(record.Area());
   output.Put('\t');
   output.Write(record.Open ? "open" : "");
   output.Put('\n');

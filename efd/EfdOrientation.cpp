@@ -54,7 +54,7 @@ public:
   explicit Judged(const orientation::Judge& judge) : Judge(judge) {}
   Pass Begin() override { return Pass::Decide; }
   bool Decide(std::string_view name, const Area& area) override {
-    return Judge({name, WayOf(area), AreaText(area), false});
+    return Judge({name, WayOf(area), [&area] { return AreaText(area); }, false});
   }
 
 private:

@@ -43,13 +43,17 @@ Way SeenWithYDown(Way way) noexcept {
 
 Judge WithYDown(Judge judge) {
   return [judge = std::move(judge)](const Record& record) {
-    Record seen{record.Name, SeenWithYDown(record.Direction), record.Area, record.Open};
+    Record seen{record.Name, SeenWithYDown(record.Direction), [&record] { return record.Area(); }, record.Open};
     // Only a nonzero area changes sign: "0" stays as it is.
     if (seen.Direction != record.Direction) {
-      if (seen.Area.starts_with('-'))
-        seen.Area.erase(0, 1);
-      else if (!seen.Area.empty())
-        seen.Area.insert(0, 1, '-');
+      seen.Area = [&record] {
+        std::string text = record.Area();
+        if (text.starts_with('-'))
+          text.erase(0, 1);
+        else if (!text.empty())
+          text.insert(0, 1, '-');
+        return text;
+      };
     }
     return judge(seen);
   };

@@ -23,8 +23,9 @@ bool ParseWanted(std::string_view name, Way& way) noexcept;
 struct Record {
   std::string_view Name;
   Way Direction = Way::Invalid;
-  // The signed area as a report writes it; empty where it has none.
-  std::string Area;
+  // The signed area as a report writes it ("" where it has none), made
+  // only when asked for: most passes never show it.
+  std::function<std::string()> Area;
   // A chain whose steps do not lead back to its start.
   bool Open = false;
 };

@@ -175,7 +175,7 @@ TEST(ChainFastPaths, GiveTheBytesOfTheExactPath) {
             reader, nullptr,
             [&notes](const orientation::Record& record) {
               notes += std::string(record.Name) + " " + std::string(orientation::NameOf(record.Direction)) + " " +
-                       record.Area + (record.Open ? " open\n" : "\n");
+                       record.Area() + (record.Open ? " open\n" : "\n");
               return false;
             },
             chain::MaxCodes);
