@@ -103,15 +103,16 @@ TEST(TokenReader, ALineTooLongFailsWhereItStands) {
                                   std::string(TTokenReader::MaxLineLength, 'x') + " y",
                                   "x" + std::string(TTokenReader::MaxLineLength + 10, ' ') + "y"}) {
     // Whole in the buffer, or come in pieces.
+    const std::string text = "first\n" + line + "\nlast\n";
     for (std::size_t piece : {SIZE_MAX, std::size_t{1000}}) {
-      TMemoryInput input("first\n" + line + "\nlast\n", piece);
+      TMemoryInput input(text, piece);
       TTokenReader reader(input);
-      std::string_view text;
-      ASSERT_TRUE(reader.NextLine(text));
-      EXPECT_FALSE(reader.NextLine(text)) << text.size();
+      std::string_view read;
+      ASSERT_TRUE(reader.NextLine(read));
+      EXPECT_FALSE(reader.NextLine(read)) << read.size();
       EXPECT_EQ(reader.FailureKind(), TTokenReader::Failure::LongLine);
       EXPECT_EQ(reader.Line(), 2);
-      EXPECT_FALSE(reader.NextLine(text));
+      EXPECT_FALSE(reader.NextLine(read));
     }
   }
 }
