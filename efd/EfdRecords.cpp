@@ -33,8 +33,38 @@ struct TextLine {
   int Numbers = 0;
   // Exactly four words, each a number: one harmonic's row.
   bool Row = false;
+  // Bit i: word i is in written form (told only where the fast paths are on).
+  unsigned Written = 0;
   Harmonic Values{};
 };
+
+// A number in written form, [-]D.DDDDDDDe[+-]DD, from its first digit on,
+// as the value it reads as: its eight digits and a power of ten that a
+// double holds exactly give the correctly rounded value in one step, which
+// is what reading its text gives. False for the powers beyond, left to the
+// reading of the text.
+inline bool WrittenValue(const char* d, bool negative, double& value) noexcept {
+  // Where arithmetic is carried out wider than double (x87), the step
+  // could round twice.
+#if FLT_EVAL_METHOD != 0
+  (void)d;
+  (void)negative;
+  (void)value;
+  return false;
+#endif
+  static constexpr double Tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  auto digit = [d](int i) { return static_cast<std::uint32_t>(d[i] - '0'); };
+  const std::uint32_t digits = digit(0) * 10000000u + digit(2) * 1000000u + digit(3) * 100000u +
+                               digit(4) * 10000u + digit(5) * 1000u + digit(6) * 100u + digit(7) * 10u + digit(8);
+  const int exponent = static_cast<int>(digit(11) * 10 + digit(12));
+  const int power = (d[10] == '-' ? -exponent : exponent) - 7;
+  if (power > 22 || power < -22) return false;
+  const double magnitude =
+      power >= 0 ? static_cast<double>(digits) * Tens[power] : static_cast<double>(digits) / Tens[-power];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
 
 // The words of a line, [begin, end) each, to take.
 template <class Take>
@@ -76,18 +106,27 @@ void ForEachWord(std::string_view text, Take take) {
   }
 }
 
-void Classify(TextLine& line) {
+// With written, the words in written form are told (and read by their
+// digits where they can be), as a fast path may: the values are the same.
+void Classify(TextLine& line, bool written) {
   line.WordCount = 0;
   line.Numbers = 0;
-  ForEachWord(line.Text, [&line](const char* begin, const char* end) {
+  line.Written = 0;
+  ForEachWord(line.Text, [&line, written](const char* begin, const char* end) {
     const std::string_view text(begin, static_cast<std::size_t>(end - begin));
     const auto at = static_cast<std::size_t>(line.WordCount);
+    ++line.WordCount;
     if (at < line.Words.size()) line.Words[at] = text;
+    if (at < line.Values.size() && written && IsWrittenForm(text)) {
+      line.Written |= 1u << at;
+      ++line.Numbers;
+      const bool negative = text[0] == '-';
+      if (WrittenValue(text.data() + negative, negative, line.Values[at])) return;
+    }
     if (std::optional<double> value = RealValue(text)) {
       if (at < line.Values.size()) line.Values[at] = *value;
-      ++line.Numbers;
+      if ((line.Written >> at & 1u) == 0) ++line.Numbers;
     }
-    ++line.WordCount;
   });
   line.Row = line.WordCount == 4 && line.Numbers == 4;
 }
@@ -151,7 +190,7 @@ public:
                     "the line is longer than " + std::to_string(TTokenReader::MaxLineLength) + " characters");
       return Read::Error;
     } else {
-      Classify(Line);
+      Classify(Line, Reader.FastPaths());
     }
     if (Line.Row) {
       // Four numbers alone stand where a name must: a record with more rows
@@ -186,7 +225,7 @@ public:
       // The input ends: inside the record's rows, or after its last.
       return Reader.Failed() || Head.HasHarmonics || h == 0 ? Read::Error : Read::End;
     }
-    Classify(Line);
+    Classify(Line, Reader.FastPaths());
     if (Line.Row) return Read::Line;
     if (!Head.HasHarmonics && h > 0) {
       Held = true;
@@ -234,7 +273,7 @@ Lines::Read ReadHeader(TTokenReader& reader, TOutputFile* output, Header& header
                                                " characters");
       return Lines::Read::Error;
     }
-    Classify(line);
+    Classify(line, false);
     if (line.Text[0] != '#') return Lines::Read::Line;
     const std::string_view keyword = line.Words[0];
     const bool constants = keyword == "#CONST";
@@ -351,31 +390,9 @@ private:
   bool Scaled = false;
 };
 
-// A field in written form, " [-]D.DDDDDDDe[+-]DD", as the value it reads as:
-// its eight digits and a power of ten that a double holds exactly give the
-// correctly rounded value in one step, which is what reading its text gives.
-// False for the powers beyond, left to the reading of the text.
+// A field of a row in written form, " [-]D.DDDDDDDe[+-]DD".
 inline bool WrittenFieldValue(const char* field, double& value) noexcept {
-  // Where arithmetic is carried out wider than double (x87), the step
-  // could round twice.
-#if FLT_EVAL_METHOD != 0
-  (void)field;
-  (void)value;
-  return false;
-#endif
-  static constexpr double Tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const char* d = field + 2;
-  auto digit = [d](int i) { return static_cast<std::uint32_t>(d[i] - '0'); };
-  const std::uint32_t digits = digit(0) * 10000000u + digit(2) * 1000000u + digit(3) * 100000u +
-                               digit(4) * 10000u + digit(5) * 1000u + digit(6) * 100u + digit(7) * 10u + digit(8);
-  const int exponent = static_cast<int>(digit(11) * 10 + digit(12));
-  const int power = (d[10] == '-' ? -exponent : exponent) - 7;
-  if (power > 22 || power < -22) return false;
-  const double magnitude =
-      power >= 0 ? static_cast<double>(digits) * Tens[power] : static_cast<double>(digits) / Tens[-power];
-  value = field[1] == '-' ? -magnitude : magnitude;
-  return true;
+  return WrittenValue(field + 2, field[1] == '-', value);
 }
 
 // The area of rows as the row format lays them out (each row and a line
@@ -419,16 +436,15 @@ unsigned NegatedFields(bool reversed, bool turned) noexcept {
   return (reversed ? 0b1010u : 0u) ^ (turned ? 0b1111u : 0u);
 }
 
-// A row read whole, field by field: a word in written form by its text, any
-// other by its value.
+// A row read whole with the fast paths on, field by field: a word in
+// written form by its text, any other by its value.
 void WriteRowFields(TOutputFile& output, const TextLine& line, unsigned negatedFields) {
   char row[CoefficientRowCapacity];
   char* out = row;
   for (std::size_t i = 0; i < 4; ++i) {
     const bool negated = ((negatedFields >> i) & 1u) != 0;
-    const std::string_view word = line.Words[i];
-    if (IsWrittenForm(word)) {
-      out = PutWrittenField(out, word, negated);
+    if ((line.Written >> i & 1u) != 0) {
+      out = PutWrittenField(out, line.Words[i], negated);
       continue;
     }
     const double value = line.Values[i];
@@ -499,7 +515,7 @@ TConvertResult DecideRows(TTokenReader& reader, Lines& lines, TOutputFile* outpu
     Harmonic written;
     for (std::size_t i = 0; i < 4; ++i) {
       // A value in written form reads back as itself: no need to write it to know.
-      const bool asWritten = reader.FastPaths() && IsWrittenForm(line.Words[i]);
+      const bool asWritten = (line.Written >> i & 1u) != 0;
       written[i] = asWritten ? line.Values[i] : EfdWrittenValue(line.Values[i]);
     }
     sum.Add(written);
