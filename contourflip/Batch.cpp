@@ -139,15 +139,11 @@ std::size_t RunTasks(const TaskList& tasks, const TaskHooks& hooks, unsigned wor
   if (tasks.Count == 1) return RunOne(tasks.At(0), hooks, partial);
   const std::size_t count = tasks.Count;
   // Every identity is settled before the first output is opened.
-  const std::vector<batch::JobCheck> checks = batch::CheckJobs(
-      count,
-      [&](std::size_t i) {
-        Task task = tasks.At(i);
-        return task.Problem.empty() ? std::optional<conversion::Job>(std::move(task.Job)) : std::nullopt;
-      },
-      workers);
+  const std::vector<batch::JobCheck> checks =
+      batch::CheckJobs(count, [&](std::size_t i) { return JobOf(tasks, i); }, workers);
   ProgressLine progress(ProgressOf(tasks));
-  conversion::Claims outputs([&](std::size_t order) { return tasks.At(order).Job.Output.Path; });
+  // Only a job that kept its output is asked for.
+  conversion::Claims outputs([&](std::size_t order) { return JobOf(tasks, order).value().Output.Path; });
 
   std::size_t failed = 0;  // touched by the thread telling only
   OrderedReporter reporter(count, [&](std::size_t i, TaskEnd& end) {

@@ -55,14 +55,21 @@ const Format* FindFormat(std::string_view name) {
   return nullptr;
 }
 
-const Format* FormatFor(std::string_view path, const std::string& name, const Format* given, std::string& problem) {
+const Format* FormatOf(std::string_view path, const Format* given) {
   if (given != nullptr) return given;
-  std::string extension = files::TextOf(files::PathOf(std::string(path)).extension());
-  const Format* format = nullptr;
-  if (extension.size() >= 2) {
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    format = FindFormat(std::string_view(extension).substr(1));
-  }
+  // The extension as std::filesystem has it: from the last dot of the last
+  // name, none for a name that starts with its only dot, "." or "..".
+  const std::string name = files::LastName(std::string(path));
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return nullptr;
+  std::string extension = name.substr(dot + 1);
+  if (extension.empty()) return nullptr;
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return FindFormat(extension);
+}
+
+const Format* FormatFor(std::string_view path, const std::string& name, const Format* given, std::string& problem) {
+  const Format* format = FormatOf(path, given);
   if (format == nullptr) problem = name + ": cannot tell the format from the file name; use --format nef or --format chc";
   return format;
 }

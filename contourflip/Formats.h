@@ -32,6 +32,8 @@ const Format* FindFormat(std::string_view name);
 // extension names, in any case. nullptr when neither tells, with why in
 // problem, the file named by name.
 const Format* FormatFor(std::string_view path, const std::string& name, const Format* given, std::string& problem);
+// The same without the why.
+const Format* FormatOf(std::string_view path, const Format* given);
 
 // The most codes a chain may hold in this run (--max-codes): the windows'
 // limit unless raised. Set once, before any file is read.

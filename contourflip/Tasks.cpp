@@ -17,6 +17,13 @@ TaskList Listed(std::vector<Task> tasks) {
   return {held->size(), [held](std::size_t order) { return (*held)[order]; }};
 }
 
+std::optional<conversion::Job> JobOf(const TaskList& tasks, std::size_t order) {
+  if (tasks.JobAt) return tasks.JobAt(order);
+  Task task = tasks.At(order);
+  if (!task.Problem.empty()) return std::nullopt;
+  return std::move(task.Job);
+}
+
 conversion::Place PlaceOf(std::string_view argument) {
   return argument == "-" ? conversion::Place::StandardStream() : conversion::Place::File(std::string(argument));
 }
@@ -33,10 +40,10 @@ Task TaskOf(std::string_view input, std::string_view output, const Format* forma
 std::uint64_t InputBytes(const TaskList& tasks) {
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < tasks.Count; ++i) {
-    const Task task = tasks.At(i);
-    if (!task.Problem.empty()) continue;
-    if (task.Job.Input.Standard) return 0;
-    const files::Status status = files::StatusOf(task.Job.Input.Path);
+    const std::optional<conversion::Job> job = JobOf(tasks, i);
+    if (!job) continue;
+    if (job->Input.Standard) return 0;
+    const files::Status status = files::StatusOf(job->Input.Path);
     if (status.Type != files::FileType::Regular) return 0;
     total += status.Size;
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,12 @@ struct Task {
 struct TaskList {
   std::size_t Count = 0;
   std::function<Task(std::size_t order)> At;
+  // A task's job alone, nothing for one with a problem, where that is
+  // cheaper than the task: a run checks every job before it runs a task.
+  std::function<std::optional<conversion::Job>(std::size_t order)> JobAt = {};
 };
+// The job of a task that can run, by JobAt when the list has it.
+std::optional<conversion::Job> JobOf(const TaskList& tasks, std::size_t order);
 TaskList Listed(std::vector<Task> tasks);
 
 // Routine is called for a task when a worker takes it, on that worker's

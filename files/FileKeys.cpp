@@ -60,14 +60,12 @@ FileKey KeyMaker::Of(const std::string& path, Role role) {
 }
 
 std::string KeyMaker::Resolved(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path given = PathOf(path);
-  fs::path name = given.filename();
+  const std::string name = LastName(path);
   if (name.empty() || name == "." || name == "..") return ResolvedText(path);
-  std::string folder = TextOf(given.parent_path());
+  std::string folder = FolderOf(path);
   auto found = Folders.find(folder);
   if (found == Folders.end()) found = Folders.emplace(folder, ResolvedText(folder.empty() ? "." : folder)).first;
-  return TextOf(PathOf(found->second) / name);
+  return Appended(found->second, name);
 }
 
 }  // namespace files

@@ -26,8 +26,16 @@ std::wstring UpperCase(const std::wstring& text);
 // on Windows, where "OUT.nef" and "out.nef" are one file.
 std::string NameKey(const std::string& path);
 
+// A path's last name and the folder it lies in, as std::filesystem splits
+// them (filename and parent_path), and a name appended as its / appends one;
+// on POSIX without making a path: a batch splits and joins a few paths a file.
+std::string LastName(const std::string& path);
+std::string FolderOf(const std::string& path);
+std::string Appended(const std::string& folder, const std::string& name);
+
 // A file name in a folder, joined with the separator the folder's text uses
-// (on Windows either may be), so that a joined path reads as typed.
+// (on Windows either may be), so that a joined path reads as typed; on
+// POSIX the same as Appended.
 std::string Joined(const std::string& folder, const std::string& name);
 
 // At most most bytes of a name, cut between two UTF-8 characters: exFAT,

@@ -12,9 +12,27 @@ std::string TextOf(const std::filesystem::path& path) { return path.string(); }
 
 std::string NameKey(const std::string& path) { return path; }
 
-std::string Joined(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
+std::string LastName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+std::string FolderOf(const std::string& path) {
+  // A root alone is its own folder.
+  if (path.find_first_not_of('/') == std::string::npos) return path;
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::size_t end = path.find_last_not_of('/', slash);
+  return end == std::string::npos ? "/" : path.substr(0, end + 1);
+}
+
+std::string Appended(const std::string& folder, const std::string& name) {
+  if (!name.empty() && name.front() == '/') return name;
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + '/' + name;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) { return Appended(folder, name); }
 
 std::string RandomLetters(std::size_t count) {
   static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -41,6 +41,15 @@ std::wstring UpperCase(const std::wstring& text) {
 
 std::string NameKey(const std::string& path) { return Narrow(UpperCase(Wide(path))); }
 
+// Drive letters, UNC roots and both separators: std::filesystem's own.
+std::string LastName(const std::string& path) { return TextOf(PathOf(path).filename()); }
+
+std::string FolderOf(const std::string& path) { return TextOf(PathOf(path).parent_path()); }
+
+std::string Appended(const std::string& folder, const std::string& name) {
+  return TextOf(PathOf(folder) / PathOf(name));
+}
+
 std::string Joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   const char last = folder.back();

@@ -19,7 +19,7 @@ bool SameFile(const Place& input, const Place& output) {
   return KeyOf(output, files::Role::Output, keys).Same(KeyOf(input, files::Role::Input, keys));
 }
 
-std::string FileName(const std::string& path) { return files::TextOf(files::PathOf(path).filename()); }
+std::string FileName(const std::string& path) { return files::LastName(path); }
 
 bool Source::Open(const Place& place, int& error) {
   File = place.Standard ? files::Handle::Standard(files::Role::Input) : files::OpenForReading(place.Path, error);

@@ -111,4 +111,25 @@ TEST(CheckJobs, ManyJobsOnSeveralThreadsAreComparedAsOneList) {
   EXPECT_EQ(checks[30].Other, 200u);
 }
 
+// Outputs not there yet are compared by folder and name: one name in two
+// folders is two files, whichever folder came just before.
+TEST(CheckJobs, NotYetThereOneNameInTwoFoldersIsTwoFiles) {
+  TTempFolder folder;
+  WriteFile(folder / "a.nef", NefInput);
+  const std::string outputs[] = {"p/n.nef", "q/n.nef", "p/n.nef", "q/m.nef", "pq/n.nef", "p/q/n.nef", "q/n.nef"};
+  const Conflict expected[] = {Conflict::None, Conflict::None, Conflict::SecondOutput, Conflict::None,
+                               Conflict::None, Conflict::None, Conflict::SecondOutput};
+  const std::size_t others[] = {0, 0, 0, 0, 0, 0, 1};
+  batch::JobAt jobAt = [&](std::size_t i) -> std::optional<Job> {
+    return Job{Place::File(folder / "a.nef"), Place::File(folder / outputs[i])};
+  };
+  const std::vector<batch::JobCheck> checks = batch::CheckJobs(std::size(outputs), jobAt);
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    EXPECT_EQ(checks[i].Found, expected[i]) << outputs[i];
+    if (expected[i] != Conflict::None) {
+      EXPECT_EQ(checks[i].Other, others[i]) << outputs[i];
+    }
+  }
+}
+
 }  // namespace
