@@ -117,15 +117,17 @@ void Classify(TextLine& line, bool written) {
     const auto at = static_cast<std::size_t>(line.WordCount);
     ++line.WordCount;
     if (at < line.Words.size()) line.Words[at] = text;
-    if (at < line.Values.size() && written && IsWrittenForm(text)) {
+    const bool kept = at < line.Values.size();
+    const bool told = kept && written && IsWrittenForm(text);
+    if (told) {
       line.Written |= 1u << at;
       ++line.Numbers;
       const bool negative = text[0] == '-';
       if (WrittenValue(text.data() + negative, negative, line.Values[at])) return;
     }
     if (std::optional<double> value = RealValue(text)) {
-      if (at < line.Values.size()) line.Values[at] = *value;
-      if ((line.Written >> at & 1u) == 0) ++line.Numbers;
+      if (kept) line.Values[at] = *value;
+      if (!told) ++line.Numbers;
     }
   });
   line.Row = line.WordCount == 4 && line.Numbers == 4;

@@ -159,6 +159,8 @@ TEST(ReverseEfdFile, FormatErrorsKeepWhatWasWrittenAndSayWhichLine) {
   std::string emptyNames = "#CONST 1 1 1 0\n#HARMO 2\n";  // as a tool writes names left empty
   for (int i = 0; i < 3; ++i) emptyNames += "\n  1.0e+00  0.0e+00  0.0e+00  5.0e-01\n  1.0e-01  0.0e+00  0.0e+00  0.0e+00\n";
   const char* rowWanted = "a row of four coefficients (harmonic ";
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += i == 0 ? "1.0000000e+00" : " 1.0000000e+00";
   const char* nameWanted = "a record's name";
   const TCase cases[] = {
       // Records
@@ -186,6 +188,8 @@ TEST(ReverseEfdFile, FormatErrorsKeepWhatWasWrittenAndSayWhichLine) {
       {"the input ends inside the rows", "#HARMO 2\nr\n" + rowLine, "#HARMO 2\r\nr\r\n" + row, 3, "", "", ""},
       {"a name line too long", "#HARMO 0\na\n" + std::string(TTokenReader::MaxLineLength + 1, 'n'),
        "#HARMO 0\r\na\r\n", 3, std::string(60, 'n') + "...", nameWanted, "longer than 4096 characters"},
+      {"a line of forty numbers", "#HARMO 1\nr\n" + forty + "\n", "#HARMO 1\r\nr\r\n", 3, forty.substr(0, 60) + "...",
+       rowWanted, "the line holds 40 numbers"},
       {"text after a number", "#HARMO 1\nr\n1 1 1 1.0e+00x\n", "#HARMO 1\r\nr\r\n", 3, "1 1 1 1.0e+00x", rowWanted,
        "\"1.0e+00x\" is no number"},
       {"decimal comma", "#HARMO 1\nr\n1 1 1,5 1\n", "#HARMO 1\r\nr\r\n", 3, "1 1 1,5 1", rowWanted, "\"1,5\""},
