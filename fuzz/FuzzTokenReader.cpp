@@ -25,12 +25,12 @@ struct TTokens {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
 
-// What the reader must yield: a byte-order mark at the start passed over,
+// What the reader must yield: byte-order marks at the start passed over,
 // CRs dropped, the text cut at the first 0x1A, tokens split on white space,
 // and a stop for good at an overlong token.
 TTokens Model(std::string_view data, bool endsInReadError) {
   TTokens model;
-  if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
+  while (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
   std::size_t stop = data.find('\x1A');
   bool cleanEnd = stop != std::string_view::npos || !endsInReadError;
   data = data.substr(0, stop);

@@ -148,8 +148,10 @@ void TTokenReader::SkipByteOrderMark() {
     const auto have = std::min<std::size_t>(static_cast<std::size_t>(End - Cursor), 3);
     if (std::memcmp(Cursor, Mark, have) != 0) return;
     if (have == 3) {
+      // Marks repeated (files joined by a tool that adds one to each) are
+      // all passed over, so that no output begins with one.
       Cursor += 3;
-      return;
+      continue;
     }
     // The mark may come in pieces; an input that ends within it keeps its bytes.
     if (!ReadAhead()) return;

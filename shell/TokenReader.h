@@ -204,8 +204,8 @@ private:
   enum TDetour : unsigned char { dtPutBack = 1, dtStopped = 2, dtStart = 4 };
 
   bool NextTokenSlowly();
-  // At the input's start: past a UTF-8 byte-order mark, which other tools
-  // write and which belongs to no token.
+  // At the input's start: past UTF-8 byte-order marks, which other tools
+  // write and which belong to no token.
   void SkipByteOrderMark();
   // Skips white space up to the next token byte; false at the end of the
   // input (or where it failed: the reader has then stopped).

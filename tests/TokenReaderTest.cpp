@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTokenCase{"ByteOrderMarkAtTheStart", "\xEF\xBB\xBF" "a b", {"a", "b"}},
         TTokenCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", {}},
         TTokenCase{"ByteOrderMarkLater", "a \xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
-        TTokenCase{"ByteOrderMarkTwice", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},
+        TTokenCase{"ByteOrderMarkTwice", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"a"}},
         TTokenCase{"PartOfAMark", "\xEF\xBB" "a", {"\xEF\xBB" "a"}}),
     [](const auto& test) { return std::string(test.param.Name); });
 
