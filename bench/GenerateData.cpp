@@ -199,7 +199,7 @@ int WriteNefFiles(long count, const std::string& folder) {
   TRandom random(0x6E6566 + 1);
   long next = 1;
   for (long file = 0; file < count; ++file) {
-    char name[32];
+    char name[40];
     std::snprintf(name, sizeof name, "/specimen_%05ld.nef", file + 1);
     std::string path = folder + name;
     std::FILE* out = std::fopen(path.c_str(), "wb");
