@@ -54,6 +54,11 @@ constexpr std::array<LookStyle, Looks> Styles = {{
     {"open", "open", "#009e73", "8 3 2 3"},
 }};
 
+// The length of a step between points of a sheet. Its coordinates are
+// pixels, far from where the squares would overflow or underflow: hypot's
+// care for those would cost more than all the rest of a panel.
+double Length(Point step) { return std::sqrt(step.real() * step.real() + step.imag() * step.imag()); }
+
 // Coordinates in tenths of a pixel: finer than a screen shows, and short.
 long long Tenths(double value) { return std::llround(value * 10.0); }
 
@@ -232,13 +237,13 @@ private:
   // every point held.
   bool Covers(Point p) const {
     const Point way = p - Anchor;
-    const double length = std::abs(way);
+    const double length = Length(way);
     for (const Point& held : Held) {
       const Point from = held - Anchor;
       const double along = length > 0 ? (from.real() * way.real() + from.imag() * way.imag()) / length : -1;
-      const double distance = along < 0 ? std::abs(from)
+      const double distance = along < 0 ? Length(from)
                               : along > length
-                                  ? std::abs(held - p)
+                                  ? Length(held - p)
                                   : std::abs(from.real() * way.imag() - from.imag() * way.real()) / length;
       if (distance > Tolerance) return false;
     }
@@ -381,7 +386,7 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
   auto from = [&](std::size_t i) { return outline[i]; };
   auto to = [&](std::size_t i) { return outline[(i + 1) % count]; };
   double total = 0;
-  for (std::size_t i = 0; i < segments; ++i) total += std::abs(to(i) - from(i));
+  for (std::size_t i = 0; i < segments; ++i) total += Length(to(i) - from(i));
   if (!(total > 0) || !std::isfinite(total)) return {};
 
   // The side an eighth of the way along, and the place on it: the arrow
@@ -390,7 +395,7 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
   Arrow arrow;
   for (std::size_t i = 0; i < segments; ++i) {
     const Point side = to(i) - from(i);
-    const double length = std::abs(side);
+    const double length = Length(side);
     if (!(length > 0)) continue;
     arrow = {true, from(i) + side * (std::min(along, length) / length), side / length};
     if (along <= length) break;
