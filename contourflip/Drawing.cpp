@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,24 @@ double Length(Point step) { return std::sqrt(step.real() * step.real() + step.im
 // Coordinates in tenths of a pixel: finer than a screen shows, and short.
 long long Tenths(double value) { return std::llround(value * 10.0); }
 
+// Written from the last digit back into a buffer of its own: a path holds
+// hundreds of these, and a string each would cost more than the drawing.
 void PutTenths(TOutputFile& output, long long tenths) {
-  if (tenths < 0) output.Put('-');
   unsigned long long magnitude = tenths < 0 ? 0ull - static_cast<unsigned long long>(tenths)
                                             : static_cast<unsigned long long>(tenths);
-  output.Write(std::to_string(magnitude / 10));
+  char text[24];  // a sign, 19 digits, a point and a tenth
+  char* start = std::end(text);
   if (magnitude % 10 != 0) {
-    output.Put('.');
-    output.Put(static_cast<char>('0' + magnitude % 10));
+    *--start = static_cast<char>('0' + magnitude % 10);
+    *--start = '.';
   }
+  magnitude /= 10;
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (tenths < 0) *--start = '-';
+  output.Write(std::string_view(start, static_cast<std::size_t>(std::end(text) - start)));
 }
 
 void PutNumber(TOutputFile& output, double value) { PutTenths(output, Tenths(value)); }
