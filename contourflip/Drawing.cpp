@@ -215,10 +215,21 @@ void PutStart(TOutputFile& output, Point at) {
   output.Write("\" fill=\"#000\" stroke=\"#fff\" stroke-width=\"0.8\"/>\n");
 }
 
+double Cross(Point a, Point b) { return a.real() * b.imag() - a.imag() * b.real(); }
+double Norm(Point p) { return p.real() * p.real() + p.imag() * p.imag(); }
+
 // The path of an outline, left out what lies within Tolerance of the line
 // between the points kept: a smooth curve needs far fewer points on the
 // screen than it is sampled at. A point is held back until the next shows
-// whether it is needed; at most MostHeld are, so that the cost stays linear.
+// whether it is needed; at most MostHeld are.
+//
+// The segment from the anchor to the next point passes within Tolerance of
+// a held point farther than that from the anchor when its direction lies
+// in the wedge of directions that meet the point's disc, and the segment
+// reaches the disc. The wedges of the points held are kept as their
+// intersection, so that each point is tested once against two directions;
+// only a point nearer the anchor than one held, where the outline turns
+// back, is tested against each held point.
 class PathWriter {
 public:
   PathWriter(TOutputFile& output, std::vector<Point>& held) : Output(output), Held(held) { Held.clear(); }
@@ -234,8 +245,11 @@ public:
       Anchor = Held.back();
       Put(Anchor);
       Held.clear();
+      Bounded = false;
+      Farthest = 0;
     }
     Held.push_back(p);
+    Narrow(p);
   }
   void End(bool closed) {
     if (!Held.empty()) Put(Held.back());
@@ -246,6 +260,16 @@ private:
   // Whether the segment from the anchor to p passes within Tolerance of
   // every point held.
   bool Covers(Point p) const {
+    const Point way = p - Anchor;
+    if (Bounded && (Cross(Lo, way) < 0 || Cross(way, Hi) < 0)) return false;
+    // Within the wedge, a segment at least as long as the farthest point
+    // held is from the anchor reaches every disc.
+    const double reach = Norm(way);
+    if (reach > 0 && reach >= Farthest) return true;
+    return CoversEach(p);
+  }
+  // The same, point by point.
+  bool CoversEach(Point p) const {
     const Point way = p - Anchor;
     const double length = Length(way);
     for (const Point& held : Held) {
@@ -258,6 +282,23 @@ private:
       if (distance > Tolerance) return false;
     }
     return true;
+  }
+  // The wedge narrowed to the directions that pass within Tolerance of p,
+  // just held: those within asin(Tolerance / r) of its own, r its distance
+  // from the anchor. p's own direction lies in the wedge, so the bounds
+  // compared lie on one side of it and their order is plain.
+  void Narrow(Point p) {
+    const Point from = p - Anchor;
+    const double squared = Norm(from);
+    Farthest = std::max(Farthest, squared);
+    if (squared <= Tolerance * Tolerance) return;
+    const double across = std::sqrt(squared - Tolerance * Tolerance);
+    // from turned by the angle each way (and scaled by r).
+    const Point lo(from.real() * across + from.imag() * Tolerance, from.imag() * across - from.real() * Tolerance);
+    const Point hi(from.real() * across - from.imag() * Tolerance, from.imag() * across + from.real() * Tolerance);
+    if (!Bounded || Cross(Lo, lo) > 0) Lo = lo;
+    if (!Bounded || Cross(hi, Hi) > 0) Hi = hi;
+    Bounded = true;
   }
   // The first point where it is, the others as steps from the one before
   // ("l"), which are short; a minus sign parts two numbers as a space does.
@@ -286,6 +327,11 @@ private:
   TOutputFile& Output;
   std::vector<Point>& Held;
   Point Anchor;
+  // The directions from the anchor that pass near every point held, from
+  // Lo counter-clockwise to Hi: any when none is bounded.
+  bool Bounded = false;
+  Point Lo, Hi;
+  double Farthest = 0;  // the squared distance of the farthest point held
   bool Started = false;
   bool Written = false;
   bool Stepped = false;
