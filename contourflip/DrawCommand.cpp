@@ -49,9 +49,10 @@ class EfdPanels final : public efd::Transform {
 public:
   explicit EfdPanels(DrawPass& pass) : Draw(pass) {}
   Pass Begin() override { return Pass::Decide; }
-  // Both passes look: a record with a value that is not finite is invalid
-  // in either, whatever its area.
-  bool Looks() const noexcept override { return true; }
+  // Only the drawing looks at the rows: the counting reads as --report
+  // does, holding none, and a value that is not finite leaves the area
+  // without one, which is invalid as the drawing finds it.
+  bool Looks() const noexcept override { return Draw.Sheet != nullptr; }
   void Look(std::span<const efd::Harmonic> rows) override {
     double largest = 0;
     Finite = true;

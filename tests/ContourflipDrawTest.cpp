@@ -426,6 +426,15 @@ TEST_F(Drawing, RecordsThatCannotBeDrawn) {
     EXPECT_TRUE(std::regex_match((*it)[2].str(), Plain)) << (*it)[0];
   EXPECT_GT(values, 20u);
   ExpectWellFormed(Folder / "bad.svg");
+
+  // The counting finds each kind as the drawing does: the summary counts
+  // the drawn kinds, and drawing only the invalid ones draws those two.
+  EXPECT_EQ(SummaryLines(svg)[0], "6 records: 2 counter-clockwise, 2 degenerate, 2 invalid");
+  TCommandResult invalid = Run("--only invalid --draw " + In("invalid.svg") + " " + In("bad.nef"));
+  ASSERT_EQ(invalid.Exit, 0) << invalid.Err;
+  std::vector<std::string> names;
+  for (const TPanel& panel : Panels(ReadFile(Folder / "invalid.svg"))) names.push_back(panel.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"notnumber", "unbounded"}));
 }
 
 // A format error ends the drawing with the message and status of a
