@@ -440,7 +440,7 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
   if (count < 2) return {};
   const std::size_t segments = closed ? count : count - 1;
   auto from = [&](std::size_t i) { return outline[i]; };
-  auto to = [&](std::size_t i) { return outline[(i + 1) % count]; };
+  auto to = [&](std::size_t i) { return i + 1 < count ? outline[i + 1] : outline[0]; };
   double total = 0;
   for (std::size_t i = 0; i < segments; ++i) total += Length(to(i) - from(i));
   if (!(total > 0) || !std::isfinite(total)) return {};
