@@ -25,6 +25,13 @@ const std::vector<Complex>& RootsFor(std::size_t size) {
   return roots;
 }
 
+// The product as the schoolbook has it: std::complex's own checks every
+// product for NaN, which doubles the transform's time. Finite values give
+// the same product; values that are not finite are drawn as none anyway.
+Complex Times(Complex a, Complex b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // values[k] becomes the sum over j of values[j] e^(2πi jk/N): radix 2, in
 // place, N a power of two. The roots are taken from a table rather than
 // multiplied up, so that no error builds up over a long transform.
@@ -44,7 +51,7 @@ void SumWaves(std::vector<Complex>& values) {
     for (std::size_t start = 0; start < size; start += length) {
       for (std::size_t k = 0; k < half; ++k) {
         Complex even = values[start + k];
-        Complex odd = values[start + k + half] * roots[k * stride];
+        Complex odd = Times(values[start + k + half], roots[k * stride]);
         values[start + k] = even + odd;
         values[start + k + half] = even - odd;
       }
