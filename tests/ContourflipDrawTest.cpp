@@ -1028,8 +1028,10 @@ TEST_F(Drawing, PagesBeyondTheOpenFileLimit) {
   struct TCase {
     std::string Limit;  // as ulimit sets it
     bool Drawn;
+    std::string Most;   // the limit a refusal names: the hard one
   };
-  for (const TCase& c : {TCase{"-Sn 40", true}, TCase{"-n 40", false}}) {
+  for (const TCase& c : {TCase{"-Sn 40", true, ""}, TCase{"-n 40", false, "hold 40 "},
+                         TCase{"-Sn 40 && ulimit -Hn 60", false, "hold 60 "}}) {
     SCOPED_TRACE(c.Limit);
     if (c.Drawn && !roomy) {
       std::cout << "the hard limit of open files is too low to raise the soft one past 40 pages\n";
@@ -1056,7 +1058,7 @@ TEST_F(Drawing, PagesBeyondTheOpenFileLimit) {
     } else {
       EXPECT_EQ(result.Exit, 1);
       EXPECT_NE(result.Err.find("out.svg: 40 pages"), std::string::npos) << result.Err;
-      EXPECT_NE(result.Err.find("ulimit -n"), std::string::npos) << result.Err;
+      EXPECT_NE(result.Err.find(c.Most + "(ulimit -n)"), std::string::npos) << result.Err;
       EXPECT_EQ(left, std::vector<std::string>()) << "left behind";
     }
   }
