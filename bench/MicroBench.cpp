@@ -122,10 +122,10 @@ void Reverse(benchmark::State& state, TReverseProc reverse, const std::string& t
 
 const std::string& EfdText() {
   static const std::string text = [] {
-    std::string text = "#HARMO 20\r\n";
+    std::string made = "#HARMO 20\r\n";
     std::string rows = NefText(20);
-    for (int record = 0; record < 1000; ++record) text += "leaf\r\n" + rows;
-    return text;
+    for (int record = 0; record < 1000; ++record) made += "leaf\r\n" + rows;
+    return made;
   }();
   return text;
 }
