@@ -4,6 +4,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "chain/ChainOrientation.h"
 #include "chain/ChainOutline.h"
@@ -44,9 +49,10 @@ class EfdPanels final : public efd::Transform {
 public:
   explicit EfdPanels(DrawPass& pass) : Draw(pass) {}
   Pass Begin() override { return Pass::Decide; }
-  // Both passes look: a record with a value that is not finite is invalid
-  // in either, whatever its area.
-  bool Looks() const noexcept override { return true; }
+  // Only the drawing looks at the rows: the counting reads as --report
+  // does, holding none, and a value that is not finite leaves the area
+  // without one, which is invalid as the drawing finds it.
+  bool Looks() const noexcept override { return Draw.Sheet != nullptr; }
   void Look(std::span<const efd::Harmonic> rows) override {
     double largest = 0;
     Finite = true;
@@ -111,6 +117,30 @@ std::string PagePath(const std::string& path, std::size_t page) {
   std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot <= name) dot = path.size();
   return path.substr(0, dot) + "-" + std::to_string(page) + path.substr(dot);
+}
+
+// Whether the system lets the run hold count files open, the soft limit
+// raised up to the hard one where it is lower; most is the limit then.
+// Windows' C library has a fixed limit, and a page past it fails as it is
+// made, with the system's reason.
+bool RoomToHoldOpen(std::size_t count, std::size_t& most) {
+#ifdef _WIN32
+  (void)count;
+  (void)most;
+  return true;
+#else
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+  const auto wanted = static_cast<rlim_t>(count);
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return true;
+  most = static_cast<std::size_t>(limit.rlim_cur);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) {
+    most = static_cast<std::size_t>(limit.rlim_max);
+    return false;
+  }
+  limit.rlim_cur = wanted;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+#endif
 }
 
 // One pass over a file, told as a conversion of it is told.
@@ -283,7 +313,17 @@ int DrawTasks(std::span<const Task> tasks, const std::string& output, const Draw
   }
 
   // Every page's output is held open until the last is written, so that
-  // all are put in place together, or none.
+  // all are put in place together, or none: its file and its folder, beside
+  // the inputs and whatever else the run holds. A drawing of more pages
+  // than that allows is refused before any is made.
+  constexpr std::size_t HeldBesides = 32;
+  if (std::size_t most = 0; !RoomToHoldOpen(2 * pages.size() + HeldBesides, most)) {
+    Complain(pageNames.front() + ": " + std::to_string(pages.size()) + " pages take " +
+             std::to_string(2 * pages.size() + HeldBesides) +
+             " open files until all are written, and the system lets contourflip hold " + std::to_string(most) +
+             " (ulimit -n): draw fewer records at a time, or raise the limit");
+    return static_cast<int>(Exit::Failure);
+  }
   std::vector<std::unique_ptr<conversion::Target>> targets;
   std::vector<char> flushed;  // of each page, once it is closed
   std::unique_ptr<TOutputFile> file;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,18 +55,32 @@ constexpr std::array<LookStyle, Looks> Styles = {{
     {"open", "open", "#009e73", "8 3 2 3"},
 }};
 
+// The length of a step between points of a sheet. Its coordinates are
+// pixels, far from where the squares would overflow or underflow: hypot's
+// care for those would cost more than all the rest of a panel.
+double Length(Point step) { return std::sqrt(step.real() * step.real() + step.imag() * step.imag()); }
+
 // Coordinates in tenths of a pixel: finer than a screen shows, and short.
 long long Tenths(double value) { return std::llround(value * 10.0); }
 
+// Written from the last digit back into a buffer of its own: a path holds
+// hundreds of these, and a string each would cost more than the drawing.
 void PutTenths(TOutputFile& output, long long tenths) {
-  if (tenths < 0) output.Put('-');
   unsigned long long magnitude = tenths < 0 ? 0ull - static_cast<unsigned long long>(tenths)
                                             : static_cast<unsigned long long>(tenths);
-  output.Write(std::to_string(magnitude / 10));
+  char text[24];  // a sign, 19 digits, a point and a tenth
+  char* start = std::end(text);
   if (magnitude % 10 != 0) {
-    output.Put('.');
-    output.Put(static_cast<char>('0' + magnitude % 10));
+    *--start = static_cast<char>('0' + magnitude % 10);
+    *--start = '.';
   }
+  magnitude /= 10;
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (tenths < 0) *--start = '-';
+  output.Write(std::string_view(start, static_cast<std::size_t>(std::end(text) - start)));
 }
 
 void PutNumber(TOutputFile& output, double value) { PutTenths(output, Tenths(value)); }
@@ -200,10 +215,21 @@ void PutStart(TOutputFile& output, Point at) {
   output.Write("\" fill=\"#000\" stroke=\"#fff\" stroke-width=\"0.8\"/>\n");
 }
 
+double Cross(Point a, Point b) { return a.real() * b.imag() - a.imag() * b.real(); }
+double Norm(Point p) { return p.real() * p.real() + p.imag() * p.imag(); }
+
 // The path of an outline, left out what lies within Tolerance of the line
 // between the points kept: a smooth curve needs far fewer points on the
 // screen than it is sampled at. A point is held back until the next shows
-// whether it is needed; at most MostHeld are, so that the cost stays linear.
+// whether it is needed; at most MostHeld are.
+//
+// The segment from the anchor to the next point passes within Tolerance of
+// a held point farther than that from the anchor when its direction lies
+// in the wedge of directions that meet the point's disc, and the segment
+// reaches the disc. The wedges of the points held are kept as their
+// intersection, so that each point is tested once against two directions;
+// only a point nearer the anchor than one held, where the outline turns
+// back, is tested against each held point.
 class PathWriter {
 public:
   PathWriter(TOutputFile& output, std::vector<Point>& held) : Output(output), Held(held) { Held.clear(); }
@@ -219,8 +245,11 @@ public:
       Anchor = Held.back();
       Put(Anchor);
       Held.clear();
+      Bounded = false;
+      Farthest = 0;
     }
     Held.push_back(p);
+    Narrow(p);
   }
   void End(bool closed) {
     if (!Held.empty()) Put(Held.back());
@@ -232,17 +261,44 @@ private:
   // every point held.
   bool Covers(Point p) const {
     const Point way = p - Anchor;
-    const double length = std::abs(way);
+    if (Bounded && (Cross(Lo, way) < 0 || Cross(way, Hi) < 0)) return false;
+    // Within the wedge, a segment at least as long as the farthest point
+    // held is from the anchor reaches every disc.
+    const double reach = Norm(way);
+    if (reach > 0 && reach >= Farthest) return true;
+    return CoversEach(p);
+  }
+  // The same, point by point.
+  bool CoversEach(Point p) const {
+    const Point way = p - Anchor;
+    const double length = Length(way);
     for (const Point& held : Held) {
       const Point from = held - Anchor;
       const double along = length > 0 ? (from.real() * way.real() + from.imag() * way.imag()) / length : -1;
-      const double distance = along < 0 ? std::abs(from)
+      const double distance = along < 0 ? Length(from)
                               : along > length
-                                  ? std::abs(held - p)
+                                  ? Length(held - p)
                                   : std::abs(from.real() * way.imag() - from.imag() * way.real()) / length;
       if (distance > Tolerance) return false;
     }
     return true;
+  }
+  // The wedge narrowed to the directions that pass within Tolerance of p,
+  // just held: those within asin(Tolerance / r) of its own, r its distance
+  // from the anchor. p's own direction lies in the wedge, so the bounds
+  // compared lie on one side of it and their order is plain.
+  void Narrow(Point p) {
+    const Point from = p - Anchor;
+    const double squared = Norm(from);
+    Farthest = std::max(Farthest, squared);
+    if (squared <= Tolerance * Tolerance) return;
+    const double across = std::sqrt(squared - Tolerance * Tolerance);
+    // from turned by the angle each way (and scaled by r).
+    const Point lo(from.real() * across + from.imag() * Tolerance, from.imag() * across - from.real() * Tolerance);
+    const Point hi(from.real() * across - from.imag() * Tolerance, from.imag() * across + from.real() * Tolerance);
+    if (!Bounded || Cross(Lo, lo) > 0) Lo = lo;
+    if (!Bounded || Cross(hi, Hi) > 0) Hi = hi;
+    Bounded = true;
   }
   // The first point where it is, the others as steps from the one before
   // ("l"), which are short; a minus sign parts two numbers as a space does.
@@ -271,6 +327,11 @@ private:
   TOutputFile& Output;
   std::vector<Point>& Held;
   Point Anchor;
+  // The directions from the anchor that pass near every point held, from
+  // Lo counter-clockwise to Hi: any when none is bounded.
+  bool Bounded = false;
+  Point Lo, Hi;
+  double Farthest = 0;  // the squared distance of the farthest point held
   bool Started = false;
   bool Written = false;
   bool Stepped = false;
@@ -379,9 +440,9 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
   if (count < 2) return {};
   const std::size_t segments = closed ? count : count - 1;
   auto from = [&](std::size_t i) { return outline[i]; };
-  auto to = [&](std::size_t i) { return outline[(i + 1) % count]; };
+  auto to = [&](std::size_t i) { return i + 1 < count ? outline[i + 1] : outline[0]; };
   double total = 0;
-  for (std::size_t i = 0; i < segments; ++i) total += std::abs(to(i) - from(i));
+  for (std::size_t i = 0; i < segments; ++i) total += Length(to(i) - from(i));
   if (!(total > 0) || !std::isfinite(total)) return {};
 
   // The side an eighth of the way along, and the place on it: the arrow
@@ -390,7 +451,7 @@ Arrow ArrowOf(std::span<const Point> outline, bool closed) {
   Arrow arrow;
   for (std::size_t i = 0; i < segments; ++i) {
     const Point side = to(i) - from(i);
-    const double length = std::abs(side);
+    const double length = Length(side);
     if (!(length > 0)) continue;
     arrow = {true, from(i) + side * (std::min(along, length) / length), side / length};
     if (along <= length) break;

@@ -36,7 +36,9 @@ const LookStyle& StyleOf(Look look) noexcept;
 
 // Where an outline's arrowhead stands: its tip on the outline an eighth of
 // its length from the start, pointing along the side it stands on (at a
-// corner, the side it came by); none when the outline has no length.
+// corner, the side it came by); none when the outline has no length. For
+// outlines on a sheet: lengths are taken plainly, and coordinates beyond
+// about 1e150 would overflow them.
 struct Arrow {
   bool Exists = false;
   Point Tip;

@@ -11,6 +11,27 @@ namespace {
 
 using Complex = std::complex<double>;
 
+// The roots e^(2πi k/N) for k below N/2, for the largest N asked yet: a
+// smaller power of two takes every (largest/N)th, which is the same double,
+// since the angle's scaling by a power of two is exact. Made once, not for
+// every record: the sines and cosines cost more than the transform.
+const std::vector<Complex>& RootsFor(std::size_t size) {
+  thread_local std::vector<Complex> roots;
+  if (roots.size() * 2 < size) {
+    roots.resize(size / 2);
+    for (std::size_t k = 0; k < roots.size(); ++k)
+      roots[k] = std::polar(1.0, 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(size));
+  }
+  return roots;
+}
+
+// The product as the schoolbook has it: std::complex's own checks every
+// product for NaN, which doubles the transform's time. Finite values give
+// the same product; values that are not finite are drawn as none anyway.
+Complex Times(Complex a, Complex b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // values[k] becomes the sum over j of values[j] e^(2πi jk/N): radix 2, in
 // place, N a power of two. The roots are taken from a table rather than
 // multiplied up, so that no error builds up over a long transform.
@@ -22,16 +43,15 @@ void SumWaves(std::vector<Complex>& values) {
     j ^= bit;
     if (i < j) std::swap(values[i], values[j]);
   }
-  std::vector<Complex> roots(size / 2);
-  for (std::size_t k = 0; k < roots.size(); ++k)
-    roots[k] = std::polar(1.0, 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(size));
+  const std::vector<Complex>& roots = RootsFor(size);
+  const std::size_t spread = roots.size() * 2 / std::max<std::size_t>(size, 2);
   for (std::size_t length = 2; length <= size; length <<= 1) {
     const std::size_t half = length / 2;
-    const std::size_t stride = size / length;
+    const std::size_t stride = size / length * spread;
     for (std::size_t start = 0; start < size; start += length) {
       for (std::size_t k = 0; k < half; ++k) {
         Complex even = values[start + k];
-        Complex odd = values[start + k + half] * roots[k * stride];
+        Complex odd = Times(values[start + k + half], roots[k * stride]);
         values[start + k] = even + odd;
         values[start + k + half] = even - odd;
       }

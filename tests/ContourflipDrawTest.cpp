@@ -426,6 +426,15 @@ TEST_F(Drawing, RecordsThatCannotBeDrawn) {
     EXPECT_TRUE(std::regex_match((*it)[2].str(), Plain)) << (*it)[0];
   EXPECT_GT(values, 20u);
   ExpectWellFormed(Folder / "bad.svg");
+
+  // The counting finds each kind as the drawing does: the summary counts
+  // the drawn kinds, and drawing only the invalid ones draws those two.
+  EXPECT_EQ(SummaryLines(svg)[0], "6 records: 2 counter-clockwise, 2 degenerate, 2 invalid");
+  TCommandResult invalid = Run("--only invalid --draw " + In("invalid.svg") + " " + In("bad.nef"));
+  ASSERT_EQ(invalid.Exit, 0) << invalid.Err;
+  std::vector<std::string> names;
+  for (const TPanel& panel : Panels(ReadFile(Folder / "invalid.svg"))) names.push_back(panel.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"notnumber", "unbounded"}));
 }
 
 // A format error ends the drawing with the message and status of a
@@ -999,6 +1008,60 @@ TEST_F(Drawing, LargeDrawingsArePaged) {
   EXPECT_NE(over.Err.find("Cannot over-write your input file by your output file"), std::string::npos) << over.Err;
   EXPECT_FALSE(fs::exists(Folder / "picture.svg"));
   EXPECT_EQ(ReadFile(Folder / "picture-2.svg"), text);
+}
+
+// Every page is held open until all are kept: a soft limit of open files
+// too low for them is raised to the hard one, and where the hard one is too
+// low as well the run says so before any page is made, and leaves none.
+TEST_F(Drawing, PagesBeyondTheOpenFileLimit) {
+  if (OnWindows) GTEST_SKIP() << "ulimit is a POSIX shell's";
+  constexpr int Records = 40000;  // 40 pages of 1,000 panels
+  std::string text;
+  for (int i = 0; i < Records; ++i) text += "r" + std::to_string(i) + " 0 0 0 2 4 6 -1\n";
+  WriteFile(Folder / "many.chc", text);
+  // The shell's own limit is the hard one: the tool may raise its soft
+  // limit up to it.
+  const TCommandResult hard = RunCommand(Folder, "ulimit -Hn");
+  ASSERT_EQ(hard.Exit, 0);
+  const bool roomy = hard.Out.starts_with("unlimited") || std::stoul(hard.Out) >= 200;
+
+  struct TCase {
+    std::string Limit;  // as ulimit sets it
+    bool Drawn;
+    std::string Most;   // the limit a refusal names: the hard one
+  };
+  for (const TCase& c : {TCase{"-Sn 40", true, ""}, TCase{"-n 40", false, "hold 40 "},
+                         TCase{"-Sn 40 && ulimit -Hn 60", false, "hold 60 "}}) {
+    SCOPED_TRACE(c.Limit);
+    if (c.Drawn && !roomy) {
+      std::cout << "the hard limit of open files is too low to raise the soft one past 40 pages\n";
+      continue;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder.Path))
+      if (entry.path().extension() == ".svg") fs::remove(entry.path());
+    TCommandResult result = RunCommand(Folder, "ulimit " + c.Limit + " && " + Quoted(Tool) + " --draw " +
+                                                   In("out.svg") + " " + In("many.chc"));
+    // Beside the input, only the pages (and what the command printed).
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder.Path)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "many.chc" && name != ".stdout" && name != ".stderr") left.push_back(name);
+    }
+    if (c.Drawn) {
+      ASSERT_EQ(result.Exit, 0) << result.Err;
+      std::size_t panels = 0;
+      const std::vector<TPage> pages = Pages(Folder.Path, "out");
+      for (const TPage& page : pages) panels += page.Panels.size();
+      EXPECT_EQ(pages.size(), 40u);
+      EXPECT_EQ(panels, static_cast<std::size_t>(Records));
+      EXPECT_EQ(left.size(), pages.size());
+    } else {
+      EXPECT_EQ(result.Exit, 1);
+      EXPECT_NE(result.Err.find("out.svg: 40 pages"), std::string::npos) << result.Err;
+      EXPECT_NE(result.Err.find(c.Most + "(ulimit -n)"), std::string::npos) << result.Err;
+      EXPECT_EQ(left, std::vector<std::string>()) << "left behind";
+    }
+  }
 }
 
 // With --y-down a nef outline is drawn as the picture it came from shows it,

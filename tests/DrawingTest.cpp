@@ -3,6 +3,7 @@
 // sheet puts in XML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -235,6 +236,67 @@ TEST(Sheet, PathsLeaveOutOnlyWhatCannotBeSeen) {
   ASSERT_EQ(line.size(), 3u);
   EXPECT_NEAR(std::abs(line[1] - line[0]), 140, 0.1);
   EXPECT_NEAR(std::abs(line[2] - (line[0] + line[1]) / 2.0), 0, 0.1);  // then back, closed by Z
+}
+
+// On any outline, every point left out lies within the tolerance (a tenth
+// of a pixel, and the rounding of the points kept to tenths) of the path
+// drawn, and the points kept are the outline's own: curves turning either
+// way, noise across the line, a fine staircase, and a line that turns back
+// on itself.
+TEST(Sheet, EveryPointLeftOutLiesOnTheSideDrawnPastIt) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0, 0.06);
+  std::vector<std::vector<Point>> outlines(5);
+  for (int k = 0; k <= 2000; ++k) {
+    const double t = k / 2000.0;
+    outlines[0].push_back({t * 140, noise(random)});
+    outlines[1].push_back(std::polar(10 + 60 * t, 6 * std::numbers::pi * t));
+    outlines[2].push_back(std::polar(10 + 60 * t, -6 * std::numbers::pi * t));
+    outlines[3].push_back({k * 0.5, std::floor(k * 0.37)});
+    const double along = k <= 1000 ? t : 2 - t;  // there and back
+    outlines[4].push_back({along * 140, 0.2 * std::sin(k * 0.1) + noise(random)});
+  }
+  const std::vector<std::vector<Point>> paths = Paths(Drawn(outlines, false));
+  ASSERT_EQ(paths.size(), outlines.size());
+  for (std::size_t o = 0; o < outlines.size(); ++o) {
+    SCOPED_TRACE(o);
+    const std::vector<Point>& outline = outlines[o];
+    const std::vector<Point>& kept = paths[o];
+    // The outline as the sheet places it: scaled to fit 140 pixels, y down,
+    // where its first point is drawn.
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const Point& p : outline) {
+      minX = std::min(minX, p.real()), maxX = std::max(maxX, p.real());
+      minY = std::min(minY, p.imag()), maxY = std::max(maxY, p.imag());
+    }
+    const double scale = 140 / std::max(maxX - minX, maxY - minY);
+    auto placed = [&](Point p) { return Point((p.real() - minX) * scale, -(p.imag() - minY) * scale); };
+    const Point shift = kept.front() - placed(outline.front());
+    std::vector<Point> onSheet;
+    for (const Point& p : outline) onSheet.push_back(placed(p) + shift);
+
+    // The rounding of a point kept and of the first, which placed them.
+    const double rounding = 2 * 0.0708;
+    auto nearest = [](Point p, const std::vector<Point>& points) {
+      double least = INFINITY;
+      for (const Point& q : points) least = std::min(least, std::abs(p - q));
+      return least;
+    };
+    auto fromPath = [&](Point p) {
+      double least = INFINITY;
+      for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+        const Point a = kept[k], way = kept[k + 1] - a;
+        const double length = std::abs(way);
+        const double along = length > 0 ? std::clamp(((p - a) * std::conj(way)).real() / length, 0.0, length) : 0;
+        least = std::min(least, std::abs(p - (length > 0 ? a + way * (along / length) : a)));
+      }
+      return least;
+    };
+    EXPECT_LT(kept.size(), onSheet.size() / 2);
+    EXPECT_LE(std::abs(kept.back() - onSheet.back()), rounding);
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_LE(nearest(kept[k], onSheet), rounding) << "kept " << k;
+    for (std::size_t i = 0; i < onSheet.size(); ++i) EXPECT_LE(fromPath(onSheet[i]), 0.1 + rounding) << "point " << i;
+  }
 }
 
 // A label cut to its width keeps its start and its end, and never cuts a
