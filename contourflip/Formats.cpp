@@ -57,7 +57,7 @@ const Format* FindFormat(std::string_view name) {
 
 const Format* FormatFor(std::string_view path, const std::string& name, const Format* given, std::string& problem) {
   if (given != nullptr) return given;
-  std::string extension = files::TextOf(files::PathOf(std::string(path)).extension());
+  std::string extension = files::ExtensionOf(std::string(path));
   const Format* format = nullptr;
   if (extension.size() >= 2) {
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

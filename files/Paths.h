@@ -2,17 +2,27 @@
 
 // Paths and names as text: UTF-8 everywhere, UTF-16 where Windows takes it.
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace files {
 
-// Our texts are UTF-8; a std::filesystem::path made straight from a
-// std::string reads it in the system's 8-bit code page on Windows, which
-// loses every character outside that page. Paths go through these two.
-std::filesystem::path PathOf(const std::string& text);
-std::string TextOf(const std::filesystem::path& path);
+// The parts of a path as the system reads it (on Windows a drive's "C:", a
+// share's "\\server" or the "\\?" of a long path may begin it, and either
+// slash separates): the last name, none when the path ends in a separator
+// or is a root alone; the path without its last name and the separators
+// before it, none for a bare name, the path itself for a root; the last
+// name's extension with its point, none for ".name", "." and "..". On
+// Windows these read the text itself: std::filesystem brings in most of the
+// C++ library's locale and stream code, 1 MB of each program.
+std::string FileNameOf(const std::string& path);
+std::string ParentOf(const std::string& path);
+std::string ExtensionOf(const std::string& path);
+
+// The path from the root, without "." and "..", its links followed as far
+// as it exists where the system has them; the path as given when the system
+// cannot tell.
+std::string Absolute(const std::string& path);
 
 #ifdef _WIN32
 // UTF-8 and the system's UTF-16, for every call that takes or gives text.
@@ -20,6 +30,10 @@ std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view wide);
 // The invariant upper case, as NTFS compares names.
 std::wstring UpperCase(const std::wstring& text);
+// A path read from a folder: one from the root of a drive or share, or on
+// another drive, stands alone; one from the root folder stays on the
+// folder's drive; a relative one follows the folder after a backslash.
+std::string Appended(const std::string& folder, const std::string& path);
 #endif
 
 // A path as the system compares names: as it is on POSIX, in one letter case

@@ -2,13 +2,24 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace files {
 
-std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(text); }
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::string TextOf(const std::filesystem::path& path) { return path.string(); }
+std::string ParentOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+std::string Absolute(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) return path;
+  fs::path resolved = fs::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : resolved).string();
+}
 
 std::string NameKey(const std::string& path) { return path; }
 
