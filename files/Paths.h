@@ -7,21 +7,21 @@
 
 namespace files {
 
-// The parts of a path as the system reads it (on Windows a drive's "C:", a
-// share's "\\server" or the "\\?" of a long path may begin it, and either
-// slash separates): the last name, none when the path ends in a separator
-// or is a root alone; the path without its last name and the separators
-// before it, none for a bare name, the path itself for a root; the last
-// name's extension with its point, none for ".name", "." and "..". On
-// Windows these read the text itself: std::filesystem brings in most of the
-// C++ library's locale and stream code, 1 MB of each program.
+// The parts of a path as std::filesystem reads it (on Windows "C:" may begin
+// it, and either slash separates): the last name, none when the path ends
+// in a separator or is a root alone; the path without its last name and the
+// separators before it, none for a bare name, the path itself for a root;
+// the last name's extension with its point, none for ".name", "." and "..".
+// On Windows these read the text themselves: std::filesystem brings most of
+// the C++ library's locale and stream code, 1 MB, into each program.
 std::string FileNameOf(const std::string& path);
 std::string ParentOf(const std::string& path);
 std::string ExtensionOf(const std::string& path);
 
 // The path from the root, without "." and "..", its links followed as far
 // as it exists where the system has them; the path as given when the system
-// cannot tell.
+// cannot tell. On Windows a share's path and a long one ("\\?\C:\dir")
+// keep their beginning.
 std::string Absolute(const std::string& path);
 
 #ifdef _WIN32
@@ -30,9 +30,10 @@ std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view wide);
 // The invariant upper case, as NTFS compares names.
 std::wstring UpperCase(const std::wstring& text);
-// A path read from a folder: one from the root of a drive or share, or on
-// another drive, stands alone; one from the root folder stays on the
-// folder's drive; a relative one follows the folder after a backslash.
+// A path read from a folder, as std::filesystem's / reads it: one from the
+// root of a drive, or on another drive, stands alone; one from the root
+// folder stays on the folder's drive; any other follows the folder, after
+// a backslash where the folder ends in a name.
 std::string Appended(const std::string& folder, const std::string& path);
 #endif
 

@@ -13,14 +13,11 @@ namespace {
 
 bool IsSeparator(char c) noexcept { return c == '/' || c == '\\'; }
 
-// How long a path's root name is: a drive's "C:", a share's "\\server", the
-// "\\?" of "\\?\C:\..."; three separators or more begin a root folder.
-std::size_t RootNameEnd(std::string_view path) noexcept {
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
-      (path.size() == 2 || !IsSeparator(path[2])))
-    return std::min(path.find_first_of("/\\", 2), path.size());
-  return path.size() >= 2 && path[1] == ':' ? 2 : 0;
-}
+// How long a path's root name is: a drive's "C:". The C++ library reads a
+// share's path and a long one ("\\?\C:\dir") from a root folder, and these
+// functions read them as it did, so that the programs name folders and
+// compare files as before.
+std::size_t RootNameEnd(std::string_view path) noexcept { return path.size() >= 2 && path[1] == ':' ? 2 : 0; }
 
 // Where a path's root ends: after its root name and the one separator of its
 // root folder; 0 when it has neither.
@@ -29,15 +26,27 @@ std::size_t RootEnd(std::string_view path) noexcept {
   return end < path.size() && IsSeparator(path[end]) ? end + 1 : end;
 }
 
-// The root with backslashes, then the names with ".", ".." and empty ones
+// What no ".." goes above: the "\\?\" of a long path, a share's
+// "\\server\share", a drive's "C:" with its separator, a root folder's.
+std::size_t PrefixEnd(std::string_view path) noexcept {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && IsSeparator(path[3])) return 4;
+    std::size_t end = std::min(path.find_first_of("/\\", 2), path.size());
+    end = std::min(path.find_first_of("/\\", std::min(end + 1, path.size())), path.size());
+    return std::min(end + 1, path.size());
+  }
+  return RootEnd(path);
+}
+
+// The prefix with backslashes, then the names with ".", ".." and empty ones
 // taken out, one backslash between them.
 std::string Normal(const std::string& path) {
-  const std::size_t root = RootEnd(path);
-  std::string normal = path.substr(0, root);
+  const std::size_t prefix = PrefixEnd(path);
+  std::string normal = path.substr(0, prefix);
   std::replace(normal.begin(), normal.end(), '/', '\\');
   const bool fromRootFolder = !normal.empty() && normal.back() == '\\';
   std::vector<std::string_view> names;
-  for (std::size_t at = root; at < path.size();) {
+  for (std::size_t at = prefix; at < path.size();) {
     const std::size_t end = std::min(path.find_first_of("/\\", at), path.size());
     const std::string_view name(path.data() + at, end - at);
     if (name == "..") {
@@ -107,11 +116,7 @@ std::string Appended(const std::string& folder, const std::string& path) {
 }
 
 std::string Absolute(const std::string& path) {
-  std::wstring wide = Wide(path);
-  // Separators that begin a path beyond the first are one: the system would
-  // read "\\\\\\x" as a share.
-  if (wide.size() >= 3 && wide.find_first_not_of(L"/\\") >= 3)
-    wide.erase(0, std::min(wide.find_first_not_of(L"/\\"), wide.size()) - 1);
+  const std::wstring wide = Wide(path);
   if (wide.empty()) return path;
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {

@@ -116,7 +116,6 @@ TEST(WindowsPaths, AbsoluteIsTheWeaklyCanonicalPath) {
       folder / "missing/../missing/deeper/./x.nef",
       folder / "out\\\\x.nef",
       root.substr(0, 2) + "relative-to-the-drive",
-      "\\\\?\\" + TextOf(folder.Path / "out") + "\\..\\out\\x.nef",
       ".",
       "..\\leaf.nef",
       "leaf.nef",
@@ -128,6 +127,15 @@ TEST(WindowsPaths, AbsoluteIsTheWeaklyCanonicalPath) {
     const fs::path resolved = fs::weakly_canonical(absolute, error);
     EXPECT_EQ(files::Absolute(text), Native(error ? absolute.lexically_normal() : resolved)) << text;
   }
+}
+
+// Where std::filesystem made "Z:\?\C:\..." of a long path, and of a share's
+// "Z:\server\share\...", the system's own reading is kept; ".." still goes.
+TEST(WindowsPaths, AbsoluteKeepsLongPathsAndShares) {
+  TTempFolder folder;
+  const std::string out = TextOf(folder.Path / "out");
+  EXPECT_EQ(files::Absolute("\\\\?\\" + out + "\\..\\out\\.\\x.nef"), "\\\\?\\" + out + "\\x.nef");
+  EXPECT_EQ(files::Absolute("\\\\server\\share\\dir\\..\\x.nef"), "\\\\server\\share\\x.nef");
 }
 
 #endif
