@@ -33,7 +33,7 @@ TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string
     const std::string_view input = inputs[order];
     Task task;
     task.InputName = NameOf(input, true);
-    std::string name = files::LastName(std::string(input));
+    std::string name = files::FileNameOf(std::string(input));
     // The folder is never empty here, so the held folder's path is its text.
     std::string output = files::Joined(folder, name);
     task.OutputName = Escaped(output);
@@ -53,7 +53,7 @@ TaskList FolderTasks(std::span<const std::string_view> inputs, const std::string
   // task has a problem: the check of a run makes it for every file.
   tasks.JobAt = [inputs, folder, forced, held](std::size_t order) -> std::optional<conversion::Job> {
     const std::string_view input = inputs[order];
-    std::string name = files::LastName(std::string(input));
+    std::string name = files::FileNameOf(std::string(input));
     if (input == "-" || FormatOf(name, forced) == nullptr || NamesNoFile(name)) return std::nullopt;
     std::string output = files::Joined(folder, name);
     return conversion::Job{PlaceOf(input), OutputIn(held, std::move(output), std::move(name))};

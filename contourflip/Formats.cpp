@@ -59,13 +59,10 @@ const Format* FormatOf(std::string_view path, const Format* given) {
   if (given != nullptr) return given;
   // The extension as std::filesystem has it: from the last dot of the last
   // name, none for a name that starts with its only dot, "." or "..".
-  const std::string name = files::LastName(std::string(path));
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || name == "..") return nullptr;
-  std::string extension = name.substr(dot + 1);
-  if (extension.empty()) return nullptr;
+  std::string extension = files::ExtensionOf(std::string(path));
+  if (extension.size() < 2) return nullptr;
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return FindFormat(extension);
+  return FindFormat(std::string_view(extension).substr(1));
 }
 
 const Format* FormatFor(std::string_view path, const std::string& name, const Format* given, std::string& problem) {

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "files/Paths.h"
 
@@ -50,9 +49,9 @@ std::size_t LongPrefix(const std::string& path) {
 }
 
 std::vector<std::string> FilesMatching(const std::string& folder, const std::string& pattern) {
-  const std::wstring widePattern = files::PathOf(pattern).native();
+  const std::wstring widePattern = files::Wide(pattern);
   const std::wstring key = files::UpperCase(widePattern);
-  const std::wstring search = files::PathOf(folder).native() + (folder.empty() ? L".\\*" : L"*");
+  const std::wstring search = files::Wide(folder) + (folder.empty() ? L".\\*" : L"*");
   struct Found {
     std::wstring Key;
     std::wstring Name;
@@ -75,7 +74,7 @@ std::vector<std::string> FilesMatching(const std::string& folder, const std::str
             [](const Found& a, const Found& b) { return a.Key != b.Key ? a.Key < b.Key : a.Name < b.Name; });
   std::vector<std::string> paths;
   paths.reserve(found.size());
-  for (const Found& file : found) paths.push_back(folder + files::TextOf(std::filesystem::path(file.Name)));
+  for (const Found& file : found) paths.push_back(folder + files::Narrow(file.Name));
   return paths;
 }
 

@@ -2,10 +2,8 @@
 // orientation commands that check and normalise whole data sets.
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -62,15 +60,13 @@ bool ParseWorkers(const std::string& text, unsigned& workers) {
 // The folder of --output-dir, made with the folders it lies in when it does
 // not exist yet, and said so: a name mistyped shows at once.
 bool FolderReady(const std::string& folder) {
-  std::error_code error;
-  const std::filesystem::path path = files::PathOf(folder);
-  if (std::filesystem::is_directory(path, error)) return true;
-  if (std::filesystem::create_directories(path, error)) {
-    Complain("made folder " + Escaped(folder));
+  bool made = false;
+  int error = 0;
+  if (files::MakeFolders(folder, made, error)) {
+    if (made) Complain("made folder " + Escaped(folder));
     return true;
   }
-  Complain("cannot make folder " + Escaped(folder) + ": " +
-           files::ErrorText(error ? error.default_error_condition().value() : EEXIST));
+  Complain("cannot make folder " + Escaped(folder) + ": " + files::ErrorText(error));
   return false;
 }
 
@@ -316,7 +312,7 @@ static int Main(int argc, char** argv) {
 // arrives whole; the rest of the program takes UTF-8.
 int wmain(int argc, wchar_t** wide) {
   std::vector<std::string> texts;
-  for (int i = 0; i < argc; ++i) texts.push_back(files::TextOf(std::filesystem::path(wide[i])));
+  for (int i = 0; i < argc; ++i) texts.push_back(files::Narrow(wide[i]));
   std::vector<char*> argv;
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -79,9 +78,148 @@ bool EightDigits(double value, std::uint32_t& digits, int& exponent) noexcept {
   return false;
 }
 #else
-// No 128-bit integers on 32-bit targets: std::to_chars below does it all.
+// No 128-bit integers on 32-bit targets: ExactDigits below does it all.
 bool EightDigits(double, std::uint32_t&, int&) noexcept { return false; }
 #endif
+
+// An unsigned integer of up to 40 32-bit words, the lowest first: enough for
+// the widest number ExactDigits meets, a subnormal's significand times 5^331
+// (822 bits), or 2^743 shifted by 32.
+class TBig {
+public:
+  explicit TBig(std::uint64_t value) noexcept {
+    Words[0] = static_cast<std::uint32_t>(value);
+    Words[1] = static_cast<std::uint32_t>(value >> 32);
+    Size = 2;
+    Trim();
+  }
+
+  void Multiply(std::uint32_t factor) noexcept {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < Size; ++i) {
+      const std::uint64_t product = std::uint64_t{Words[Index(i)]} * factor + carry;
+      Words[Index(i)] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) Words[Index(Size++)] = static_cast<std::uint32_t>(carry);
+  }
+
+  void MultiplyByPowerOfFive(int power) noexcept {
+    for (; power >= 13; power -= 13) Multiply(1'220'703'125);  // 5^13, the largest below 2^32
+    std::uint32_t rest = 1;
+    for (; power > 0; --power) rest *= 5;
+    Multiply(rest);
+  }
+
+  void ShiftLeft(int bits) noexcept {
+    if (Size == 0) return;
+    const int words = bits / 32;
+    const int shift = bits % 32;
+    const int size = Size + words + 1;
+    for (int i = size - 1; i >= words; --i) {
+      const int from = i - words;
+      const std::uint32_t high = from < Size ? Words[Index(from)] : 0;
+      const std::uint32_t low = from >= 1 && from - 1 < Size ? Words[Index(from - 1)] : 0;
+      Words[Index(i)] = shift == 0 ? high : (high << shift) | (low >> (32 - shift));
+    }
+    for (int i = 0; i < words; ++i) Words[Index(i)] = 0;
+    Size = size;
+    Trim();
+  }
+
+  // This less other, which is not larger.
+  void Subtract(const TBig& other) noexcept {
+    std::uint32_t borrow = 0;
+    for (int i = 0; i < Size; ++i) {
+      const std::uint64_t taken = std::uint64_t{i < other.Size ? other.Words[Index(i)] : 0u} + borrow;
+      const std::uint32_t word = Words[Index(i)];
+      borrow = word < taken ? 1 : 0;
+      Words[Index(i)] = static_cast<std::uint32_t>(word - taken);
+    }
+    Trim();
+  }
+
+  friend int Compare(const TBig& a, const TBig& b) noexcept {
+    if (a.Size != b.Size) return a.Size < b.Size ? -1 : 1;
+    for (int i = a.Size - 1; i >= 0; --i) {
+      if (a.Words[Index(i)] != b.Words[Index(i)]) return a.Words[Index(i)] < b.Words[Index(i)] ? -1 : 1;
+    }
+    return 0;
+  }
+
+private:
+  static std::size_t Index(int i) noexcept { return static_cast<std::size_t>(i); }
+  void Trim() noexcept {
+    while (Size > 0 && Words[Index(Size - 1)] == 0) --Size;
+  }
+
+  std::array<std::uint32_t, 40> Words{};
+  int Size = 0;
+};
+
+// The same digits and exponent as EightDigits, for any finite nonzero value,
+// subnormals too: value * 10^(7 - k) = m * 5^s * 2^(q + s) as a quotient of
+// two exact integers, divided out bit by bit and rounded on its remainder
+// with ties to even. Slower, and for the values the integer path leaves:
+// std::to_chars would do it, but brings 175 KB of tables into a Windows
+// program.
+void ExactDigits(double value, std::uint32_t& digits, int& exponent) noexcept {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;
+  const int q = (biased == 0 ? 1 : biased) - 1075;
+  // |value| lies in [2^(e-1), 2^e), so k starts at floor(log10 |value|) or
+  // one below it (see EightDigits).
+  const int e = q + static_cast<int>(std::bit_width(m));
+  int k = ((e - 1) * 78913) >> 18;
+  for (;;) {
+    const int s = SignificantDigits - 1 - k;
+    TBig numerator(m);
+    TBig denominator(1);
+    if (s >= 0)
+      numerator.MultiplyByPowerOfFive(s);
+    else
+      denominator.MultiplyByPowerOfFive(-s);
+    if (q + s >= 0)
+      numerator.ShiftLeft(q + s);
+    else
+      denominator.ShiftLeft(-(q + s));
+    TBig limit = denominator;
+    limit.ShiftLeft(32);
+    if (Compare(numerator, limit) >= 0) {  // a quotient of 32 bits or more is 10^8 or more
+      ++k;
+      continue;
+    }
+    std::uint32_t quotient = 0;
+    for (int bit = 31; bit >= 0; --bit) {
+      TBig part = denominator;
+      part.ShiftLeft(bit);
+      if (Compare(numerator, part) >= 0) {
+        numerator.Subtract(part);
+        quotient |= std::uint32_t{1} << bit;
+      }
+    }
+    if (quotient >= SignificandLimit) {
+      ++k;
+      continue;
+    }
+    if (quotient < LowestSignificand) {
+      --k;
+      continue;
+    }
+    numerator.ShiftLeft(1);  // twice the remainder, against the denominator
+    const int half = Compare(numerator, denominator);
+    if (half > 0 || (half == 0 && (quotient & 1) != 0)) ++quotient;
+    if (quotient == SignificandLimit) {
+      quotient = LowestSignificand;
+      ++k;
+    }
+    digits = quotient;
+    exponent = k;
+    return;
+  }
+}
 
 }  // namespace
 
@@ -93,27 +231,28 @@ std::size_t FormatCoefficient(double value, char* text) noexcept {
   }
   std::uint32_t n = 0;
   int k = 0;
-  if (value == 0.0 || EightDigits(value, n, k)) {
-    char* out = text;
-    if (std::signbit(value)) *out++ = '-';
-    std::uint32_t rest = n % LowestSignificand;  // the seven digits after the point
-    out[0] = static_cast<char>('0' + n / LowestSignificand);
-    out[1] = '.';
-    out[2] = static_cast<char>('0' + rest / 1'000'000);
-    rest %= 1'000'000;
-    PutPair(out + 3, rest / 10'000);
-    PutPair(out + 5, rest / 100 % 100);
-    PutPair(out + 7, rest % 100);
-    out[9] = 'e';
-    out[10] = k < 0 ? '-' : '+';
-    PutPair(out + 11, static_cast<unsigned>(k < 0 ? -k : k));  // |k| <= 25 here
-    return static_cast<std::size_t>(out + 13 - text);
+  if (value != 0.0 && !EightDigits(value, n, k)) ExactDigits(value, n, k);
+  char* out = text;
+  if (std::signbit(value)) *out++ = '-';
+  std::uint32_t rest = n % LowestSignificand;  // the seven digits after the point
+  out[0] = static_cast<char>('0' + n / LowestSignificand);
+  out[1] = '.';
+  out[2] = static_cast<char>('0' + rest / 1'000'000);
+  rest %= 1'000'000;
+  PutPair(out + 3, rest / 10'000);
+  PutPair(out + 5, rest / 100 % 100);
+  PutPair(out + 7, rest % 100);
+  out[9] = 'e';
+  out[10] = k < 0 ? '-' : '+';
+  // Two digits at least, as printf writes them: -324 to +308.
+  auto magnitude = static_cast<unsigned>(k < 0 ? -k : k);
+  out += 11;
+  if (magnitude >= 100) {
+    *out++ = static_cast<char>('0' + magnitude / 100);
+    magnitude %= 100;
   }
-  // Beyond that range, std::to_chars: exact, rounding like glibc's printf (to
-  // nearest, ties to even on the binary value), with the same at-least-two-digit
-  // exponent; slower.
-  auto result = std::to_chars(text, text + 15, value, std::chars_format::scientific, 7);
-  return static_cast<std::size_t>(result.ptr - text);
+  PutPair(out, magnitude);
+  return static_cast<std::size_t>(out + 2 - text);
 }
 
 char* PutCoefficientField(char* out, const char* text, std::size_t length, bool first) noexcept {

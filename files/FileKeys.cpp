@@ -1,19 +1,10 @@
 #include "files/FileKeys.h"
 
-#include <system_error>
+#include "files/Paths.h"
 
 namespace files {
 
 namespace {
-
-std::string ResolvedText(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path absolute = fs::absolute(PathOf(path), error);
-  if (error) return path;
-  fs::path resolved = fs::weakly_canonical(absolute, error);
-  return TextOf(error ? absolute.lexically_normal() : resolved);
-}
 
 // The key of what is there; none for a character device or nothing.
 FileKey KeyFrom(const Status& status) {
@@ -60,12 +51,12 @@ FileKey KeyMaker::Of(const std::string& path, Role role) {
 }
 
 std::string KeyMaker::Resolved(const std::string& path) {
-  const std::string name = LastName(path);
-  if (name.empty() || name == "." || name == "..") return ResolvedText(path);
-  std::string folder = FolderOf(path);
+  const std::string name = FileNameOf(path);
+  if (name.empty() || name == "." || name == "..") return Absolute(path);
+  std::string folder = ParentOf(path);
   auto found = Folders.find(folder);
-  if (found == Folders.end()) found = Folders.emplace(folder, ResolvedText(folder.empty() ? "." : folder)).first;
-  return Appended(found->second, name);
+  if (found == Folders.end()) found = Folders.emplace(folder, Absolute(folder.empty() ? "." : folder)).first;
+  return Joined(found->second, name);
 }
 
 }  // namespace files

@@ -219,6 +219,11 @@ bool Replace(const Folder& folder, const std::string& from, const std::string& t
 void Remove(const Folder& folder, const std::string& name) noexcept;
 void Remove(const std::string& path) noexcept;
 
+// A folder at path, made with the folders it lies in that are missing: true
+// when there is one, made telling whether this call made it; false with the
+// reason in error.
+bool MakeFolders(const std::string& path, bool& made, int& error);
+
 // The file a path finally names once the symbolic links along its last
 // component are followed; the path itself when it is no link. A link that
 // leads nowhere names the file it would create. With status, also what the

@@ -390,6 +390,16 @@ void Remove(const Folder& folder, const std::string& name) noexcept { ::unlinkat
 
 void Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
+bool MakeFolders(const std::string& path, bool& made, int& error) {
+  std::error_code code;
+  made = false;
+  if (std::filesystem::is_directory(path, code)) return true;
+  made = std::filesystem::create_directories(path, code);
+  if (made) return true;
+  error = code ? code.default_error_condition().value() : EEXIST;
+  return false;
+}
+
 std::string FollowLinks(const std::string& path, Status* status) {
   namespace fs = std::filesystem;
   struct stat info {};

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace files {
@@ -78,13 +80,13 @@ bool IsFolder(DWORD attributes) noexcept {
 int PathError(DWORD error, const std::wstring& path) noexcept {
   if (error == ERROR_ACCESS_DENIED && IsFolder(Attributes(path))) return EISDIR;
   if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) {
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::string folder = ParentOf(Narrow(path));
     for (int depth = 0; depth < 256 && !folder.empty(); ++depth) {
-      DWORD attributes = Attributes(folder.native());
+      DWORD attributes = Attributes(Wide(folder));
       if (attributes != INVALID_FILE_ATTRIBUTES) return IsFolder(attributes) ? ENOENT : ENOTDIR;
-      std::filesystem::path parent = folder.parent_path();
+      std::string parent = ParentOf(folder);
       if (parent == folder) break;
-      folder = parent;
+      folder = std::move(parent);
     }
   }
   return ErrorNumber(error);
@@ -487,6 +489,57 @@ std::string FinalPath(const std::string& path) {
 }
 
 }  // namespace
+
+// As std::filesystem::create_directories makes them, which brings in most of
+// the C++ library's stream code.
+bool MakeFolders(const std::string& path, bool& made, int& error) {
+  made = false;
+  if (path.empty()) {
+    error = EINVAL;
+    return false;
+  }
+  const DWORD there = Attributes(Wide(path));
+  if (there != INVALID_FILE_ATTRIBUTES) {
+    if (IsFolder(there)) return true;
+    error = ENOTDIR;
+    return false;
+  }
+  // The missing folders, from the last up to the first that is there.
+  std::vector<std::string> missing;
+  std::string at = FileNameOf(path).empty() ? ParentOf(path) : path;
+  for (int depth = 0; depth < 1000; ++depth) {
+    const std::string name = FileNameOf(at);
+    if (name != "." && name != "..") missing.push_back(at);
+    std::string parent = ParentOf(at);
+    if (parent.empty() || parent == at) break;
+    at = std::move(parent);
+    const DWORD attributes = Attributes(Wide(at));
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (!IsFolder(attributes)) {
+        error = ENOTDIR;
+        return false;
+      }
+      break;
+    }
+  }
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    const std::wstring wide = Wide(*folder);
+    made = ::CreateDirectoryW(wide.c_str(), nullptr) != 0;
+    if (made) continue;
+    const DWORD reason = ::GetLastError();
+    if (reason != ERROR_ALREADY_EXISTS) {
+      error = PathError(reason, wide);
+      return false;
+    }
+    if (!IsFolder(Attributes(wide))) {
+      error = EEXIST;
+      return false;
+    }
+  }
+  // One made by another program meanwhile is no folder made here.
+  if (!made) error = EEXIST;
+  return made;
+}
 
 std::string FollowLinks(const std::string& path, Status* status) {
   std::string followed = FinalPath(path);

@@ -2,22 +2,20 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace files {
 
-std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(text); }
-
-std::string TextOf(const std::filesystem::path& path) { return path.string(); }
-
-std::string NameKey(const std::string& path) { return path; }
-
-std::string LastName(const std::string& path) {
+// As std::filesystem splits and joins, without making a path: a batch
+// splits and joins a few paths a file.
+std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FolderOf(const std::string& path) {
+std::string ParentOf(const std::string& path) {
   // A root alone is its own folder.
   if (path.find_first_not_of('/') == std::string::npos) return path;
   const std::size_t slash = path.rfind('/');
@@ -31,6 +29,17 @@ std::string Appended(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder.back() == '/') return folder + name;
   return folder + '/' + name;
 }
+
+std::string Absolute(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) return path;
+  fs::path resolved = fs::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : resolved).string();
+}
+
+std::string NameKey(const std::string& path) { return path; }
 
 std::string Joined(const std::string& folder, const std::string& name) { return Appended(folder, name); }
 

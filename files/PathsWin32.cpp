@@ -2,10 +2,71 @@
 
 #include "files/Win32Api.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace files {
+
+namespace {
+
+bool IsSeparator(char c) noexcept { return c == '/' || c == '\\'; }
+
+// How long a path's root name is: a drive's "C:". The C++ library reads a
+// share's path and a long one ("\\?\C:\dir") from a root folder, and these
+// functions read them as it did, so that the programs name folders and
+// compare files as before.
+std::size_t RootNameEnd(std::string_view path) noexcept { return path.size() >= 2 && path[1] == ':' ? 2 : 0; }
+
+// Where a path's root ends: after its root name and the one separator of its
+// root folder; 0 when it has neither.
+std::size_t RootEnd(std::string_view path) noexcept {
+  const std::size_t end = RootNameEnd(path);
+  return end < path.size() && IsSeparator(path[end]) ? end + 1 : end;
+}
+
+// What no ".." goes above: the "\\?\" of a long path, a share's
+// "\\server\share", a drive's "C:" with its separator, a root folder's.
+std::size_t PrefixEnd(std::string_view path) noexcept {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && IsSeparator(path[3])) return 4;
+    std::size_t end = std::min(path.find_first_of("/\\", 2), path.size());
+    end = std::min(path.find_first_of("/\\", std::min(end + 1, path.size())), path.size());
+    return std::min(end + 1, path.size());
+  }
+  return RootEnd(path);
+}
+
+// The prefix with backslashes, then the names with ".", ".." and empty ones
+// taken out, one backslash between them.
+std::string Normal(const std::string& path) {
+  const std::size_t prefix = PrefixEnd(path);
+  std::string normal = path.substr(0, prefix);
+  std::replace(normal.begin(), normal.end(), '/', '\\');
+  const bool fromRootFolder = !normal.empty() && normal.back() == '\\';
+  std::vector<std::string_view> names;
+  for (std::size_t at = prefix; at < path.size();) {
+    const std::size_t end = std::min(path.find_first_of("/\\", at), path.size());
+    const std::string_view name(path.data() + at, end - at);
+    if (name == "..") {
+      if (!names.empty() && names.back() != "..")
+        names.pop_back();
+      else if (!fromRootFolder)
+        names.push_back(name);
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    at = end + 1;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) normal += '\\';
+    normal += names[i];
+  }
+  return normal;
+}
+
+}  // namespace
 
 std::wstring Wide(std::string_view text) {
   if (text.empty()) return {};
@@ -24,9 +85,50 @@ std::string Narrow(std::wstring_view wide) {
   return text;
 }
 
-std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(Wide(text)); }
+std::string FileNameOf(const std::string& path) {
+  const std::size_t root = RootEnd(path);
+  if (path.size() == root || IsSeparator(path.back())) return {};
+  const std::size_t separator = path.find_last_of("/\\");
+  return path.substr(std::max(separator == std::string::npos ? 0 : separator + 1, root));
+}
 
-std::string TextOf(const std::filesystem::path& path) { return Narrow(path.native()); }
+std::string ParentOf(const std::string& path) {
+  const std::size_t root = RootEnd(path);
+  std::size_t relative = root;
+  while (relative < path.size() && IsSeparator(path[relative])) ++relative;
+  if (relative == path.size()) return path;
+  std::size_t end = path.size();
+  while (end > relative && !IsSeparator(path[end - 1])) --end;
+  while (end > root && IsSeparator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
+std::string Appended(const std::string& folder, const std::string& path) {
+  const std::size_t nameEnd = RootNameEnd(path);
+  const bool fromRootFolder = RootEnd(path) > nameEnd;
+  if (nameEnd > 0 && fromRootFolder) return path;
+  const std::string folderName = folder.substr(0, RootNameEnd(folder));
+  if (nameEnd > 0 && path.compare(0, nameEnd, folderName) != 0) return path;
+  if (fromRootFolder) return folderName + path;
+  std::string appended = folder;
+  if (!FileNameOf(folder).empty()) appended += '\\';
+  return appended + path.substr(nameEnd);
+}
+
+std::string Absolute(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  if (wide.empty()) return path;
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    const bool fits = length < full.size();
+    full.resize(length);
+    if (fits) break;
+  }
+  // The system takes "." and ".." out of most paths, but not of "\\?\" ones.
+  return Normal(Narrow(full));
+}
 
 std::wstring UpperCase(const std::wstring& text) {
   // kernel32's, so that contourflip loads nothing of the window system.
@@ -40,15 +142,6 @@ std::wstring UpperCase(const std::wstring& text) {
 }
 
 std::string NameKey(const std::string& path) { return Narrow(UpperCase(Wide(path))); }
-
-// Drive letters, UNC roots and both separators: std::filesystem's own.
-std::string LastName(const std::string& path) { return TextOf(PathOf(path).filename()); }
-
-std::string FolderOf(const std::string& path) { return TextOf(PathOf(path).parent_path()); }
-
-std::string Appended(const std::string& folder, const std::string& name) {
-  return TextOf(PathOf(folder) / PathOf(name));
-}
 
 std::string Joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;

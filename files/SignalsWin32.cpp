@@ -3,6 +3,9 @@
 #include "files/Win32Api.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -66,3 +69,27 @@ RemovedOnSignal::~RemovedOnSignal() {
 }
 
 }  // namespace files
+
+// The C++ library's own handler of an exception nobody caught names its type
+// through the demangler, 47 KB of each program; defined here, with every
+// program's clean-up, the library's is never linked. It says what the
+// exception says, and ends the program as the library's does.
+namespace __gnu_cxx {
+
+void __verbose_terminate_handler() {
+  std::fputs("terminate called", stderr);
+  if (std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::exception& error) {
+      std::fputs(" after an exception: ", stderr);
+      std::fputs(error.what(), stderr);
+    } catch (...) {
+      std::fputs(" after an exception", stderr);
+    }
+  }
+  std::fputs("\n", stderr);
+  std::abort();
+}
+
+}  // namespace __gnu_cxx

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <vector>
 #include <new>
@@ -19,7 +18,7 @@ bool SameFile(const Place& input, const Place& output) {
   return KeyOf(output, files::Role::Output, keys).Same(KeyOf(input, files::Role::Input, keys));
 }
 
-std::string FileName(const std::string& path) { return files::LastName(path); }
+std::string FileName(const std::string& path) { return files::FileNameOf(path); }
 
 bool Source::Open(const Place& place, int& error) {
   File = place.Standard ? files::Handle::Standard(files::Role::Input) : files::OpenForReading(place.Path, error);
@@ -82,8 +81,8 @@ std::string TemporaryName(const std::string& name) {
 }
 
 std::string FolderOf(const std::string& path) {
-  std::filesystem::path folder = files::PathOf(path).parent_path();
-  return folder.empty() ? std::string(".") : files::TextOf(folder);
+  std::string folder = files::ParentOf(path);
+  return folder.empty() ? std::string(".") : folder;
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/Forms.h"
 #include "platform/PlatformError.h"
@@ -39,24 +40,42 @@ DWORD SystemFlags(TOpenOptions options) {
 // the default extension when there is one, found in any case; otherwise for
 // the name as typed. Empty when neither is a file.
 std::wstring ExistingFile(const std::wstring& typed, const std::wstring& extension) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path path(typed);
-  if (!extension.empty() && !path.has_extension() && !path.filename().empty()) {
-    fs::path wanted = path;
-    wanted += L"." + extension;
+  auto isFile = [](const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  };
+  const std::string path = files::Narrow(typed);
+  const std::string name = files::FileNameOf(path);
+  if (!extension.empty() && files::ExtensionOf(path).empty() && !name.empty()) {
+    const std::wstring wanted = typed + L"." + extension;
     // The file's own name, as the folder spells it ("cells.chc" for CHC).
     auto folded = [](std::wstring text) {
       ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
       return text;
     };
-    const std::wstring name = folded(wanted.filename().native());
-    for (const auto& entry : fs::directory_iterator(path.parent_path(), error))
-      if (folded(entry.path().filename().native()) == name && entry.is_regular_file(error))
-        return (path.parent_path() / entry.path().filename()).native();
-    if (fs::is_regular_file(wanted, error)) return wanted.native();
+    const std::wstring wantedName = folded(files::Wide(name) + L"." + extension);
+    const std::string folder = files::ParentOf(path);
+    const std::wstring search = files::Wide(files::Appended(folder, "*"));
+    WIN32_FIND_DATAW entry{};
+    HANDLE listing = folder.empty() ? INVALID_HANDLE_VALUE
+                                    : ::FindFirstFileExW(search.c_str(), FindExInfoBasic, &entry,
+                                                         FindExSearchNameMatch, nullptr, 0);
+    std::wstring found;
+    if (listing != INVALID_HANDLE_VALUE) {
+      do {
+        if (folded(entry.cFileName) != wantedName) continue;
+        std::wstring candidate = files::Wide(files::Appended(folder, files::Narrow(entry.cFileName)));
+        if (isFile(candidate)) {
+          found = std::move(candidate);
+          break;
+        }
+      } while (::FindNextFileW(listing, &entry));
+      ::FindClose(listing);
+    }
+    if (!found.empty()) return found;
+    if (isFile(wanted)) return wanted;
   }
-  return fs::is_regular_file(path, error) ? typed : std::wstring();
+  return isFile(typed) ? typed : std::wstring();
 }
 
 struct THookData {
@@ -87,9 +106,7 @@ UINT_PTR CALLBACK OpenHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
   std::wstring typedName = ask(CDM_GETSPEC);
   if (typedName.size() >= 2 && typedName.front() == L'"' && typedName.back() == L'"')
     typedName = typedName.substr(1, typedName.size() - 2);
-  std::filesystem::path path(typedName);
-  if (!path.is_absolute()) path = std::filesystem::path(ask(CDM_GETFOLDERPATH)) / path;
-  const std::wstring typed = path.native();
+  const std::wstring typed = files::Wide(files::Appended(files::Narrow(ask(CDM_GETFOLDERPATH)), files::Narrow(typedName)));
   data->Resolved = ExistingFile(typed, data->Extension);
   if (!data->Resolved.empty()) return FALSE;
   std::wstring title(256, L'\0');
