@@ -2,6 +2,9 @@
 
 #include <array>
 #include <bit>
+#if !defined(__SIZEOF_INT128__)
+#include <charconv>
+#endif
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,10 +80,6 @@ bool EightDigits(double value, std::uint32_t& digits, int& exponent) noexcept {
   }
   return false;
 }
-#else
-// No 128-bit integers on 32-bit targets: ExactDigits below does it all.
-bool EightDigits(double, std::uint32_t&, int&) noexcept { return false; }
-#endif
 
 // An unsigned integer of up to 40 32-bit words, the lowest first: enough for
 // the widest number ExactDigits meets, a subnormal's significand times 5^331
@@ -221,6 +220,8 @@ void ExactDigits(double value, std::uint32_t& digits, int& exponent) noexcept {
   }
 }
 
+#endif
+
 }  // namespace
 
 std::size_t FormatCoefficient(double value, char* text) noexcept {
@@ -229,6 +230,7 @@ std::size_t FormatCoefficient(double value, char* text) noexcept {
     std::memcpy(text + 1, std::isnan(value) ? "NAN" : "INF", 3);
     return 4;
   }
+#if defined(__SIZEOF_INT128__)
   std::uint32_t n = 0;
   int k = 0;
   if (value != 0.0 && !EightDigits(value, n, k)) ExactDigits(value, n, k);
@@ -253,6 +255,12 @@ std::size_t FormatCoefficient(double value, char* text) noexcept {
   }
   PutPair(out, magnitude);
   return static_cast<std::size_t>(out + 2 - text);
+#else
+  // No 128-bit integers on 32-bit targets, where the exact division of
+  // ExactDigits would take every value: std::to_chars, exact, rounding as
+  // glibc's printf rounds, and some ten times faster there, for its tables.
+  return static_cast<std::size_t>(std::to_chars(text, text + 15, value, std::chars_format::scientific, 7).ptr - text);
+#endif
 }
 
 char* PutCoefficientField(char* out, const char* text, std::size_t length, bool first) noexcept {
