@@ -52,7 +52,7 @@ public:
   enum class Pass {
     Reverse,  // rows written reversed as they are read
     Keep,     // rows written as read
-    Decide,   // rows held until the record is complete, then Decide says
+    Decide,   // Decide says once the record is read: held, or where it stands when written so
   };
 
   virtual ~Transform() = default;

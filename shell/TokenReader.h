@@ -102,18 +102,13 @@ public:
   // Where the reader stands, for error reports: the line (from 1) of the last
   // token read, or of the token that failed; 0 before the first token.
   long Line() const noexcept;
-  // A routine marks the token just read as the name of the record it starts,
-  // and says when that record is complete: an error between two records is
-  // in neither.
+  // A routine marks the token just read (or a name read otherwise) as the
+  // name of the record it starts, and says when that record is complete: an
+  // error between two records is in neither.
   void MarkRecord() { MarkRecord(Token()); }
-  void MarkRecord(std::string_view name) {
-    Record.assign(name);
-    RecordNameLine = Line();
-  }
+  void MarkRecord(std::string_view name) { Record.assign(name); }
   void EndRecord() noexcept { Record.clear(); }
   std::string_view RecordName() const noexcept { return Record; }
-  // The line of the marked record's name.
-  long RecordLine() const noexcept { return RecordNameLine; }
 
   // A routine that meets a token it cannot take (a word where a number must
   // stand) says what it expected there, and what may explain it, before it
@@ -242,7 +237,6 @@ private:
   mutable long CountedLines = 0;  // line ends before CountedTo
   long TokenLine = 0;
   std::string Record;
-  long RecordNameLine = 0;
   std::string LineText;  // a line gathered across reads or carriage returns
   std::string RejectedToken;
   std::string ExpectedText;
