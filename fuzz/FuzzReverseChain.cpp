@@ -12,12 +12,15 @@
 
 namespace {
 
+// The words of a piece of a file; a word first stands before it, since the
+// piece is no file's start, where byte-order marks would be passed over.
 std::size_t CountTokens(std::string_view text) {
-  TMemoryInput input(text);
+  const std::string piece = "x " + std::string(text);
+  TMemoryInput input(piece);
   TTokenReader reader(input);
   std::size_t count = 0;
   while (reader.NextToken()) ++count;
-  return count;
+  return count - 1;
 }
 
 // The records of a file that converts laid out as the routine writes them,

@@ -25,20 +25,28 @@ struct TTokens {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
 
-// What the reader must yield: byte-order marks at the start passed over,
+// What the reader must yield: byte-order marks before the first token
+// passed over,
 // CRs dropped, the text cut at the first 0x1A, tokens split on white space,
 // and a stop for good at an overlong token.
 TTokens Model(std::string_view data, bool endsInReadError) {
   TTokens model;
-  while (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
   std::size_t stop = data.find('\x1A');
   bool cleanEnd = stop != std::string_view::npos || !endsInReadError;
-  data = data.substr(0, stop);
+  // Carriage returns count for nothing, anywhere.
+  std::string text;
+  for (char c : data.substr(0, stop))
+    if (c != '\r') text += c;
   long line = 1;
   std::string token;
   long tokenLine = 0;
-  for (char c : data) {
-    if (c == '\r') continue;
+  bool first = true;  // before the first token, byte-order marks are passed over
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (first && token.empty() && text.compare(i, 3, "\xEF\xBB\xBF") == 0) {
+      i += 2;
+      continue;
+    }
     if (IsSpace(c)) {
       if (!token.empty()) model.Tokens.push_back({token, tokenLine});
       token.clear();
@@ -46,6 +54,7 @@ TTokens Model(std::string_view data, bool endsInReadError) {
       continue;
     }
     if (token.empty()) tokenLine = line;
+    first = false;
     token += c;
     if (token.size() > TTokenReader::MaxTokenLength) {
       model.Failed = true;

@@ -141,29 +141,44 @@ bool TTokenReader::Stop(Failure failure) noexcept {
   return false;
 }
 
-void TTokenReader::SkipByteOrderMark() {
-  Detours &= static_cast<unsigned char>(~dtStart);
+bool TTokenReader::SkipByteOrderMark() {
+  // Its three bytes, with any carriage return among them dropped, as
+  // carriage returns are everywhere.
   static constexpr char Mark[] = "\xEF\xBB\xBF";
   for (;;) {
-    const auto have = std::min<std::size_t>(static_cast<std::size_t>(End - Cursor), 3);
-    if (std::memcmp(Cursor, Mark, have) != 0) return;
-    if (have == 3) {
-      // Marks repeated (files joined by a tool that adds one to each) are
-      // all passed over, so that no output begins with one.
-      Cursor += 3;
-      continue;
+    const char* p = Cursor;
+    std::size_t matched = 0;
+    while (matched < 3 && p != End) {
+      if (*p == '\r') {
+        ++p;
+        continue;
+      }
+      if (*p != Mark[matched]) return false;
+      ++matched;
+      ++p;
+    }
+    if (matched == 3) {
+      Cursor = p;
+      return true;
     }
     // The mark may come in pieces; an input that ends within it keeps its bytes.
-    if (!ReadAhead()) return;
+    if (!ReadAhead()) return false;
   }
 }
 
 bool TTokenReader::SkipWhiteSpace() {
-  if ((Detours & dtStart) != 0) SkipByteOrderMark();
   for (;;) {
     if (Cursor == End && !Fill()) return Stop(InputFailed ? Failure::ReadError : Failure::None);
     TByteKind kind = KindOf(*Cursor);
-    if (kind == bkToken) return true;
+    if (kind == bkToken) {
+      if ((Detours & dtStart) == 0) return true;
+      // Before the first word, every mark is passed over, however many and
+      // wherever white space leaves them (files joined by a tool that adds
+      // one to each), so that no output begins with one.
+      if (SkipByteOrderMark()) continue;
+      Detours &= static_cast<unsigned char>(~dtStart);
+      return true;
+    }
     if (kind == bkStop) return Stop(Failure::None);  // a real Ctrl-Z: the sentinel is at End
     ++Cursor;
   }

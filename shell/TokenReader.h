@@ -194,14 +194,13 @@ private:
     tsInBuffer,  // TokenData points into the buffer; its line is counted on demand
     tsGathered,  // TokenData is TokenText; TokenLine holds its line
   };
-  // dtStart: the input's first bytes are still to be looked at for a
-  // byte-order mark.
+  // dtStart: no word read yet, and byte-order marks still to be passed over.
   enum TDetour : unsigned char { dtPutBack = 1, dtStopped = 2, dtStart = 4 };
 
   bool NextTokenSlowly();
-  // At the input's start: past UTF-8 byte-order marks, which other tools
-  // write and which belong to no token.
-  void SkipByteOrderMark();
+  // Before the first word: past a UTF-8 byte-order mark, which other tools
+  // write and which belongs to no word; false where none stands.
+  bool SkipByteOrderMark();
   // Skips white space up to the next token byte; false at the end of the
   // input (or where it failed: the reader has then stopped).
   bool SkipWhiteSpace();

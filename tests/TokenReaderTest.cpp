@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         TTokenCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", {}},
         TTokenCase{"ByteOrderMarkLater", "a \xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
         TTokenCase{"ByteOrderMarkTwice", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"a"}},
+        // Before the first word wherever white space leaves one, and with
+        // carriage returns dropped, as everywhere.
+        TTokenCase{"ByteOrderMarkAfterWhiteSpace", " \n\xEF\xBB\xBF \xEF\r\xBB\xBF" "a", {"a"}},
         TTokenCase{"PartOfAMark", "\xEF\xBB" "a", {"\xEF\xBB" "a"}}),
     [](const auto& test) { return std::string(test.param.Name); });
 
