@@ -90,7 +90,8 @@ struct TText {
     return Span(offset, part.size());
   }
   std::uint64_t Folder(std::string_view folder) {
-    if (HasFolder && std::string_view(Text).substr(LastFolder & MostOffset, LastFolder >> OffsetBits) == folder)
+    if (HasFolder && std::string_view(Text).substr(static_cast<std::size_t>(LastFolder & MostOffset),
+                                                   static_cast<std::size_t>(LastFolder >> OffsetBits)) == folder)
       return LastFolder;
     HasFolder = true;
     return LastFolder = Added(folder);
@@ -113,7 +114,10 @@ TKey Packed(const files::FileKey& key, TText& text) {
 }
 
 // A span moved on by base, in the text that follows others.
-void MoveSpan(std::uint64_t& span, std::size_t base) { span = Span((span & MostOffset) + base, span >> OffsetBits); }
+void MoveSpan(std::uint64_t& span, std::size_t base) {
+  // Offsets and lengths came from sizes: they fit a size_t on every target.
+  span = Span(static_cast<std::size_t>(span & MostOffset) + base, static_cast<std::size_t>(span >> OffsetBits));
+}
 
 // What the system says of every job's files. Thousands of files are looked
 // at by several threads, each over a stretch of the jobs with text of its
